@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintel {
+
+// The colour name table: one entry per line, "code:name". The code is the text before the
+// first colon, the name everything after it, both exactly as written.
+class ColorTable {
+ public:
+  ColorTable() = default;
+  explicit ColorTable(std::vector<std::string> lines);
+
+  // Splits a file's text into entries. Lines end at CR LF, LF or a lone CR; a final line
+  // end makes no extra entry; a last line without a line end is an entry.
+  static ColorTable FromFileText(std::string_view text);
+
+  // The entries as read, in file order, without line ends.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  bool Empty() const { return lines_.empty(); }
+
+  // Code and name of entry i (a line without a colon has neither, and an empty name).
+  std::string_view CodeOf(std::size_t i) const;
+  std::string_view NameOf(std::size_t i) const;
+
+  // A name found in the document: the entry it belongs to and how many bytes of the
+  // document text it covers.
+  struct NameMatch {
+    std::size_t entry = 0;
+    std::size_t length = 0;
+  };
+
+  // The earliest entry (in table order) whose name equals the upper-cased document text
+  // starting at byte pos, compared character by character; lines without a colon and empty
+  // names never match. Costs time in proportion to the name length, not the table size.
+  std::optional<NameMatch> MatchNameAt(std::string_view text, std::size_t pos) const;
+
+ private:
+  struct Index;
+  std::vector<std::string> lines_;
+  std::shared_ptr<const Index> index_;
+};
+
+// Reads the table from a file. A missing or unreadable file gives an empty table and one
+// line of explanation in *problem (when given).
+ColorTable LoadColorTable(const std::filesystem::path& file, std::string* problem = nullptr);
+
+// Replaces name by its upper-cased form and returns the code of the first entry whose
+// name equals it, or the empty text.
+std::string ColorNameToCode(std::string& name, const ColorTable& table);
+
+}  // namespace tintel

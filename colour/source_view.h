@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintel {
+
+// One range of the current text to be replaced, in positions of that text.
+struct Replacement {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::string text;
+};
+
+// The text box the searches and the conversion work on.
+//
+// Text is UTF-8; positions are byte offsets into it and always fall on whole characters.
+// The rules are those of a text box:
+//   SetSelStart(p)   puts the caret at p with nothing selected;
+//   SetSelLength(n)  then selects n bytes from SelStart;
+//   SetSelText(t)    replaces the selection by t, caret just after it, nothing selected;
+//   SetText(t)       replaces the whole text, caret at 0.
+// Positions beyond the text are clamped to its end.
+class SourceView {
+ public:
+  virtual ~SourceView() = default;
+
+  // The whole text, read in place; valid until the next change of the view.
+  virtual std::string_view Text() const = 0;
+  virtual void SetText(std::string_view text) = 0;
+
+  virtual std::size_t SelStart() const = 0;
+  virtual void SetSelStart(std::size_t start) = 0;
+  virtual std::size_t SelLength() const = 0;
+  virtual void SetSelLength(std::size_t length) = 0;
+
+  virtual std::string SelText() const = 0;
+  virtual void SetSelText(std::string_view text) = 0;
+
+  // Replaces the given ranges (sorted by start, not overlapping) as one edit, so that a
+  // text box with its own undo takes it as a single step. The selection afterwards is
+  // unspecified; callers set it.
+  virtual void ReplaceRanges(const std::vector<Replacement>& ranges) = 0;
+};
+
+}  // namespace tintel
