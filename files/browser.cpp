@@ -1,0 +1,7 @@
+#include "files/browser.h"
+
+namespace tintel {
+
+Browser::~Browser() = default;
+
+}  // namespace tintel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "files/browser.h"
+#include "files/document_file.h"
+
+namespace tintel {
+
+// "preview.html" in the program folder.
+std::filesystem::path PreviewPath(const std::filesystem::path& programFolder);
+
+// The browser preview: writes the preview file and shows it in one browser that is reused
+// for as long as it answers and replaced when it does not.
+class Preview {
+ public:
+  explicit Preview(BrowserFactory factory);
+
+  // Lets go of the browser, if any: the state at start-up.
+  void Clear();
+
+  // Writes bytes to previewFile, replacing all it held, and shows it in the browser. Only a
+  // failed write is reported (then no browser step runs); browser failures are ignored.
+  FileResult Show(const std::filesystem::path& previewFile, const std::string& bytes);
+
+  // The browser the last preview left behind; nullptr when none could be created.
+  Browser* CurrentBrowser() const { return Browser_.get(); }
+
+ private:
+  std::unique_ptr<Browser> Create() const;
+
+  BrowserFactory factory_;
+  std::unique_ptr<Browser> Browser_;
+};
+
+}  // namespace tintel
