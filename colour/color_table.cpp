@@ -1,1 +1,192 @@
-// placeholder
+#include "colour/color_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "colour/upper_case.h"
+
+namespace tintel {
+
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// Position of the colon that ends the code, or npos for a line without one.
+std::size_t ColonOf(std::string_view line) { return line.find(':'); }
+
+}  // namespace
+
+// A trie over the characters of the names. Each node knows the earliest entry whose name ends
+// there and the earliest entry whose name ends further down, so a walk stops as soon as no
+// longer name can beat what it has found.
+struct ColorTable::Index {
+  struct Node {
+    std::vector<std::pair<char32_t, std::uint32_t>> edges;  // sorted; target node + 1
+    std::size_t endsHere = kNone;
+    std::size_t endsBelow = kNone;
+  };
+
+  std::vector<Node> nodes = std::vector<Node>(1);
+  std::array<std::uint32_t, 128> rootAscii{};  // the hot first step, without a search
+  std::array<bool, 256> startBytes{};
+  std::map<std::string, std::size_t, std::less<>> firstByName;
+
+  static auto EdgeAt(std::vector<std::pair<char32_t, std::uint32_t>>& edges, char32_t c) {
+    return std::lower_bound(edges.begin(), edges.end(), c,
+                            [](const auto& edge, char32_t v) { return edge.first < v; });
+  }
+
+  std::uint32_t Child(std::uint32_t node, char32_t c) const {
+    if (node == 0 && c < 0x80) return rootAscii[c];
+    for (const auto& [value, target] : nodes[node].edges) {
+      if (value == c) return target;
+      if (value > c) break;
+    }
+    return 0;
+  }
+
+  std::uint32_t AddChild(std::uint32_t node, char32_t c) {
+    if (std::uint32_t existing = Child(node, c)) return existing - 1;
+    nodes.emplace_back();
+    const auto created = static_cast<std::uint32_t>(nodes.size() - 1);
+    if (node == 0 && c < 0x80) {
+      rootAscii[c] = created + 1;
+    } else {
+      auto& edges = nodes[node].edges;
+      edges.insert(EdgeAt(edges, c), {c, created + 1});
+    }
+    return created;
+  }
+
+  void Add(std::string_view name, std::size_t entry) {
+    std::uint32_t node = 0;
+    for (std::size_t pos = 0; pos < name.size();) {
+      nodes[node].endsBelow = std::min(nodes[node].endsBelow, entry);
+      const TextChar c = DecodeCharAt(name, pos);
+      node = AddChild(node, c.value);
+      pos += c.length;
+    }
+    nodes[node].endsHere = std::min(nodes[node].endsHere, entry);
+  }
+
+  // Which first bytes of a document character can lead into the trie.
+  void FillStartBytes() {
+    bool anyAscii = false;
+    for (unsigned b = 0; b < 0x80; ++b) {
+      anyAscii = anyAscii || rootAscii[b] != 0;
+      startBytes[b] = rootAscii[UpperCaseOf(b)] != 0;
+    }
+    const bool anyOther = !nodes[0].edges.empty();
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      startBytes[b] =
+          anyOther || (anyAscii && LeadByteMayUpperToAscii(static_cast<unsigned char>(b)));
+    }
+  }
+};
+
+ColorTable::ColorTable(std::vector<std::string> lines) : lines_(std::move(lines)) {
+  auto index = std::make_shared<Index>();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view name = NameOf(i);
+    if (name.empty()) continue;  // also every line without a colon
+    index->Add(name, i);
+    index->firstByName.emplace(name, i);  // keeps the earliest of equal names
+  }
+  index->FillStartBytes();
+  nameStartBytes_ = index->startBytes;
+  index_ = std::move(index);
+}
+
+ColorTable ColorTable::FromFileText(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return ColorTable(std::move(lines));
+}
+
+std::string_view ColorTable::CodeOf(std::size_t i) const {
+  const std::string_view line = lines_[i];
+  const std::size_t colon = ColonOf(line);
+  return colon == std::string_view::npos ? std::string_view{} : line.substr(0, colon);
+}
+
+std::string_view ColorTable::NameOf(std::size_t i) const {
+  const std::string_view line = lines_[i];
+  const std::size_t colon = ColonOf(line);
+  return colon == std::string_view::npos ? std::string_view{} : line.substr(colon + 1);
+}
+
+std::optional<ColorTable::NameMatch> ColorTable::MatchNameAt(std::string_view text,
+                                                             std::size_t pos) const {
+  if (!index_) return std::nullopt;
+  const Index& index = *index_;
+  std::optional<NameMatch> best;
+  std::uint32_t node = 0;
+  std::size_t at = pos;
+  while (at < text.size()) {
+    const std::size_t bestEntry = best ? best->entry : kNone;
+    if (index.nodes[node].endsBelow >= bestEntry) break;  // nothing further down can win
+    const TextChar c = UpperCharAt(text, at);
+    const std::uint32_t child = index.Child(node, c.value);
+    if (child == 0) break;
+    node = child - 1;
+    at += c.length;
+    if (index.nodes[node].endsHere < bestEntry)
+      best = NameMatch{index.nodes[node].endsHere, at - pos};
+  }
+  return best;
+}
+
+std::optional<std::size_t> ColorTable::FindName(std::string_view name) const {
+  if (!index_) return std::nullopt;
+  const auto it = index_->firstByName.find(name);
+  if (it == index_->firstByName.end()) return std::nullopt;
+  return it->second;
+}
+
+ColorTable LoadColorTable(const std::filesystem::path& file, std::string* problem) {
+  auto fail = [&](int error) {
+    if (problem) {
+      *problem = "colour name table " + file.string() + " cannot be read (" +
+                 std::generic_category().message(error) + "); only six-digit codes will be found";
+    }
+    return ColorTable();
+  };
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return fail(errno);
+  std::string text;
+  std::array<char, 65536> buffer;
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+    text.append(buffer.data(), got);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) return fail(error);
+  return ColorTable::FromFileText(text);
+}
+
+std::string ColorNameToCode(std::string& name, const ColorTable& table) {
+  name = UpperCase(name);
+  if (std::optional<std::size_t> entry = table.FindName(name))
+    return std::string(table.CodeOf(*entry));
+  return {};
+}
+
+}  // namespace tintel

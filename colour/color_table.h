@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -41,10 +42,18 @@ class ColorTable {
   // names never match. Costs time in proportion to the name length, not the table size.
   std::optional<NameMatch> MatchNameAt(std::string_view text, std::size_t pos) const;
 
+  // False when no name can match at a document character that begins with this byte.
+  bool MayBeginName(unsigned char firstByte) const { return nameStartBytes_[firstByte]; }
+
+  // The earliest entry whose name is exactly name; lines without a colon and empty names are
+  // never found.
+  std::optional<std::size_t> FindName(std::string_view name) const;
+
  private:
   struct Index;
   std::vector<std::string> lines_;
   std::shared_ptr<const Index> index_;
+  std::array<bool, 256> nameStartBytes_{};
 };
 
 // Reads the table from a file. A missing or unreadable file gives an empty table and one

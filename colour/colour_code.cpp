@@ -1,1 +1,81 @@
-// placeholder
+#include "colour/colour_code.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "colour/color_table.h"
+#include "colour/upper_case.h"
+
+namespace tintel {
+
+namespace {
+
+bool IsCodeChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+int HexValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+std::vector<char32_t> Characters(std::string_view text) {
+  std::vector<char32_t> chars;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextChar c = DecodeCharAt(text, pos);
+    chars.push_back(c.value);
+    pos += c.length;
+  }
+  return chars;
+}
+
+}  // namespace
+
+bool IsColorCode(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char c : text) {
+    if (!IsCodeChar(c)) return false;
+  }
+  return true;
+}
+
+ScreenColor PaintColor(std::string_view code) {
+  const std::vector<char32_t> s = Characters(UpperCase(code));
+  const std::size_t n = s.size();
+  // "00", the last two, the third and fourth, the first two: each piece as far as s reaches.
+  std::vector<char32_t> digits{'0', '0'};
+  auto piece = [&](std::size_t from, std::size_t count) {
+    from = std::min(from, n);
+    count = std::min(count, n - from);
+    digits.insert(digits.end(), s.begin() + static_cast<std::ptrdiff_t>(from),
+                  s.begin() + static_cast<std::ptrdiff_t>(from + count));
+  };
+  piece(n - std::min<std::size_t>(n, 2), 2);
+  piece(2, 2);
+  piece(0, 2);
+  ScreenColor value = 0;
+  for (char32_t c : digits) {
+    const int digit = HexValue(c);
+    if (digit < 0) break;
+    value = (value << 4) | static_cast<ScreenColor>(digit);
+  }
+  return value;
+}
+
+std::optional<BeforeColor> ShowBeforeColor(std::string_view found, const ColorTable& table) {
+  std::string s = UpperCase(found);
+  if (s.empty()) return std::nullopt;
+  if (!IsColorCode(s)) s = ColorNameToCode(s, table);
+  const ScreenColor colour = PaintColor(s);
+  return BeforeColor{std::move(s), colour};
+}
+
+std::string NormaliseCodeText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return UpperCase(text.substr(first, last - first + 1));
+}
+
+}  // namespace tintel

@@ -1,1 +1,57 @@
-// placeholder
+#include "colour/memory_source_view.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tintel {
+
+MemorySourceView::MemorySourceView(std::string text, std::size_t selStart, std::size_t selLength)
+    : text_(std::move(text)) {
+  SetSelStart(selStart);
+  SetSelLength(selLength);
+}
+
+void MemorySourceView::SetText(std::string_view text) {
+  text_.assign(text.data(), text.size());
+  selStart_ = 0;
+  selLength_ = 0;
+}
+
+void MemorySourceView::SetSelStart(std::size_t start) {
+  selStart_ = std::min(start, text_.size());
+  selLength_ = 0;
+}
+
+void MemorySourceView::SetSelLength(std::size_t length) {
+  selLength_ = std::min(length, text_.size() - selStart_);
+}
+
+std::string MemorySourceView::SelText() const { return text_.substr(selStart_, selLength_); }
+
+void MemorySourceView::SetSelText(std::string_view text) {
+  text_.replace(selStart_, selLength_, text.data(), text.size());
+  selStart_ += text.size();
+  selLength_ = 0;
+}
+
+void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
+  std::size_t size = text_.size();
+  for (const Replacement& r : ranges) size += r.text.size();
+  std::string result;
+  result.reserve(size);
+  std::size_t copied = 0;  // text_ is copied up to here
+  for (const Replacement& r : ranges) {
+    // Clamp so that a range past the end or overlapping the previous one cannot misbehave.
+    const std::size_t start = std::clamp(r.start, copied, text_.size());
+    const std::size_t end = start + std::min(r.length, text_.size() - start);
+    result.append(text_, copied, start - copied);
+    result.append(r.text);
+    copied = end;
+  }
+  result.append(text_, copied, std::string::npos);
+  text_ = std::move(result);
+  selStart_ = 0;
+  selLength_ = 0;
+}
+
+}  // namespace tintel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "colour/find_color.h"
+
+namespace tintel {
+
+class ColorTable;
+
+// The pieces both colour searches are made of. Every position is a byte offset at the start of
+// a character, text is compared upper-cased character by character, and nothing past the end
+// of the given text is looked at, so a search limits itself by passing a shorter view.
+
+// Where the word COLOR that begins at pos ends, or npos when none begins there.
+std::size_t ColorWordEnd(std::string_view text, std::size_t pos);
+
+// The first word COLOR that begins at or after from, or npos.
+std::size_t FindColorWord(std::string_view text, std::size_t from);
+
+// The last word COLOR that lies wholly in text, or npos.
+std::size_t FindLastColorWord(std::string_view text);
+
+// The colour value that a search selects at pos: a table name, bare or after a double quote
+// (earliest entry first, its bare form first), then six hexadecimal digits after "#", bare,
+// after a double quote, after a double quote and "#".
+std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
+                                       const ColorTable& table);
+
+// The first position at or after from where ColourValueAt finds a value.
+std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
+                                            const ColorTable& table);
+
+}  // namespace tintel

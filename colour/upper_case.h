@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tintel {
+
+// Upper-casing of UTF-8 text, one character for one. A byte that does not begin a valid UTF-8
+// sequence is a character of its own, is never changed, and equals only the same byte.
+
+// One character of a text: its value and how many bytes of the text it takes.
+struct TextChar {
+  char32_t value = 0;
+  std::size_t length = 1;
+};
+
+// Values above the Unicode range stand for bytes that are not valid UTF-8.
+inline constexpr char32_t kStrayByteBase = 0x110000;
+inline constexpr bool IsStrayByte(char32_t value) { return value >= kStrayByteBase; }
+
+// The character that begins at byte pos (pos < text.size()).
+TextChar DecodeCharAt(std::string_view text, std::size_t pos);
+
+// Where the character that ends at byte pos begins (pos > 0).
+std::size_t PreviousCharStart(std::string_view text, std::size_t pos);
+
+// The simple upper-case mapping of one character value; stray bytes and characters without a
+// mapping stay as they are.
+char32_t UpperCaseOfNonAscii(char32_t value);
+inline char32_t UpperCaseOf(char32_t value) {
+  if (value < 0x80) return (value >= 'a' && value <= 'z') ? value - ('a' - 'A') : value;
+  return UpperCaseOfNonAscii(value);
+}
+
+// The upper-cased character that begins at byte pos; length counts bytes of text itself.
+inline TextChar UpperCharAt(std::string_view text, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return {UpperCaseOf(byte), 1};
+  TextChar c = DecodeCharAt(text, pos);
+  c.value = UpperCaseOfNonAscii(c.value);
+  return c;
+}
+
+// Appends a character value as UTF-8 (a stray byte as itself).
+void AppendChar(std::string& out, char32_t value);
+
+// The whole text upper-cased.
+std::string UpperCase(std::string_view text);
+
+// True when some non-ASCII character that begins with this byte upper-cases to the ASCII
+// character target. Lets a scan for ASCII text skip bytes that cannot be part of a match.
+bool LeadByteMayUpperTo(unsigned char lead, char target);
+
+// True when some non-ASCII character that begins with this byte upper-cases to any ASCII
+// character.
+bool LeadByteMayUpperToAscii(unsigned char lead);
+
+}  // namespace tintel

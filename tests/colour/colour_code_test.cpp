@@ -1,0 +1,89 @@
+#include "colour/colour_code.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "colour/color_table.h"
+
+namespace tintel {
+namespace {
+
+TEST(IsColorCode, AcceptsSixUpperCaseAsciiLettersOrDigits) {
+  for (const char* yes : {"FF00FF", "123ABC", "ZZZZZZ", "GGGGGG", "MAROON", "000000"}) {
+    EXPECT_TRUE(IsColorCode(yes)) << yes;
+  }
+  for (const char* no : {"FF00F", "FF00FF0", "#FF00F", "FF 0FF", "ff00ff", "", " FF00F",
+                         "FF00F\xC3\x89", "FF-0FF"}) {
+    EXPECT_FALSE(IsColorCode(no)) << no;
+  }
+}
+
+TEST(PaintColor, ReadsTheRearrangedDigitsUpToTheFirstNonHexadecimalOne) {
+  struct Case {
+    std::string code;
+    ScreenColor colour;
+  };
+  const Case cases[] = {
+      {"FF0000", 0x0000FF},
+      {"00FF00", 0x00FF00},
+      {"0000FF", 0xFF0000},
+      {"1A2B3C", 0x3C2B1A},
+      {"ff8000", 0x0080FF},
+      {"FF8000", 0x0080FF},
+      {"", 0},
+      {"GGGGGG", 0},
+      {"MAROON", 0},
+      {"12345G", 5},
+      {"SILVER", 14},
+      {"ABC", 0x0BCCAB},
+      {"AB", 0xABAB},
+      {"A", 0xAA},
+      {"FFFFFFFF", 0xFFFFFF},
+      {"1234", 0x343412},  // pieces 34, 34, 12
+      {"\xC3\xA9"
+       "12345",
+       0x4523},  // 00 45 23 then a non-ASCII character stops the reading
+  };
+  for (const Case& c : cases) EXPECT_EQ(PaintColor(c.code), c.colour) << c.code;
+}
+
+TEST(ShowBeforeColor, ShowsCodesUpperCasedAndNamesAsTheirTableCode) {
+  const ColorTable table(std::vector<std::string>{"FF0000:RED", "ff8000:AMBER", "MAROON:NOTSHOWN"});
+  struct Case {
+    std::string found;
+    std::string code;
+    ScreenColor colour;
+  };
+  const Case cases[] = {
+      {"ffffff", "FFFFFF", 0xFFFFFF},
+      {"red", "FF0000", 0x0000FF},
+      {"Amber", "ff8000", 0x0080FF},  // the code as the table writes it
+      {"maroon", "MAROON", 0},        // six letters pass the code test and paint black
+      {"navy", "", 0},                // no such name
+      {" ff0000", "", 0},             // not trimmed
+  };
+  for (const Case& c : cases) {
+    const auto shown = ShowBeforeColor(c.found, table);
+    ASSERT_TRUE(shown) << c.found;
+    EXPECT_EQ(shown->code, c.code) << c.found;
+    EXPECT_EQ(shown->colour, c.colour) << c.found;
+  }
+  EXPECT_FALSE(ShowBeforeColor("", table));
+  const auto unknown = ShowBeforeColor("red", ColorTable());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->code, "");
+}
+
+TEST(NormaliseCodeText, TrimsSpacesAtBothEndsAndUpperCases) {
+  EXPECT_EQ(NormaliseCodeText("  ff00ff "), "FF00FF");
+  EXPECT_EQ(NormaliseCodeText(" ff00f"), "FF00F");
+  EXPECT_EQ(NormaliseCodeText("ff 00ff"), "FF 00FF");
+  EXPECT_EQ(NormaliseCodeText("\tff00ff"), "\tFF00FF");  // only spaces are trimmed
+  EXPECT_EQ(NormaliseCodeText("   "), "");
+  EXPECT_EQ(NormaliseCodeText(""), "");
+}
+
+}  // namespace
+}  // namespace tintel
