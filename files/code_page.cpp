@@ -1,1 +1,296 @@
-// placeholder
+#include "files/code_page.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "files/text_position.h"
+#include "files/utf8.h"
+
+namespace tintel {
+
+namespace {
+
+// Input is converted in blocks of this size, so that a block whose characters do not come
+// back the same is re-examined alone.
+constexpr std::size_t kBlock = 64 * 1024;
+// The longest byte sequence of one character in any code page iconv knows.
+constexpr std::size_t kLongestCharacter = 8;
+
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())), scratch_(new char[kScratch]) {}
+  ~Converter() {
+    if (Ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+  struct Outcome {
+    std::size_t consumed = 0;  // bytes of the input converted
+    int error = 0;             // 0, EILSEQ or EINVAL
+    bool lossy = false;        // iconv counted a conversion that does not come back
+  };
+
+  // Converts in and appends the result to out, up to the first byte that cannot be
+  // converted. With flush, a converter that keeps a shift state writes its return to the
+  // initial state after a clean conversion.
+  Outcome Append(std::string_view in, std::string& out, bool flush) {
+    Outcome outcome;
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    // iconv writes into a scratch buffer, so that no output room is ever cleared first: a
+    // text full of undecodable bytes makes one short call per byte.
+    while (inLeft > 0) {
+      char* outPtr = scratch_.get();
+      std::size_t outLeft = kScratch;
+      const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+      out.append(scratch_.get(), kScratch - outLeft);
+      if (error == E2BIG) continue;
+      if (error != 0) {
+        outcome.error = error == EINVAL ? EINVAL : EILSEQ;
+        break;
+      }
+      if (result > 0) outcome.lossy = true;
+    }
+    outcome.consumed = in.size() - inLeft;
+    if (outcome.error == 0 && flush) {
+      char* outPtr = scratch_.get();
+      std::size_t outLeft = kScratch;
+      iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+      out.append(scratch_.get(), kScratch - outLeft);
+    }
+    return outcome;
+  }
+
+ private:
+  static constexpr std::size_t kScratch = 64 * 1024;
+  iconv_t cd_;
+  std::unique_ptr<char[]> scratch_;
+};
+
+void AppendKeptByte(std::string& text, unsigned char b) {
+  // A byte that can never begin a UTF-8 sequence stays as it is; any other is written as
+  // U+DC00 + byte, which no decoded character uses, so that neighbouring kept bytes cannot
+  // run together into a character.
+  if (b >= 0x80 && (b < 0xC2 || b > 0xF4)) {
+    text.push_back(static_cast<char>(b));
+    return;
+  }
+  const unsigned cp = 0xDC00u + b;
+  text.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+  text.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+  text.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+}
+
+bool IsUtf8Name(std::string_view name) { return name == "UTF-8" || name == "UTF8"; }
+
+std::string DisplayName(std::string_view name) {
+  std::string out;
+  const auto begin = name.find_first_not_of(" \t");
+  const auto end = name.find_last_not_of(" \t");
+  if (begin == std::string_view::npos) return out;
+  for (char c : name.substr(begin, end - begin + 1))
+    out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (out == "UTF8") out = "UTF-8";
+  return out;
+}
+
+// Decodes bytes, keeping every byte that does not come back the same when encoded.
+class Decoder {
+ public:
+  explicit Decoder(const std::string& name) : decode_("UTF-8", name), encode_(name, "UTF-8") {}
+
+  std::string Run(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    if (!decode_.Ok() || !encode_.Ok()) {
+      for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      return text;
+    }
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      const std::size_t end = std::min(bytes.size(), pos + kBlock);
+      decoded_.clear();
+      const auto outcome = decode_.Append(bytes.substr(pos, end - pos), decoded_, false);
+      const std::size_t stop = pos + outcome.consumed;
+      AppendChecked(bytes.substr(pos, stop - pos), text);
+      pos = stop;
+      // A character cut by the block's end is taken up by the next block.
+      if (outcome.error == EINVAL && end < bytes.size() && outcome.consumed > 0) continue;
+      if (outcome.error != 0) AppendKeptByte(text, static_cast<unsigned char>(bytes[pos++]));
+    }
+    return text;
+  }
+
+ private:
+  // Appends decoded_, the clean decoding of source, when it encodes back to source;
+  // otherwise goes through source one character at a time.
+  void AppendChecked(std::string_view source, std::string& text) {
+    if (source.empty()) return;
+    if (EncodesBackTo(decoded_, source)) {
+      text += decoded_;
+      return;
+    }
+    std::size_t pos = 0;
+    std::string one;
+    while (pos < source.size()) {
+      const std::size_t length = OneCharacter(source.substr(pos), one);
+      if (length > 0 && EncodesBackTo(one, source.substr(pos, length))) {
+        text += one;
+        pos += length;
+      } else {
+        AppendKeptByte(text, static_cast<unsigned char>(source[pos++]));
+      }
+    }
+  }
+
+  bool EncodesBackTo(std::string_view decoded, std::string_view source) {
+    encode_.Reset();
+    check_.clear();
+    const auto outcome = encode_.Append(decoded, check_, true);
+    return outcome.error == 0 && !outcome.lossy && check_ == source;
+  }
+
+  // Decodes the first character of source into one; returns its length in bytes, or 0.
+  std::size_t OneCharacter(std::string_view source, std::string& one) {
+    const std::size_t most = std::min(source.size(), kLongestCharacter);
+    for (std::size_t length = 1; length <= most; ++length) {
+      decode_.Reset();
+      one.clear();
+      const auto outcome = decode_.Append(source.substr(0, length), one, false);
+      if (outcome.error == 0) return length;
+      if (outcome.error != EINVAL) return 0;
+    }
+    return 0;
+  }
+
+  Converter decode_;
+  Converter encode_;
+  std::string decoded_;
+  std::string check_;
+};
+
+std::string Hex(unsigned value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04X", value);
+  return buffer;
+}
+
+unsigned CodePointAt(std::string_view text, std::size_t pos, std::size_t length) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  switch (length) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+    case 3:
+      return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    default:
+      return ((b(0) & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) |
+             (b(3) & 0x3Fu);
+  }
+}
+
+std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
+  const std::size_t length = Utf8SequenceLength(text, pos);
+  const LineColumn where = LineColumnCounter(text).At(pos);
+  return std::to_string(where.line) + " 行 " + std::to_string(where.column) + " 文字目の文字「" +
+         std::string(text.substr(pos, length)) + "」(U+" + Hex(CodePointAt(text, pos, length)) +
+         ") は " + name + " で書けません。";
+}
+
+}  // namespace
+
+CodePage::CodePage(std::string name) : name_(std::move(name)), isUtf8_(IsUtf8Name(name_)) {}
+
+CodePage CodePage::Locale() {
+  // The caller has run setlocale(LC_CTYPE, "") (or LC_ALL) so that this is the user's.
+  const std::string codeset = DisplayName(nl_langinfo(CODESET));
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII")
+    return CodePage("UTF-8");
+  if (auto named = Named(codeset)) return *named;
+  return CodePage("UTF-8");
+}
+
+std::optional<CodePage> CodePage::Named(std::string_view name) {
+  std::string display = DisplayName(name);
+  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does.
+  if (display.empty() || display.find('/') != std::string::npos) return std::nullopt;
+  if (IsUtf8Name(display)) return CodePage(display);
+  const Converter in("UTF-8", display);
+  const Converter out(display, "UTF-8");
+  if (!in.Ok() || !out.Ok()) return std::nullopt;
+  return CodePage(display);
+}
+
+std::string CodePage::Decode(std::string_view bytes) const {
+  if (isUtf8_) return std::string(bytes);
+  return Decoder(name_).Run(bytes);
+}
+
+std::string CodePage::DecodeBuffer(std::string&& bytes) const {
+  if (isUtf8_) return std::move(bytes);
+  return Decoder(name_).Run(bytes);
+}
+
+std::optional<std::string> CodePage::Encode(std::string_view text, std::string* problem) const {
+  if (isUtf8_) return std::string(text);
+  Converter encode(name_, "UTF-8");
+  if (!encode.Ok()) {
+    if (problem) *problem = name_ + " の文字コード変換を使えません。";
+    return std::nullopt;
+  }
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t pos = 0;
+  bool shifted = false;  // characters went through the converter since its last flush
+  while (pos < text.size()) {
+    const std::size_t runEnd = Utf8RunEnd(text, pos);
+    if (runEnd > pos) {
+      const auto outcome = encode.Append(text.substr(pos, runEnd - pos), bytes, false);
+      std::size_t bad = pos + outcome.consumed;
+      if (outcome.lossy) {
+        // Find the character that would not come back: convert one at a time.
+        std::string scratch;
+        bad = pos;
+        while (bad < runEnd) {
+          const std::size_t length = Utf8SequenceLength(text, bad);
+          Converter one(name_, "UTF-8");
+          if (one.Append(text.substr(bad, length), scratch, true).lossy) break;
+          bad += length;
+        }
+        if (bad == runEnd) bad = pos;
+      }
+      if (outcome.error != 0 || outcome.lossy) {
+        if (problem) *problem = CannotWrite(text, bad, name_);
+        return std::nullopt;
+      }
+      pos = runEnd;
+      shifted = true;
+      continue;
+    }
+    // A kept byte or a byte that is not UTF-8 goes out as that byte, from the initial state.
+    if (shifted) encode.Append({}, bytes, true);
+    shifted = false;
+    if (IsKeptByteAt(text, pos)) {
+      bytes.push_back(static_cast<char>(KeptByteAt(text, pos)));
+      pos += 3;
+    } else {
+      bytes.push_back(text[pos++]);
+    }
+  }
+  encode.Append({}, bytes, true);
+  return bytes;
+}
+
+}  // namespace tintel

@@ -7,12 +7,19 @@
 namespace tintel {
 
 // The document code page: converts file bytes to the UTF-8 text the source view holds and
-// back. Decoding never fails: bytes that do not decode are kept in the text so that
-// encoding gives them back unchanged; Decode then Encode returns the input for every byte
-// string.
+// back. Decoding never fails, and Decode then Encode returns the input for every byte string
+// (in UTF-8 and in every code page without shift states).
+//
+// In UTF-8 the text is the bytes. In other code pages a byte that does not decode, or whose
+// character would not encode back to the same bytes (CP932 writes U+7E8A as FA 5C, so ED 40
+// does not come back), is kept in the text: as itself when it can never begin a UTF-8
+// sequence (80..C1, F5..FF), else as U+DC00 + byte. Encode writes those back as the byte,
+// and any other byte that is not UTF-8 as it stands.
 class CodePage {
  public:
-  // The locale's character set, UTF-8 where the locale says ASCII.
+  // The locale's character set, UTF-8 where the locale says ASCII (or when iconv does not
+  // know it). The program must have called setlocale(LC_CTYPE, "") (or LC_ALL) before;
+  // the library never changes the locale itself.
   static CodePage Locale();
   // A named character set as iconv knows it ("CP932", "EUC-JP", "UTF-8"); nothing when
   // iconv does not know the name.
@@ -21,6 +28,12 @@ class CodePage {
   const std::string& Name() const { return name_; }
 
   std::string Decode(std::string_view bytes) const;
+  // The same, taking over the buffer when the text is the bytes (UTF-8), so that a large
+  // document is not copied.
+  std::string DecodeBuffer(std::string&& bytes) const;
+
+  // Whether text and bytes are the same (UTF-8): Encode then returns a copy of its input.
+  bool IsUtf8() const { return isUtf8_; }
 
   // The bytes of text in this code page, or nothing when a character cannot be written in
   // it; *problem then says which character and where (in Japanese, for a message box).

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tintel {
 
@@ -13,11 +14,14 @@ struct FileResult {
   std::string error;  // set when !ok
 };
 
-// The whole file as bytes.
+// The whole file as bytes; a folder, a device or a pipe is refused. bytes is set only on
+// success.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 // Writes exactly bytes to path through a temporary file in the same folder renamed over the
-// target, keeping the target's permission bits; on failure the old file is untouched.
-FileResult WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
+// target, keeping the target's permission bits (and its owner where allowed); on failure the
+// old file is untouched and no temporary file is left. A symbolic link is written through, so
+// the link stays; a target that is a folder, a device or a pipe is refused.
+FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tintel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tintel::cli {
+
+enum class Command { kHelp, kList, kReplace };
+
+struct Arguments {
+  Command command = Command::kHelp;
+  std::optional<std::string> table;     // --table
+  std::optional<std::string> encoding;  // --encoding
+  std::optional<std::string> from;      // --from (replace)
+  std::optional<std::string> to;        // --to (replace)
+  bool inPlace = false;                 // --in-place (replace)
+  std::vector<std::string> files;
+};
+
+struct ParseResult {
+  std::optional<Arguments> arguments;
+  std::string error;  // set when arguments is empty: what is wrong, for standard error
+};
+
+// Reads the command line (without the program name). Options may stand anywhere after the
+// command, as "--name VALUE" or "--name=VALUE"; "--" ends them.
+ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string HelpText();
+
+}  // namespace tintel::cli

@@ -1,0 +1,61 @@
+// tintel-cli: lists and replaces the colour values of HTML documents with the engine of
+// tintel, without a display.
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/cli_setup.h"
+#include "cli/exit_status.h"
+#include "cli/list_command.h"
+#include "cli/output.h"
+#include "cli/replace_command.h"
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+  using namespace tintel::cli;
+  const ParseResult parsed = ParseArguments(args);
+  if (!parsed.arguments) {
+    PrintError(parsed.error);
+    return kUsageError;
+  }
+  const Arguments& arguments = *parsed.arguments;
+  if (arguments.command == Command::kHelp) {
+    std::fputs(HelpText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kSuccess : kFileError;
+  }
+  // The colour code is tested before any file is read, so a wrong one touches nothing.
+  if (arguments.command == Command::kReplace && !IsValidTargetCode(*arguments.to)) {
+    PrintError("変更後の色の指定が間違っています。");
+    return kUsageError;
+  }
+  std::string warning, error;
+  int status = kSuccess;
+  const std::optional<Setup> setup = PrepareSetup(arguments, &warning, &error, &status);
+  if (!warning.empty()) PrintError(warning);
+  if (!setup) {
+    PrintError(error);
+    return status;
+  }
+  return arguments.command == Command::kList ? RunList(arguments, *setup)
+                                             : RunReplace(arguments, *setup);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The document code page defaults to the locale's character set.
+  std::setlocale(LC_ALL, "");
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    tintel::cli::PrintError("メモリーが足りません。");
+  } catch (const std::exception& failure) {
+    tintel::cli::PrintError(std::string("予期しないエラー: ") + failure.what());
+  }
+  return tintel::cli::kFileError;
+}

@@ -1,0 +1,266 @@
+// Runs the built tintel-cli as a user would and checks what it prints, writes and returns.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Fixture(const std::string& name) { return std::string(TINTEL_TEST_DATA) + "/" + name; }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tintel-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    work_ = folder_ / "work";
+    fs::create_directory(work_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // Runs tintel-cli with args in the C locale; standard output and error are captured.
+  CliRun Cli(const std::vector<std::string>& args) {
+    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> command{TINTEL_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{"LC_ALL=C"};
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    CliRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return run;
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = Get(out);
+    run.err = Get(err);
+    return run;
+  }
+
+  std::set<std::string> WorkEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path folder_;
+  fs::path work_;
+};
+
+TEST_F(CliTest, ListPrintsEachValueWithLineColumnAndCode) {
+  const fs::path table = folder_ / "table.txt";
+  Put(table, "FF0000:RED\r\nC0C0C0:SILVER\r\n:NAVY\r\n");
+  const fs::path page = work_ / "page.html";
+  // Line ends LF, CR LF and a lone CR; columns count the Japanese characters once each.
+  Put(page,
+      "<body bgcolor=\"#ff0000\">\r\n"
+      "<p>日本語<font color=Red>x</font>\n"
+      "<font color=\"silver\"><b color=navy>\r"
+      "<td bgcolor=#00FF00 color=\"#1a2b3c\">");
+  const CliRun run = Cli({"list", "--table", table.string(), page.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string p = page.string();
+  EXPECT_EQ(run.out, p + ":1:17: ff0000\tFF0000\n" +      //
+                         p + ":2:19: Red\tFF0000\n" +     //
+                         p + ":3:14: silver\tSILVER\n" +  //
+                         p + ":3:31: navy\t\n" +          //
+                         p + ":4:14: 00FF00\t00FF00\n" +  //
+                         p + ":4:29: 1a2b3c\t1A2B3C\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliTest, ListUsesTheTableBesideTheProgram) {
+  const CliRun run = Cli({"list", Fixture("cli_colors.html")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("cli_colors.html:4:14: RED\tFF0000\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, ReplaceWritesTheConvertedDocumentToStandardOutput) {
+  const std::string original = Get(Fixture("cli_colors.html"));
+  const CliRun run =
+      Cli({"replace", "--from", "ff0000", "--to", " 00ff00 ", Fixture("cli_colors.html")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The two written as codes change; the name RED and other colours stay.
+  EXPECT_EQ(run.out, ReplaceAll(original, "ff0000", "00FF00"));
+  EXPECT_NE(run.out.find("\"RED\""), std::string::npos);
+  EXPECT_NE(run.err.find("2 件置換しました"), std::string::npos) << run.err;
+  EXPECT_EQ(Get(Fixture("cli_colors.html")), original);
+}
+
+TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {
+  const fs::path a = work_ / "a.html", b = work_ / "b.html", none = work_ / "none.html";
+  Put(a, "<font color=#ff0000>\r\n<td bgcolor=\"FF0000\">");
+  Put(b, "<p color=ff0000>");
+  Put(none, "<p color=#123456>");
+  ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
+  const CliRun run = Cli({"replace", "--in-place", "--from=FF0000", "--to=abcdef", a.string(),
+                          b.string(), none.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Get(a), "<font color=#ABCDEF>\r\n<td bgcolor=\"ABCDEF\">");
+  EXPECT_EQ(Get(b), "<p color=ABCDEF>");
+  EXPECT_EQ(Get(none), "<p color=#123456>");
+  struct stat info {};
+  ASSERT_EQ(::stat(a.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat(b.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(WorkEntries(), (std::set<std::string>{"a.html", "b.html", "none.html"}));
+  EXPECT_NE(run.err.find(a.string() + ": 2 件置換しました"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(b.string() + ": 1 件置換しました"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(none.string() + ": 0 件置換しました"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, AnInvalidCodeExitsWithTwoAndTouchesNoFile) {
+  const fs::path a = work_ / "a.html";
+  Put(a, "<p color=ff0000>");
+  for (const char* code : {"12345", "1234567", "00FF0!", "00 FF0", ""}) {
+    const CliRun run = Cli({"replace", "--in-place", "--from", "ff0000", "--to", code, a.string()});
+    EXPECT_EQ(run.status, 2) << code;
+    EXPECT_EQ(run.err, "tintel-cli: 変更後の色の指定が間違っています。\n") << code;
+    EXPECT_EQ(Get(a), "<p color=ff0000>");
+  }
+  // Letters beyond F pass the code test, as in the palette.
+  const CliRun run = Cli({"replace", "--from", "ff0000", "--to", "zzzzzz", a.string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "<p color=ZZZZZZ>");
+}
+
+TEST_F(CliTest, WrongCommandLinesAndFilesAreReportedWithoutOutput) {
+  const fs::path a = work_ / "a.html";
+  Put(a, "<p color=ff0000>");
+  const std::string missing = (work_ / "missing.html").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{}, 2, "コマンドがありません"},
+      {{"paint", a.string()}, 2, "不明なコマンドです: paint"},
+      {{"list", "--colour", a.string()}, 2, "不明なオプションです: --colour"},
+      {{"list"}, 2, "ファイルの指定がありません"},
+      {{"list", "--table"}, 2, "オプション --table の値がありません"},
+      {{"list", "--in-place", a.string()}, 2, "不明なオプションです: --in-place"},
+      {{"replace", "--to", "00FF00", a.string()}, 2, "--from"},
+      {{"replace", "--from", "ff0000", a.string()}, 2, "--to"},
+      {{"replace", "--from", "ff0000", "--to", "00FF00", a.string(), a.string()}, 2, "1 つだけ"},
+      {{"list", "--encoding", "NO-SUCH-CODE", a.string()},
+       2,
+       "文字コード「NO-SUCH-CODE」は使えません"},
+      {{"list", missing},
+       1,
+       "ファイル「" + missing + "」を開けません: そのようなファイルやディレクトリはありません"},
+      {{"list", work_.string()}, 1, "を開けません: ディレクトリです"},
+      {{"list", "--table", missing, a.string()}, 1, "ファイル「" + missing + "」を開けません"},
+      {{"replace", "--from", "ff0000", "--to", "00FF00", missing}, 1, "を開けません"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Cli(c.args);
+    SCOPED_TRACE(run.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Get(a), "<p color=ff0000>");
+  EXPECT_EQ(WorkEntries(), std::set<std::string>{"a.html"});
+}
+
+TEST_F(CliTest, OneUnreadableFileDoesNotStopTheOthers) {
+  const fs::path a = work_ / "a.html";
+  Put(a, "<p color=ff0000>");
+  const std::string missing = (work_ / "missing.html").string();
+  const CliRun run =
+      Cli({"replace", "--in-place", "--from", "ff0000", "--to", "00FF00", missing, a.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+  EXPECT_EQ(Get(a), "<p color=00FF00>");
+}
+
+TEST_F(CliTest, ACp932DocumentKeepsItsJapaneseBytes) {
+  const std::string original = Get(Fixture("cli_cp932.html"));
+  const std::string expected =
+      ReplaceAll(ReplaceAll(original, "ff0000", "00FF00"), "FF0000", "00FF00");
+  const fs::path page = work_ / "cp932.html";
+  Put(page, original);
+
+  const CliRun listed = Cli({"list", "--encoding", "CP932", page.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            page.string() + ":1:16: ff0000\tFF0000\n" + page.string() + ":3:15: FF0000\tFF0000\n");
+
+  // With the right code page, and in UTF-8, where the same bytes do not decode.
+  for (const char* encoding : {"CP932", "UTF-8"}) {
+    Put(page, original);
+    const CliRun run = Cli({"replace", "--encoding", encoding, "--in-place", "--from", "FF0000",
+                            "--to", "00FF00", page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Get(page) == expected) << encoding;
+  }
+}
+
+TEST_F(CliTest, HelpShowsBothCommands) {
+  const CliRun run = Cli({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("tintel-cli list"), std::string::npos);
+  EXPECT_NE(run.out.find("tintel-cli replace --from TEXT --to CODE"), std::string::npos);
+  EXPECT_EQ(Cli({"replace", "--help"}).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "files/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace tintel {
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TINTEL_TEST_DATA) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+CodePage Page(const char* name) {
+  auto page = CodePage::Named(name);
+  EXPECT_TRUE(page.has_value()) << name;
+  return page ? *page : CodePage::Named("UTF-8").value();
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char buffer[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", b);
+    out += buffer;
+  }
+  return out;
+}
+
+TEST(CodePageTest, FixturesComeBackByteForByte) {
+  const struct {
+    const char* file;
+    const char* encoding;
+  } cases[] = {
+      {"roundtrip_crlf.html", "UTF-8"},
+      {"roundtrip_lf.html", "UTF-8"},
+      {"roundtrip_cr.html", "UTF-8"},
+      {"roundtrip_mixed.html", "UTF-8"},
+      {"roundtrip_no_final_eol.html", "UTF-8"},
+      {"roundtrip_utf8.html", "UTF-8"},
+      {"roundtrip_utf8_bom.html", "UTF-8"},
+      {"roundtrip_invalid_utf8.html", "UTF-8"},
+      {"roundtrip_cp932.html", "CP932"},
+      {"roundtrip_eucjp.html", "EUC-JP"},
+      {"roundtrip_invalid_cp932.html", "CP932"},
+      {"roundtrip_mixed.html", "CP932"},
+      {"roundtrip_utf8.html", "CP932"},
+      {"roundtrip_invalid_utf8.html", "EUC-JP"},
+      {"roundtrip_cp932.html", "WINDOWS-1252"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " in " + c.encoding);
+    const std::string bytes = ReadFixture(c.file);
+    const CodePage page = Page(c.encoding);
+    std::string problem;
+    const auto encoded = page.Encode(page.Decode(bytes), &problem);
+    ASSERT_TRUE(encoded.has_value()) << problem;
+    EXPECT_EQ(Hex(*encoded), Hex(bytes));
+  }
+}
+
+TEST(CodePageTest, JapaneseDocumentsDecodeToTheirCharacters) {
+  EXPECT_EQ(Page("CP932").Decode(ReadFixture("roundtrip_cp932.html")),
+            ReadFixture("roundtrip_cp932.utf8.txt"));
+  EXPECT_EQ(Page("EUC-JP").Decode(ReadFixture("roundtrip_eucjp.html")),
+            ReadFixture("roundtrip_eucjp.utf8.txt"));
+  EXPECT_EQ(Page("WINDOWS-1252").Decode("caf\xE9 \x80"), "caf\u00E9 \u20AC");
+
+  // Long enough that the converter's blocks end inside characters.
+  std::string cp932 = "x", eucjp = "x", text = "x";
+  for (int i = 0; i < 100000; ++i) {
+    cp932 += "\x82\xA0";
+    eucjp += "\xA4\xA2";
+    text += "\u3042";
+  }
+  EXPECT_TRUE(Page("CP932").Decode(cp932) == text);
+  EXPECT_TRUE(Page("EUC-JP").Decode(eucjp) == text);
+}
+
+TEST(CodePageTest, BytesThatDoNotComeBackAreKeptAndShownAsSuch) {
+  const CodePage cp932 = Page("CP932");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      // A byte that never begins UTF-8 stays itself; any other becomes U+DC00 + byte.
+      {"byte without a character", "a\x80z", "a\x80z"},
+      {"lead byte before a line end", "\x82\n\xE0\n", "\x82\n\xED\xB3\xA0\n"},
+      {"lead byte cut by the end", "\x82\xA0\xE0", "\u3042\xED\xB3\xA0"},
+      // ED 40 and FA 5C both decode to U+7E8A, which encodes as FA 5C: ED 40 must not
+      // turn into that character, or a save would change the file.
+      {"second spelling of a shared character", "\xED\x40", "\xED\xB3\xAD@"},
+      {"first spelling of a shared character", "\xFA\x5C", "\u7E8A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = cp932.Decode(c.bytes);
+    EXPECT_EQ(Hex(text), Hex(c.text));
+    EXPECT_EQ(Hex(cp932.Encode(text).value_or("(none)")), Hex(c.bytes));
+  }
+  // In UTF-8 the text is the bytes, whatever they are.
+  const std::string broken = "\xC3(\xED\xA0\x80\xF8";
+  EXPECT_EQ(Page("UTF-8").Decode(broken), broken);
+  EXPECT_EQ(Page("UTF-8").Encode(broken), broken);
+}
+
+TEST(CodePageTest, ACharacterTheCodePageLacksIsNamedWithItsPlace) {
+  std::string problem;
+  EXPECT_FALSE(Page("CP932").Encode("ab\r\nc\rd\xE6\x97\xA5\xF0\x9F\x98\x80z", &problem));
+  EXPECT_EQ(problem, "3 行 3 文字目の文字「\xF0\x9F\x98\x80」(U+1F600) は CP932 で書けません。");
+  problem.clear();
+  EXPECT_FALSE(Page("WINDOWS-1252").Encode("\xE6\x97\xA5", &problem));
+  EXPECT_NE(problem.find("1 行 1 文字目"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("U+65E5"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("WINDOWS-1252"), std::string::npos) << problem;
+}
+
+TEST(CodePageTest, NamesAreCheckedAndShownInOneSpelling) {
+  EXPECT_EQ(CodePage::Named("cp932")->Name(), "CP932");
+  EXPECT_EQ(CodePage::Named(" euc-jp ")->Name(), "EUC-JP");
+  EXPECT_EQ(CodePage::Named("utf8")->Name(), "UTF-8");
+  EXPECT_FALSE(CodePage::Named("NO-SUCH-CHARSET"));
+  EXPECT_FALSE(CodePage::Named(""));
+  EXPECT_FALSE(CodePage::Named("CP932//TRANSLIT"));
+}
+
+TEST(CodePageTest, TheLocaleSaysWhichCodePage) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+  EXPECT_EQ(CodePage::Locale().Name(), "UTF-8");  // ASCII means UTF-8
+  if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
+    EXPECT_EQ(CodePage::Locale().Name(), "UTF-8");
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// Random bytes, with runs that look like the code page's multi-byte characters so that
+// valid characters, broken ones and stray bytes all stand next to each other.
+std::string RandomBytes(std::mt19937& random, std::size_t length, const std::string& encoding) {
+  std::uniform_int_distribution<int> any(0, 255), kind(0, 9);
+  const auto in = [&](int low, int high) {
+    return static_cast<char>(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  std::string bytes;
+  while (bytes.size() < length) {
+    const int k = kind(random);
+    if (k < 3) {
+      bytes += static_cast<char>(any(random));
+    } else if (k < 6) {
+      bytes += in(0x20, 0x7E);
+    } else if (encoding == "CP932") {
+      bytes += k < 8 ? in(0x81, 0x9F) : in(0xE0, 0xFC);
+      bytes += in(0x40, 0xFC);
+    } else if (encoding == "EUC-JP") {
+      if (k == 8) {
+        bytes += '\x8E';  // half-width katakana
+        bytes += in(0xA1, 0xDF);
+      } else {
+        if (k == 9) bytes += '\x8F';  // JIS X 0212
+        bytes += in(0xA1, 0xFE);
+        bytes += in(0xA1, 0xFE);
+      }
+    } else if (encoding == "UTF-8") {
+      bytes += k < 8 ? in(0xC2, 0xF4) : in(0xE0, 0xED);
+      bytes += in(0x80, 0xBF);
+      if (k >= 7) bytes += in(0x80, 0xBF);
+    } else {
+      bytes += in(0x80, 0xFF);
+    }
+  }
+  return bytes;
+}
+
+TEST(CodePageTest, RandomBytesComeBackByteForByte) {
+  // A fixed seed, so a failure can be run again; TINTEL_SEED tries another.
+  const char* chosen = std::getenv("TINTEL_SEED");
+  const std::uint32_t seed = chosen ? static_cast<std::uint32_t>(std::stoul(chosen)) : 20240611u;
+  for (const std::string encoding : {"UTF-8", "CP932", "EUC-JP", "WINDOWS-1252"}) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + encoding);
+    std::mt19937 random(seed);
+    const CodePage page = Page(encoding.c_str());
+    for (int round = 0; round < 3000; ++round) {
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 64)(random);
+      const std::string bytes = RandomBytes(random, length, encoding);
+      const auto back = page.Encode(page.Decode(bytes));
+      ASSERT_TRUE(back.has_value()) << Hex(bytes);
+      ASSERT_EQ(Hex(*back), Hex(bytes));
+    }
+    // Long enough to cross the converter's blocks, with characters cut at their edges.
+    for (int round = 0; round < 4; ++round) {
+      const std::string bytes = RandomBytes(random, 300000, encoding);
+      const auto back = page.Encode(page.Decode(bytes));
+      ASSERT_TRUE(back.has_value());
+      ASSERT_TRUE(*back == bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel

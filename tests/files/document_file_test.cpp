@@ -1,0 +1,192 @@
+#include "files/document_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tintel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tintel-document-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  static void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  static unsigned Mode(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(DocumentFileTest, ReadsEveryByteAsItStands) {
+  const std::string content("a\r\nb\rc\n\0\xFF\x82\xA0", 11);
+  Put(folder_ / "a.html", content);
+  Put(folder_ / "empty.html", "");
+  std::string bytes = "left over";
+  ASSERT_TRUE(ReadWholeFile(folder_ / "a.html", bytes).ok);
+  EXPECT_EQ(bytes, content);
+  ASSERT_TRUE(ReadWholeFile(folder_ / "empty.html", bytes).ok);
+  EXPECT_EQ(bytes, "");
+}
+
+TEST_F(DocumentFileTest, AFailedReadSaysWhyAndNamesTheFile) {
+  Put(folder_ / "plain", "x");
+  // A pipe without a writer must be refused, not waited on.
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    const char* why;
+  } cases[] = {
+      {folder_ / "missing.html", "を開けません: そのようなファイルやディレクトリはありません"},
+      {folder_, "を開けません: ディレクトリです"},
+      {folder_ / "plain" / "a.html", "を開けません: ディレクトリではありません"},
+      {folder_ / "pipe", "を開けません: 通常のファイルではありません"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "kept";
+    const FileResult result = ReadWholeFile(c.path, bytes);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "ファイル「" + c.path.string() + "」" + c.why);
+    EXPECT_EQ(bytes, "kept");
+  }
+}
+
+TEST_F(DocumentFileTest, AnUnreadableFileIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Put(folder_ / "secret.html", "x");
+  fs::permissions(folder_ / "secret.html", fs::perms::none);
+  std::string bytes;
+  const FileResult result = ReadWholeFile(folder_ / "secret.html", bytes);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("許可がありません"), std::string::npos) << result.error;
+}
+
+TEST_F(DocumentFileTest, WritesExactlyTheBytesAndNothingOfTheOldFile) {
+  const fs::path file = folder_ / "a.html";
+  Put(file, std::string(1000, 'x'));
+  for (const std::string& bytes : {std::string("short\r\n\x82\xA0"), std::string()}) {
+    ASSERT_TRUE(WriteWholeFile(file, bytes).ok);
+    EXPECT_EQ(Get(file), bytes);
+    EXPECT_EQ(Entries(), std::set<std::string>{"a.html"});
+  }
+  ASSERT_TRUE(WriteWholeFile(folder_ / "new.html", "new").ok);
+  EXPECT_EQ(Get(folder_ / "new.html"), "new");
+}
+
+TEST_F(DocumentFileTest, KeepsPermissionBitsAndSymbolicLinks) {
+  const fs::path file = folder_ / "a.html";
+  for (unsigned mode : {0640u, 0755u, 0600u}) {
+    Put(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_TRUE(WriteWholeFile(file, "new").ok);
+    EXPECT_EQ(Mode(file), mode);
+  }
+  // A new file gets the mode the umask allows, as any program's new file would.
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(WriteWholeFile(folder_ / "fresh.html", "x").ok);
+  ::umask(mask);
+  EXPECT_EQ(Mode(folder_ / "fresh.html"), 0644u);
+
+  fs::create_symlink("a.html", folder_ / "link.html");
+  ASSERT_TRUE(WriteWholeFile(folder_ / "link.html", "through the link").ok);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.html"));
+  EXPECT_EQ(Get(file), "through the link");
+}
+
+TEST_F(DocumentFileTest, AFailedWriteLeavesEverythingAsItWas) {
+  Put(folder_ / "plain", "regular file");
+  fs::create_directory(folder_ / "folder.html");
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  const std::set<std::string> before = Entries();
+  const struct {
+    fs::path path;
+    const char* why;
+  } cases[] = {
+      {folder_ / "folder.html", "ディレクトリです"},
+      {folder_ / "missing" / "a.html", "そのようなファイルやディレクトリはありません"},
+      {folder_ / "plain" / "a.html", "ディレクトリではありません"},
+      {folder_ / "pipe", "通常のファイルではありません"},
+  };
+  for (const auto& c : cases) {
+    const FileResult result = WriteWholeFile(c.path, "new text");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "ファイル「" + c.path.string() + "」に書き込めません: " + c.why);
+    EXPECT_EQ(Entries(), before) << c.path;
+  }
+  EXPECT_EQ(Get(folder_ / "plain"), "regular file");
+  EXPECT_TRUE(fs::is_empty(folder_ / "folder.html"));
+  EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
+}
+
+TEST_F(DocumentFileTest, AWriteThatBreaksOffMidwayKeepsTheOldFile) {
+  // A file-size limit makes the write of the temporary file fail part way, as a full disk
+  // would; root cannot write past it either.
+  const fs::path file = folder_ / "a.html";
+  Put(file, "the old text");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FileResult result = WriteWholeFile(file, std::string(100000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error,
+            "ファイル「" + file.string() + "」に書き込めません: ファイルが大きすぎます");
+  EXPECT_EQ(Get(file), "the old text");
+  EXPECT_EQ(Entries(), std::set<std::string>{"a.html"});
+}
+
+TEST_F(DocumentFileTest, AFolderWithoutWritePermissionIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+  const fs::path file = folder_ / "a.html";
+  Put(file, "old");
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  const FileResult result = WriteWholeFile(file, "new");
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("許可がありません"), std::string::npos) << result.error;
+  EXPECT_EQ(Get(file), "old");
+}
+
+}  // namespace
+}  // namespace tintel

@@ -1,0 +1,48 @@
+#include "files/text_position.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tintel {
+namespace {
+
+TEST(TextPositionTest, EachCharacterAndEachBrokenByteCountsOnce) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"ASCII", "a", 1},
+      {"two bytes", "\xC3\xA9", 2},
+      {"three bytes", "\xE6\x97\xA5", 3},
+      {"four bytes", "\xF0\x9F\x98\x80", 4},
+      {"kept byte", "\xED\xB2\x82", 3},
+      {"stray continuation", "\x80\x80", 1},
+      {"overlong", "\xE0\x80\xAF", 1},
+      {"surrogate", "\xED\xA0\x80", 1},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 1},
+      {"cut short", "\xE6\x97", 1},
+      {"never a lead", "\xC0\xAF", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharLengthAt(c.text, 0), c.length) << c.name;
+}
+
+TEST(TextPositionTest, LinesEndAtLfCrLfAndALoneCr) {
+  // Lines:   1: "ab"  2: "日x"  3: "c"  4: "" 5: "\x80z"
+  const std::string text = "ab\r\n\xE6\x97\xA5x\rc\n\n\x80z";
+  const struct {
+    std::size_t pos;
+    std::size_t line, column;
+  } cases[] = {{0, 1, 1}, {1, 1, 2},  {2, 1, 3},  {4, 2, 1},  {7, 2, 2}, {8, 2, 3},
+               {9, 3, 1}, {11, 4, 1}, {12, 5, 1}, {13, 5, 2}, {14, 5, 3}};
+  LineColumnCounter counter(text);
+  for (const auto& c : cases) {
+    const LineColumn at = counter.At(c.pos);
+    EXPECT_EQ(at.line, c.line) << c.pos;
+    EXPECT_EQ(at.column, c.column) << c.pos;
+  }
+}
+
+}  // namespace
+}  // namespace tintel
