@@ -1,31 +1,42 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "colour/colour_code.h"
+#include "colour/source_view.h"
 
 namespace tintel {
 
 class ColorTable;
-class SourceView;
 
 // What a conversion or an undo asks the palette to show. Unset fields stay as they are.
 struct PaletteEffects {
-  bool invalidCode = false;                 // "変更後の色の指定が間違っています。" is due
-  std::optional<bool> undoEnabled;          // new state of cmdUndo
+  bool invalidCode = false;         // "変更後の色の指定が間違っています。" is due
+  std::optional<bool> undoEnabled;  // new state of cmdUndo
   std::optional<std::string> beforeText;    // txtB
   std::optional<ScreenColor> beforeColour;  // cPicB
   std::optional<ScreenColor> afterColour;   // cPicA
+  std::size_t replaced = 0;                 // how many values the conversion replaced
 };
+
+// The replacements of a convert-all run over text, in positions of text: each value that the
+// forward walk from the start selects and whose text, upper-cased, equals before (already
+// trimmed and upper-cased) becomes code, every later search seeing the text as converted so far.
+// Nothing for an invalid code. Costs time in proportion to the text, not to the values.
+std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
+                                        std::string_view before, const ColorTable& table);
 
 // Colour replacement with one level of undo. Owns the undo snapshot.
 class Conversion {
  public:
   // cmdConvert pressed with a document open. txtA and txtB are the field texts as they
-  // stand; convertAll is chkALL.
+  // stand; convertAll is chkALL. Convert-all runs to its end as one operation and replaces
+  // all its values with one ReplaceRanges call.
   PaletteEffects Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
                          bool convertAll, const ColorTable& table);
 
@@ -40,6 +51,10 @@ class Conversion {
   std::int32_t UndoSelLength() const { return UndoSelLength_; }
 
  private:
+  void ConvertSelection(SourceView& view, const std::string& code, PaletteEffects& effects);
+  void ConvertAll(SourceView& view, const std::string& code, std::string_view before,
+                  const ColorTable& table, PaletteEffects& effects);
+
   std::string UndoText_;
   std::int32_t UndoSelStart_ = -1;
   std::int32_t UndoSelLength_ = -1;

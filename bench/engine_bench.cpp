@@ -1,0 +1,150 @@
+// tintel-bench-engine: the colour searches and convert-all on large generated pages.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "bench/page_generator.h"
+#include "colour/color_table.h"
+#include "colour/conversion.h"
+#include "colour/find_color.h"
+#include "colour/memory_source_view.h"
+
+namespace {
+
+using tintel::ColorTable;
+using tintel::Selection;
+using tintel::bench::kMegabyte;
+
+constexpr std::uint32_t kSeed = 1;
+
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+// The pages of one run, built once before the benchmarks.
+struct Pages {
+  ColorTable table;
+  std::string page20;   // 20 MiB, 200,000 values
+  std::string page40;   // 40 MiB, 400,000 values
+  std::string prose20;  // 20 MiB without a single COLOR
+};
+
+void ForwardSearchFromStart(benchmark::State& state, const Pages& pages) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tintel::FindNextColorIn(pages.page20, {0, 0}, pages.table));
+  }
+}
+
+void BackwardSearchFromEnd(benchmark::State& state, const Pages& pages) {
+  const Selection end{pages.page20.size(), 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tintel::FindPrevColorIn(pages.page20, end, pages.table));
+  }
+}
+
+// The worst single searches: nothing to find, so the whole text is scanned.
+void ForwardSearchThroughProse(benchmark::State& state, const Pages& pages) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tintel::FindNextColorIn(pages.prose20, {0, 0}, pages.table));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.prose20.size()));
+}
+
+void BackwardSearchThroughProse(benchmark::State& state, const Pages& pages) {
+  const Selection end{pages.prose20.size(), 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tintel::FindPrevColorIn(pages.prose20, end, pages.table));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.prose20.size()));
+}
+
+// Pressing "next" from the top of the page to its end.
+void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTable& table) {
+  std::size_t values = 0;
+  for (auto _ : state) {
+    values = 0;
+    Selection at{0, 0};
+    while (const std::optional<Selection> found = tintel::FindNextColorIn(page, at, table)) {
+      at = *found;
+      ++values;
+    }
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["values"] = static_cast<double>(values);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// Convert-all of every FF0000 into 00FF00, snapshot and one edit of the view included.
+void ConvertAll(benchmark::State& state, const std::string& page, const ColorTable& table) {
+  std::size_t replaced = 0;
+  std::optional<tintel::MemorySourceView> view;
+  std::optional<tintel::Conversion> conversion;
+  for (auto _ : state) {
+    // Loading the page (and freeing the last run's) is not part of the conversion.
+    state.PauseTiming();
+    view.reset();
+    conversion.reset();
+    view.emplace(page);
+    conversion.emplace();
+    state.ResumeTiming();
+    const tintel::PaletteEffects effects =
+        conversion->Convert(*view, "00FF00", "FF0000", true, table);
+    replaced = effects.replaced;
+    benchmark::DoNotOptimize(view->Text().data());
+  }
+  state.counters["replaced"] = static_cast<double>(replaced);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  Pages pages;
+  std::string problem;
+  pages.table = tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
+  if (!problem.empty()) std::cerr << "tintel-bench-engine: " << problem << "\n";
+  const std::vector<std::string> names = tintel::bench::FindableNames(pages.table);
+  pages.page20 = tintel::bench::MakePage({20 * kMegabyte, 200'000, kSeed}, names);
+  pages.page40 = tintel::bench::MakePage({40 * kMegabyte, 400'000, kSeed}, names);
+  pages.prose20 = tintel::bench::MakePage({20 * kMegabyte, 0, kSeed}, names);
+
+  // The lambdas hold the pages by reference: the registered arguments would be copied.
+  const Pages& p = pages;
+  benchmark::RegisterBenchmark("FindNextColor/from_start/20MiB",
+                               [&p](benchmark::State& s) { ForwardSearchFromStart(s, p); });
+  benchmark::RegisterBenchmark("FindPrevColor/from_end/20MiB",
+                               [&p](benchmark::State& s) { BackwardSearchFromEnd(s, p); });
+  benchmark::RegisterBenchmark("FindNextColor/nothing_ahead/20MiB", [&p](benchmark::State& s) {
+    ForwardSearchThroughProse(s, p);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FindPrevColor/nothing_behind/20MiB", [&p](benchmark::State& s) {
+    BackwardSearchThroughProse(s, p);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FindNextColor/full_walk/20MiB", [&p](benchmark::State& s) {
+    ForwardWalk(s, p.page20, p.table);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FindNextColor/full_walk/40MiB", [&p](benchmark::State& s) {
+    ForwardWalk(s, p.page40, p.table);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ConvertAll/20MiB", [&p](benchmark::State& s) {
+    ConvertAll(s, p.page20, p.table);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ConvertAll/40MiB", [&p](benchmark::State& s) {
+    ConvertAll(s, p.page40, p.table);
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

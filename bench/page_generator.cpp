@@ -1,0 +1,199 @@
+#include "bench/page_generator.h"
+
+#include <array>
+#include <random>
+#include <string_view>
+
+#include "colour/color_table.h"
+
+namespace tintel::bench {
+
+namespace {
+
+// Prose and markup between the values. None of it holds the word COLOR.
+constexpr std::array<std::string_view, 34> kFiller = {
+    "The quick brown fox jumps over the lazy dog. ",
+    "Prices include tax and are valid until the end of the month. ",
+    "Please read the notes below before you order. ",
+    "Our shop is open from nine to six, Monday to Saturday. ",
+    "See the <a href=\"catalogue.html\">catalogue</a> for the full range. ",
+    "<br>\r\n",
+    "</td>\r\n",
+    "</tr>\r\n<tr>\r\n",
+    "<td align=\"right\" width=\"120\">",
+    "<img src=\"images/spacer.gif\" width=\"1\" height=\"8\" alt=\"\">",
+    "<!-- navigation -->\r\n",
+    "<li><a href=\"news.html\">News</a></li>\r\n",
+    "<h2>Summer collection</h2>\r\n",
+    "<b>New!</b> ",
+    "&nbsp;&nbsp;",
+    "<p>\r\n",
+    "</p>\r\n",
+    "Item 1024, size M, in stock. ",
+    "Shipping is free for orders over 5,000 yen. ",
+    "Contact us at info@example.jp for details. ",
+    "\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAF"
+    "\xE5\xA4\x8F\xE3\x81\xAE\xE6\x96\xB0\xE5\x95\x86\xE5\x93\x81\xE3\x81\xAE"
+    "\xE3\x81\x94\xE6\xA1\x88\xE5\x86\x85\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82",  // このページは夏の新商品のご案内です。
+    "\xE3\x81\x8A\xE5\x95\x8F\xE3\x81\x84\xE5\x90\x88\xE3\x82\x8F\xE3\x81\x9B"
+    "\xE3\x81\xAF\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB\xE3\x81\xA7\xE3\x81\xA9"
+    "\xE3\x81\x86\xE3\x81\x9E\xE3\x80\x82",  // お問い合わせはメールでどうぞ。
+    "\xE6\x9C\xAC\xE6\x97\xA5\xE3\x81\xAE\xE7\x89\xB9\xE4\xBE\xA1\xE5\x93\x81",  // 本日の特価品
+    "\xE9\x80\x81\xE6\x96\x99\xE7\x84\xA1\xE6\x96\x99\xEF\xBC\x88\xE4\xB8\x80"
+    "\xE9\x83\xA8\xE5\x9C\xB0\xE5\x9F\x9F\xE3\x82\x92\xE9\x99\xA4\xE3\x81\x8F"
+    "\xEF\xBC\x89",  // 送料無料（一部地域を除く）
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ",
+    "Sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. ",
+    "Ut enim ad minim veniam, quis nostrud exercitation ullamco. ",
+    "<div class=\"box\">",
+    "</div>\r\n",
+    "<span class=\"note\">*</span>",
+    "<input type=\"submit\" value=\"Send\">",
+    "\r\n",
+    "    ",
+    "Updated 2003/04/01. ",
+};
+
+// Codes that pages use again and again, beside random ones.
+constexpr std::array<std::string_view, 12> kCommonCodes = {"ffffff", "000000", "336699", "cccccc",
+                                                           "ff9900", "003366", "99ccff", "ffffcc",
+                                                           "666666", "0000ff", "ffcc00", "f0f0f0"};
+
+constexpr std::array<std::string_view, 6> kColorWords = {"color",   "bgcolor", "COLOR",
+                                                         "BGCOLOR", "bgColor", "Color"};
+
+class PageWriter {
+ public:
+  PageWriter(std::uint32_t seed, const std::vector<std::string>& names)
+      : engine_(seed), names_(names) {}
+
+  std::string& Page() { return page_; }
+
+  // Prose and markup up to goal; the last piece may run past it unless exact is asked for,
+  // in which case the gap left at the end is filled with spaces.
+  void Filler(std::size_t goal, bool exact = false) {
+    while (page_.size() < goal) {
+      const std::string_view piece = kFiller[Uniform(0, kFiller.size() - 1)];
+      if (exact && page_.size() + piece.size() > goal) {
+        page_.append(goal - page_.size(), ' ');
+      } else {
+        page_ += piece;
+      }
+    }
+  }
+
+  void Value() {
+    const bool red = Uniform(0, 9) == 0;
+    const bool asName = !red && !names_.empty() && Uniform(0, 2) == 0;
+    const std::string_view word = kColorWords[Uniform(0, kColorWords.size() - 1)];
+    if (asName) {
+      const std::string name = InSomeCase(names_[Uniform(0, names_.size() - 1)]);
+      if (Uniform(0, 1) == 0) {
+        Append("<font ", word, "=", name, ">");
+      } else {
+        Append("<td ", word, "=\"", name, "\">");
+      }
+      return;
+    }
+    const std::string code = InSomeCase(red ? std::string("ff0000") : RandomCode());
+    switch (Uniform(0, 5)) {
+      case 0:
+        Append("<td ", word, "=#", code, ">");
+        break;
+      case 1:
+        Append(Uniform(0, 1) == 0 ? "<span style=\"color: #" : "<div style=\"background-color:#",
+               code, "\">");
+        break;
+      case 2:
+        Append("<td ", word, "=", code, " width=\"50%\">");
+        break;
+      case 3:
+        Append("<tr ", word, "=\"", code, "\">");
+        break;
+      case 4:
+        Append("<font ", word, "=\"#", code, "\">");
+        break;
+      default:
+        Append("<table border=\"0\" bordercolor=\"#", code, "\">");
+        break;
+    }
+  }
+
+ private:
+  std::size_t Uniform(std::size_t lo, std::size_t hi) {
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(engine_);
+  }
+
+  template <typename... Pieces>
+  void Append(const Pieces&... pieces) {
+    (page_.append(pieces), ...);
+  }
+
+  std::string RandomCode() {
+    if (Uniform(0, 1) == 0) return std::string(kCommonCodes[Uniform(0, kCommonCodes.size() - 1)]);
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    std::string code;
+    for (int i = 0; i < 6; ++i) code.push_back(kHex[Uniform(0, 15)]);
+    return code;
+  }
+
+  // Lower case half of the time, upper case or capitalised otherwise.
+  std::string InSomeCase(std::string text) {
+    const std::size_t how = Uniform(0, 9);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char& c = text[i];
+      const bool upper = how >= 7 || (how >= 5 && i == 0);
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  }
+
+  std::mt19937 engine_;
+  const std::vector<std::string>& names_;
+  std::string page_;
+};
+
+constexpr std::string_view kHeader =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+    "<html lang=\"ja\">\r\n<head>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n"
+    "<title>\xE5\xA4\x8F\xE3\x81\xAE\xE6\x96\xB0\xE5\x95\x86\xE5\x93\x81</title>\r\n"
+    "</head>\r\n<body>\r\n<table>\r\n<tr>\r\n";
+constexpr std::string_view kFooter = "</tr>\r\n</table>\r\n</body>\r\n</html>\r\n";
+
+}  // namespace
+
+std::vector<std::string> FindableNames(const ColorTable& table) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < table.Lines().size(); ++i) {
+    const std::string_view name = table.NameOf(i);
+    if (name.empty()) continue;
+    bool upper = true;
+    for (char c : name) upper = upper && !(c >= 'a' && c <= 'z');
+    if (upper) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string MakePage(const PageOptions& options, const std::vector<std::string>& names) {
+  PageWriter writer(options.seed, names);
+  std::string& page = writer.Page();
+  page.reserve(options.bytes + 64);
+  page += kHeader;
+  const std::size_t body = options.bytes > page.size() + kFooter.size()
+                               ? options.bytes - page.size() - kFooter.size()
+                               : 0;
+  const std::size_t bodyStart = page.size();
+  for (std::size_t i = 0; i < options.values; ++i) {
+    writer.Value();
+    // Cumulative goals keep the page on its length whatever each value and piece takes; the
+    // last stretch is filled exactly.
+    if (i + 1 < options.values) writer.Filler(bodyStart + body * (i + 1) / options.values);
+  }
+  writer.Filler(bodyStart + body, true);
+  page += kFooter;
+  return std::move(page);
+}
+
+}  // namespace tintel::bench
