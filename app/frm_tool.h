@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/shut_down.h"
+#include "colour/color_table.h"
+#include "colour/colour_code.h"
+#include "colour/conversion.h"
+#include "files/browser.h"
+#include "files/code_page.h"
+#include "files/preview.h"
+#include "files/settings.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QPushButton;
+
+namespace tintel {
+
+class Desktop;
+class Swatch;
+class TxtSrc;
+class frmWWW;
+class frm_Version;
+
+// The palette window: the start-up window with the colour fields, the command buttons and
+// the menus. It owns the program's state (colour table, undo snapshot, browser, settings,
+// document code page) and the source window.
+class frmTool : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // programFolder holds color_table.txt, tintel.ini and preview.html. browsers makes the
+  // preview's browser; an empty one makes none.
+  frmTool(std::filesystem::path programFolder, Desktop& desktop, BrowserFactory browsers = {});
+  ~frmTool() override;
+
+  // The palette's load step, then the palette shown: Browser cleared, colour table loaded,
+  // palette placed, source window shown; the palette last, active, focus on cmdBackSerch.
+  void Form_Load();
+
+  // Instead of ending the process (tests).
+  void SetEndProcess(std::function<void()> endProcess);
+
+  // Document loading (frm_tool_documents.cpp).
+  void OpenDocument(const QString& path);
+  void OpenDroppedFile(const QMimeData* data);
+
+  // The no-document check of the document commands: true (after the message) while no
+  // document has been opened.
+  bool NoDocument();
+
+  // Closes the about box when it is open.
+  void CloseAbout();
+
+  // What the handlers, the other windows and the tests work with.
+  TxtSrc& txtSRC();
+  frmWWW& Source() { return *frmWWW_; }
+  frm_Version* About() const;  // nullptr while the about box is not open
+  Desktop& desktop() { return desktop_; }
+  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  const Settings& settings() const { return Settings_; }
+  const CodePage& DocumentCodePage() const { return CodePage_; }
+  const ColorTable& colorTable() const { return ColorTable_; }
+  Conversion& conversion() { return Conversion_; }
+  Preview& preview() { return Preview_; }
+  ShutDown& shutDown() { return shutDown_; }
+
+  // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
+  ScreenColor ForeColor() const;
+
+  // The controls, by their names.
+  QPushButton* cmdBackSerch = nullptr;
+  QPushButton* cmdNextSerch = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  Swatch* cPicB = nullptr;
+  Swatch* cPicA = nullptr;
+  QLineEdit* txtB = nullptr;
+  QLineEdit* txtA = nullptr;
+  QPushButton* cmdConvert = nullptr;
+  QCheckBox* chkALL = nullptr;
+  QPushButton* cmdUndo = nullptr;
+  QPushButton* cmdWWW = nullptr;
+
+  QMenu* mfile = nullptr;
+  QAction* mOpen = nullptr;
+  QAction* mSaveU = nullptr;
+  QAction* mSaveN = nullptr;
+  QAction* sep01 = nullptr;
+  QAction* mEnd = nullptr;
+  QMenu* mHelp = nullptr;
+  QAction* mVer = nullptr;
+
+ public slots:
+  // Document commands (frm_tool_documents.cpp).
+  void mOpen_Click();
+  void mSaveU_Click();
+  void mSaveN_Click();
+  void cmdWWW_Click();
+
+  // Colour commands (frm_tool_colours.cpp).
+  void cmdNextSerch_Click();
+  void cmdBackSerch_Click();
+  void txtA_Change();
+  void cmdConvert_Click();
+  void cmdUndo_Click();
+  void cPicA_DblClick();
+
+  // Shell commands (frm_tool.cpp).
+  void mEnd_Click();
+  void mVer_Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void Connect();
+  void PlacePaletteWindow();
+
+  std::filesystem::path programFolder_;
+  Desktop& desktop_;
+  Settings Settings_;
+  CodePage CodePage_;
+  ColorTable ColorTable_;
+  Conversion Conversion_;
+  Preview Preview_;
+  ShutDown shutDown_;
+  bool closing_ = false;
+
+  std::unique_ptr<frmWWW> frmWWW_;
+  std::unique_ptr<frm_Version> frm_Version_;
+};
+
+}  // namespace tintel

@@ -1,0 +1,111 @@
+#include "app/frm_www.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QWindow>
+
+#include "app/frame_watcher.h"
+#include "app/frm_tool.h"
+#include "app/primary_screen.h"
+#include "app/program_icon.h"
+#include "app/twips.h"
+#include "app/txt_src.h"
+#include "app/window_frame.h"
+
+namespace tintel {
+
+frmWWW::frmWWW(frmTool& palette) : QWidget(nullptr, Qt::Window), palette_(palette) {
+  setObjectName(QStringLiteral("frmWWW"));
+  setWindowTitle(QStringLiteral("tintel"));
+  setWindowIcon(ProgramIcon());
+
+  txtSRC = new TxtSrc(this);
+  txtSRC->setObjectName(QStringLiteral("txtSRC"));
+  // The designed place; the resize rule replaces it as soon as the window is shown.
+  txtSRC->setGeometry(Twips::OfPrimaryScreen().ToPixels(75, 75, 5445, 3315));
+  resize(DesignedClientSize());
+
+  connect(txtSRC, &TxtSrc::mousePressed, this, &frmWWW::txtSRC_MouseDown);
+  connect(txtSRC, &TxtSrc::doubleClicked, this, &frmWWW::txtSRC_DblClick);
+  connect(txtSRC, &TxtSrc::dropped, this, &frmWWW::txtSRC_OLEDragDrop);
+}
+
+frmWWW::~frmWWW() = default;
+
+QSize frmWWW::DesignedClientSize() {
+  const Twips twips = Twips::OfPrimaryScreen();
+  return QSize(twips.ToPixelsX(5820), twips.ToPixelsY(4395));
+}
+
+void frmWWW::Form_Load() {
+  const SourceTexts texts = ReadSourceTexts(palette_.settings());
+  frameWatcher_ = new FrameWatcher(*this, [this, texts] { Place(texts); });
+  frameWatcher_->Place();
+  show();
+  frameWatcher_->Check();
+}
+
+void frmWWW::Place(const SourceTexts& texts) {
+  const PrimaryScreen screen;
+  const QMargins frame = FrameMargins(*this);
+  const SizeTwips designedOuter = screen.ToTwips(DesignedClientSize().grownBy(frame));
+  const SourcePlacement placement = PlaceSource(texts, screen.Size(), PaletteOuterWidth(screen),
+                                                designedOuter, screen.TwipsPerPixel());
+  PointTwips at = placement.position;
+  if (placement.size) {
+    SetOuterSize(*this, screen.ToPixels(*placement.size));
+    // The window system may not give every size asked for; clamp with the one it gave.
+    at = ClampToScreen(at, screen.Size(), screen.OuterSize(*this));
+  }
+  MoveOuter(*this, screen.ToDesktop(at));
+}
+
+double frmWWW::PaletteOuterWidth(const PrimaryScreen& screen) const {
+  // The palette is shown after this window, so its frame may not be known yet; its side
+  // borders are then taken to be as wide as this window's own.
+  const bool framed = palette_.isVisible() && palette_.windowHandle() != nullptr;
+  const QMargins frame = framed ? FrameMargins(palette_) : FrameMargins(*this);
+  return screen.ToTwips(palette_.size().grownBy(QMargins(frame.left(), 0, frame.right(), 0))).width;
+}
+
+void frmWWW::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FillWithSource();
+}
+
+void frmWWW::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) FillWithSource();
+}
+
+void frmWWW::FillWithSource() {
+  // The client area, which counts as 0 × 0 while the window is minimised.
+  txtSRC->setGeometry(isMinimized() ? QRect() : rect());
+}
+
+void frmWWW::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (closing_) return;  // a close already under way ends the mutual closing
+  closing_ = true;
+  ShutDown::Step step(palette_.shutDown());
+  palette_.CloseAbout();
+  palette_.close();
+  const PrimaryScreen screen;
+  WriteSourceGeometry(palette_.settings(), screen.OuterPosition(*this), screen.OuterSize(*this));
+}
+
+void frmWWW::txtSRC_MouseDown(Qt::MouseButton button) {
+  ClickPos = static_cast<int>(txtSRC->SelStart());
+  if (button == Qt::RightButton) {
+    // Switching the box off and on again cancels what it would do with the right button.
+    const bool hadFocus = txtSRC->hasFocus();
+    txtSRC->setEnabled(false);
+    txtSRC->setEnabled(true);
+    if (hadFocus) txtSRC->setFocus(Qt::MouseFocusReason);
+  }
+}
+
+void frmWWW::txtSRC_OLEDragDrop(const QMimeData* data) { palette_.OpenDroppedFile(data); }
+
+}  // namespace tintel

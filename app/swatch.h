@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFrame>
+#include <optional>
+
+#include "colour/colour_code.h"
+
+namespace tintel {
+
+// A colour swatch (cPicB, cPicA): a small sunken box whose background is the colour. It
+// shows either a fixed screen colour or the system colour of button faces, which follows
+// the platform's palette.
+class Swatch : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit Swatch(QWidget* parent = nullptr);
+
+  void SetColour(ScreenColor colour);
+  void SetButtonFace();
+
+  // The colour as shown, 0x00BBGGRR (the button face resolved through the palette).
+  ScreenColor Colour() const;
+  bool ShowsButtonFace() const { return !colour_.has_value(); }
+
+ signals:
+  void doubleClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  std::optional<ScreenColor> colour_;  // nothing: the button face
+};
+
+// 0x00BBGGRR of a QColor, and back.
+ScreenColor ToScreenColor(const QColor& colour);
+QColor FromScreenColor(ScreenColor colour);
+
+}  // namespace tintel

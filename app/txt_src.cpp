@@ -1,0 +1,234 @@
+#include "app/txt_src.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPalette>
+#include <algorithm>
+#include <cstdint>
+
+namespace tintel {
+
+// While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a
+// change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
+// Such changes are made with wrapping off; switching it on again lays out lazily, only what
+// is shown.
+template <typename Change>
+void TxtSrc::WithoutWrapping(Change&& change) {
+  const long mode = SendScintilla(SCI_GETWRAPMODE);
+  SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+  change();
+  SendScintilla(SCI_SETWRAPMODE, mode);
+}
+
+TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
+  SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
+  setLexer(nullptr);
+
+  // A plain text box: no margins, no folding, long lines wrapped at the right edge, so only
+  // the vertical scroll bar is ever needed.
+  for (int margin = 0; margin < 5; ++margin) SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+  SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+  SendScintilla(SCI_SETHSCROLLBAR, 0L);
+  SendScintilla(SCI_SETVSCROLLBAR, 1L);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  // The selection keeps the palette's highlight also while another window has the focus,
+  // so a value found from the palette shows selected here.
+  const QPalette pal = palette();
+  SendScintilla(SCI_SETSELFORE, 1L, pal.color(QPalette::Active, QPalette::HighlightedText));
+  SendScintilla(SCI_SETSELBACK, 1L, pal.color(QPalette::Active, QPalette::Highlight));
+
+  // Right presses show no menu; the program handles every drop itself.
+  SendScintilla(SCI_USEPOPUP, 0L);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAcceptDrops(true);
+
+  SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+}
+
+void TxtSrc::LoadDocumentText(std::string_view text) {
+  // A load is no edit the user could undo.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  WithoutWrapping([&] { ReplaceSpan(0, Length(), text); });
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+  UseLineEndOf(text);
+  SendScintilla(SCI_GOTOPOS, 0L);
+}
+
+std::string_view TxtSrc::Text() const {
+  const auto* characters =
+      static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  const std::size_t length = Length();
+  if (characters == nullptr || length == 0) return {};
+  return std::string_view(characters, length);
+}
+
+void TxtSrc::SetText(std::string_view text) {
+  WithoutWrapping([&] {
+    SendScintilla(SCI_BEGINUNDOACTION);
+    ReplaceSpan(0, Length(), text);
+    SendScintilla(SCI_ENDUNDOACTION);
+  });
+  SendScintilla(SCI_GOTOPOS, 0L);
+}
+
+std::size_t TxtSrc::SelStart() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+std::size_t TxtSrc::SelLength() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND) -
+                                  SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+void TxtSrc::SetSelStart(std::size_t start) {
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(Clamp(start)));
+}
+
+void TxtSrc::SetSelLength(std::size_t length) {
+  const std::size_t start = SelStart();
+  const std::size_t end = Clamp(start + std::min(length, Length()));
+  // SETSEL puts the caret at the end and scrolls it into view.
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), static_cast<long>(end));
+}
+
+std::string TxtSrc::SelText() const { return std::string(Text().substr(SelStart(), SelLength())); }
+
+void TxtSrc::SetSelText(std::string_view text) {
+  const std::size_t start = SelStart();
+  const std::size_t end = start + SelLength();
+  SendScintilla(SCI_BEGINUNDOACTION);
+  ReplaceSpan(start, end, text);
+  SendScintilla(SCI_ENDUNDOACTION);
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + text.size()));
+}
+
+void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
+  if (ranges.empty()) return;
+  // One replacement of the span from the first range to the end of the last: a single
+  // gap move and one re-layout, and one step of the box's own undo.
+  const std::size_t first = Clamp(ranges.front().start);
+  const std::size_t last = Clamp(ranges.back().start + ranges.back().length);
+  const std::string_view text = Text();
+  std::size_t size = last - first;
+  for (const Replacement& range : ranges) size = size - range.length + range.text.size();
+  std::string rebuilt;
+  rebuilt.reserve(size);
+  std::size_t at = first;
+  for (const Replacement& range : ranges) {
+    rebuilt.append(text.substr(at, range.start - at));
+    rebuilt.append(range.text);
+    at = range.start + range.length;
+  }
+  rebuilt.append(text.substr(at, last - at));
+  // QScintilla hands every change to accessibility as text converted to QString, with its
+  // position counted in characters from the start; for a span this long that costs more than
+  // the change itself, so the change is made unannounced and textChanged raised once.
+  const long events = SendScintilla(SCI_GETMODEVENTMASK);
+  SendScintilla(SCI_SETMODEVENTMASK, 0L);
+  WithoutWrapping([&] {
+    SendScintilla(SCI_BEGINUNDOACTION);
+    ReplaceSpan(first, last, rebuilt);
+    SendScintilla(SCI_ENDUNDOACTION);
+  });
+  SendScintilla(SCI_SETMODEVENTMASK, events);
+  emit textChanged();
+}
+
+void TxtSrc::undo() {
+  WithoutWrapping([this] { QsciScintilla::undo(); });
+}
+
+void TxtSrc::redo() {
+  WithoutWrapping([this] { QsciScintilla::redo(); });
+}
+
+void TxtSrc::keyPressEvent(QKeyEvent* event) {
+  // The keys Scintilla binds to undo and redo go through undo() and redo() above.
+  const bool altBackspace =
+      event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;
+  if (event->matches(QKeySequence::Undo) || altBackspace) {
+    undo();
+  } else if (event->matches(QKeySequence::Redo) ||
+             (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+    redo();
+  } else {
+    QsciScintilla::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+std::string_view TxtSrc::LineEnd() const {
+  switch (SendScintilla(SCI_GETEOLMODE)) {
+    case SC_EOL_CRLF:
+      return "\r\n";
+    case SC_EOL_CR:
+      return "\r";
+    default:
+      return "\n";
+  }
+}
+
+void TxtSrc::dragEnterEvent(QDragEnterEvent* event) {
+  // Take every drag so that its drop comes to the program, which decides what to use.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TxtSrc::dragMoveEvent(QDragMoveEvent* event) {
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void TxtSrc::dragLeaveEvent(QDragLeaveEvent* event) { event->accept(); }
+
+void TxtSrc::dropEvent(QDropEvent* event) {
+  // Copy, never move: a text dragged out of this very box must not be deleted afterwards.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  emit dropped(event->mimeData());
+}
+
+void TxtSrc::mousePressEvent(QMouseEvent* event) {
+  QsciScintilla::mousePressEvent(event);
+  emit mousePressed(event->button());
+}
+
+void TxtSrc::mouseDoubleClickEvent(QMouseEvent* event) {
+  QsciScintilla::mouseDoubleClickEvent(event);
+  emit doubleClicked();
+}
+
+std::size_t TxtSrc::Length() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+}
+
+std::size_t TxtSrc::Clamp(std::size_t position) const { return std::min(position, Length()); }
+
+void TxtSrc::ReplaceSpan(std::size_t start, std::size_t end, std::string_view text) {
+  // The target calls take a length, so NUL bytes pass through.
+  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
+  SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()),
+                text.empty() ? "" : text.data());
+}
+
+void TxtSrc::UseLineEndOf(std::string_view text) {
+  long mode = SC_EOL_LF;
+  const std::size_t at = text.find_first_of("\r\n");
+  if (at != std::string_view::npos && text[at] == '\r') {
+    mode = (at + 1 < text.size() && text[at + 1] == '\n') ? SC_EOL_CRLF : SC_EOL_CR;
+  }
+  SendScintilla(SCI_SETEOLMODE, mode);
+}
+
+}  // namespace tintel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "app/desktop.h"
+
+namespace tintel {
+
+// Stands in for the person at the desktop: records every message and answers the dialogs
+// from queued replies (an empty queue answers like a cancel).
+class RecordingDesktop : public Desktop {
+ public:
+  void ShowMessage(QWidget* /*owner*/, const QString& text) override { messages.append(text); }
+
+  QString ShowOpenDialog(QWidget* /*owner*/) override {
+    ++openDialogs;
+    return Take(openReplies, QString());
+  }
+  QString ShowSaveDialog(QWidget* /*owner*/) override {
+    ++saveDialogs;
+    return Take(saveReplies, QString());
+  }
+  qint64 PickColor(QWidget* /*owner*/, quint32 initialColour) override {
+    colourDialogInitials.push_back(initialColour);
+    return Take(colourReplies, qint64{-1});
+  }
+
+  QStringList messages;
+  std::deque<QString> openReplies;
+  std::deque<QString> saveReplies;
+  std::deque<qint64> colourReplies;
+  int openDialogs = 0;
+  int saveDialogs = 0;
+  std::deque<quint32> colourDialogInitials;
+
+ private:
+  template <typename T>
+  static T Take(std::deque<T>& queue, T otherwise) {
+    if (queue.empty()) return otherwise;
+    T value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+};
+
+}  // namespace tintel
