@@ -1,0 +1,160 @@
+// The document commands of the palette: open, drop, save, save as and the browser preview.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/desktop.h"
+#include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/swatch.h"
+#include "app/txt_src.h"
+#include "files/document_file.h"
+#include "files/preview.h"
+#include "files/system_error_text.h"
+
+namespace tintel {
+
+namespace {
+
+// File names are bytes in the locale's encoding, as Qt hands them to the system.
+std::filesystem::path ToPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
+
+std::string CannotRead(const std::filesystem::path& path, int error) {
+  return "ファイル「" + path.string() + "」を読めません: " + SystemErrorText(error);
+}
+
+std::string CannotWrite(const std::filesystem::path& path, const std::string& why) {
+  return "ファイル「" + path.string() + "」に書き込めません: " + why;
+}
+
+// Reads the whole file and only then puts its text into the box (caret at 0, nothing
+// selected), so a failure leaves the box as it was.
+FileResult ReadDocument(const QString& path, const CodePage& codePage, TxtSrc& box) {
+  const std::filesystem::path file = ToPath(path);
+  std::string bytes;
+  FileResult read = ReadWholeFile(file, bytes);
+  if (!read.ok) return read;
+  std::string text;
+  try {
+    text = codePage.DecodeBuffer(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return FileResult{false, CannotRead(file, ENOMEM)};
+  }
+  box.LoadDocumentText(text);
+  return FileResult{true, {}};
+}
+
+// The document's text in the code page: a view of the box's own buffer where text and
+// bytes are the same, else the encoded copy held in storage.
+std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtSrc& box,
+                                            std::string& storage, std::string& problem) {
+  if (codePage.IsUtf8()) return box.Text();
+  std::optional<std::string> bytes = codePage.Encode(box.Text(), &problem);
+  if (!bytes) return std::nullopt;
+  storage = std::move(*bytes);
+  return std::string_view(storage);
+}
+
+// Makes the file the document, then resets the palette; a failure is told in a box modal to
+// owner and changes nothing.
+void Open(frmTool& tool, const QString& path, QWidget* owner) {
+  const FileResult read = ReadDocument(path, tool.DocumentCodePage(), tool.txtSRC());
+  if (!read.ok) {
+    tool.desktop().ShowMessage(owner, ToMessage(read.error));
+    return;
+  }
+  tool.Source().setWindowTitle(path);
+
+  // The palette reset: nothing of the previous document stays on the palette.
+  tool.txtB->clear();
+  tool.cPicB->SetButtonFace();
+  tool.txtA->clear();
+  tool.cPicA->SetButtonFace();
+  tool.cmdUndo->setEnabled(false);
+  tool.conversion().Clear();
+}
+
+// Writes the document's text, encoded, to path; the caption and the text stay as they are.
+void WriteDocument(frmTool& tool, const QString& path) {
+  const std::filesystem::path file = ToPath(path);
+  std::string storage;
+  std::string problem;
+  const std::optional<std::string_view> bytes =
+      EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
+  if (!bytes) {
+    tool.desktop().ShowMessage(&tool, ToMessage(CannotWrite(file, problem)));
+    return;
+  }
+  const FileResult written = WriteWholeFile(file, *bytes);
+  if (!written.ok) tool.desktop().ShowMessage(&tool, ToMessage(written.error));
+}
+
+}  // namespace
+
+void frmTool::mOpen_Click() {
+  const QString path = desktop_.ShowOpenDialog(this);
+  if (path.isEmpty()) return;
+  OpenDocument(path);
+}
+
+void frmTool::OpenDocument(const QString& path) { Open(*this, path, this); }
+
+void frmTool::OpenDroppedFile(const QMimeData* data) {
+  // Text, pictures and links to elsewhere are no documents: ignored without a word.
+  if (data == nullptr || !data->hasUrls()) return;
+  const QList<QUrl> urls = data->urls();
+  const auto first =
+      std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  if (first == urls.end()) return;
+  QString path = first->toLocalFile();
+  if (path.isEmpty()) return;
+  // A path given on the command line may be relative; the caption holds the full path.
+  if (QFileInfo(path).isRelative()) path = QDir::current().absoluteFilePath(path);
+  // The box is told on the window the file was dropped on.
+  Open(*this, path, frmWWW_.get());
+}
+
+void frmTool::mSaveU_Click() {
+  if (NoDocument()) return;
+  WriteDocument(*this, frmWWW_->windowTitle());
+}
+
+void frmTool::mSaveN_Click() {
+  if (NoDocument()) return;
+  const QString path = desktop_.ShowSaveDialog(this);
+  if (path.isEmpty()) return;
+  // The caption stays: the document is still the file last opened.
+  WriteDocument(*this, path);
+}
+
+void frmTool::cmdWWW_Click() {
+  if (NoDocument()) return;
+  const std::filesystem::path previewFile = PreviewPath(programFolder_);
+  std::string problem;
+  std::optional<std::string> bytes = CodePage_.Encode(txtSRC().Text(), &problem);
+  if (!bytes) {
+    desktop_.ShowMessage(this, ToMessage(CannotWrite(previewFile, problem)));
+    return;
+  }
+  const FileResult shown = Preview_.Show(previewFile, *bytes);
+  if (!shown.ok) desktop_.ShowMessage(this, ToMessage(shown.error));
+}
+
+}  // namespace tintel

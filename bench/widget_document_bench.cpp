@@ -1,0 +1,151 @@
+// tintel-bench-documents: opening and saving a 20 MiB page through the palette's commands and
+// the real source box, on the offscreen platform.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/desktop.h"
+#include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/txt_src.h"
+#include "bench/page_generator.h"
+#include "colour/color_table.h"
+#include "files/code_page.h"
+
+namespace {
+
+using tintel::bench::kMegabyte;
+
+// Answers every open dialog with one file and counts the messages, which a run must not get.
+class BenchDesktop : public tintel::Desktop {
+ public:
+  explicit BenchDesktop(QString file) : file_(std::move(file)) {}
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::cerr << "tintel-bench-documents: " << text.toStdString() << '\n';
+    ++messages;
+  }
+  QString ShowOpenDialog(QWidget*) override { return file_; }
+  QString ShowSaveDialog(QWidget*) override { return file_; }
+  qint64 PickColor(QWidget*, quint32) override { return -1; }
+  int messages = 0;
+
+ private:
+  QString file_;
+};
+
+// A palette over its own folder, whose document is the page in one code page.
+struct Setup {
+  Setup(const std::string& encoding, const std::string& bytes)
+      : desktop(folder.filePath(QStringLiteral("page.html"))) {
+    Write(folder.filePath(QStringLiteral("tintel.ini")),
+          "[Document]\r\nEncoding=" + encoding + "\r\n");
+    Write(folder.filePath(QStringLiteral("page.html")), bytes);
+    size = bytes.size();
+    tool =
+        std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
+  }
+
+  static void Write(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+      std::cerr << "tintel-bench-documents: cannot write " << path.toStdString() << '\n';
+    }
+  }
+
+  QTemporaryDir folder;
+  BenchDesktop desktop;
+  std::unique_ptr<tintel::frmTool> tool;
+  std::size_t size = 0;
+};
+
+void Report(benchmark::State& state, const Setup& setup) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.size));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (setup.desktop.messages != 0) state.SkipWithError("a command showed a message");
+}
+
+void Open(benchmark::State& state, Setup& setup) {
+  for (auto _ : state) {
+    setup.tool->mOpen_Click();
+    benchmark::DoNotOptimize(setup.tool->txtSRC().Text().data());
+  }
+  Report(state, setup);
+}
+
+void Save(benchmark::State& state, Setup& setup) {
+  setup.tool->mOpen_Click();
+  for (auto _ : state) setup.tool->mSaveU_Click();
+  Report(state, setup);
+}
+
+void OpenThenSave(benchmark::State& state, Setup& setup) {
+  for (auto _ : state) {
+    setup.tool->mOpen_Click();
+    setup.tool->mSaveU_Click();
+  }
+  Report(state, setup);
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::string problem;
+  const tintel::ColorTable table =
+      tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
+  if (!problem.empty()) std::cerr << "tintel-bench-documents: " << problem << '\n';
+  const std::string page =
+      tintel::bench::MakePage({20 * kMegabyte, 200'000, 1}, tintel::bench::FindableNames(table));
+
+  Setup utf8("UTF-8", page);
+  std::optional<Setup> cp932;
+  if (const std::optional<tintel::CodePage> codePage = tintel::CodePage::Named("CP932")) {
+    if (const std::optional<std::string> bytes = codePage->Encode(page, &problem)) {
+      cp932.emplace("CP932", *bytes);
+    } else {
+      std::cerr << "tintel-bench-documents: no CP932 page: " << problem << '\n';
+    }
+  }
+
+  const auto add = [](const char* name, void (*run)(benchmark::State&, Setup&), Setup& setup) {
+    benchmark::RegisterBenchmark(name, [run, &setup](benchmark::State& s) {
+      run(s, setup);
+    })->Unit(benchmark::kMillisecond);
+  };
+  add("Document/open/UTF-8/20MiB", Open, utf8);
+  add("Document/save/UTF-8/20MiB", Save, utf8);
+  add("Document/open_then_save/UTF-8/20MiB", OpenThenSave, utf8);
+  if (cp932) {
+    add("Document/open/CP932/20MiB", Open, *cp932);
+    add("Document/save/CP932/20MiB", Save, *cp932);
+    add("Document/open_then_save/CP932/20MiB", OpenThenSave, *cp932);
+  }
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
