@@ -13,6 +13,23 @@
 
 namespace tintel {
 
+namespace {
+
+// QScintilla tells accessibility of every change, with the changed text converted to QString
+// and its position counted in characters from the start of the text: a cost that grows with
+// the position, paid per change. Many changes at once are made unannounced, and textChanged is
+// raised once afterwards.
+template <typename Change>
+void Unannounced(TxtSrc& box, Change&& change) {
+  const long events = box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+  change();
+  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, events);
+  emit box.textChanged();
+}
+
+}  // namespace
+
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a
 // change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
 // Such changes are made with wrapping off; switching it on again lays out lazily, only what
@@ -113,42 +130,28 @@ void TxtSrc::SetSelText(std::string_view text) {
 
 void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (ranges.empty()) return;
-  // One replacement of the span from the first range to the end of the last: a single
-  // gap move and one re-layout, and one step of the box's own undo.
-  const std::size_t first = Clamp(ranges.front().start);
-  const std::size_t last = Clamp(ranges.back().start + ranges.back().length);
-  const std::string_view text = Text();
-  std::size_t size = last - first;
-  for (const Replacement& range : ranges) size = size - range.length + range.text.size();
-  std::string rebuilt;
-  rebuilt.reserve(size);
-  std::size_t at = first;
-  for (const Replacement& range : ranges) {
-    rebuilt.append(text.substr(at, range.start - at));
-    rebuilt.append(range.text);
-    at = range.start + range.length;
-  }
-  rebuilt.append(text.substr(at, last - at));
-  // QScintilla hands every change to accessibility as text converted to QString, with its
-  // position counted in characters from the start; for a span this long that costs more than
-  // the change itself, so the change is made unannounced and textChanged raised once.
-  const long events = SendScintilla(SCI_GETMODEVENTMASK);
-  SendScintilla(SCI_SETMODEVENTMASK, 0L);
-  WithoutWrapping([&] {
-    SendScintilla(SCI_BEGINUNDOACTION);
-    ReplaceSpan(first, last, rebuilt);
-    SendScintilla(SCI_ENDUNDOACTION);
+  // Range by range from the last, so that no position moves before it is used, all in one
+  // undo action: one step of the box's own undo. Only the replaced bytes move, never the lines
+  // between them, which a replacement of the whole span would delete and insert again.
+  Unannounced(*this, [&] {
+    WithoutWrapping([&] {
+      SendScintilla(SCI_BEGINUNDOACTION);
+      for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+        ReplaceSpan(Clamp(range->start), Clamp(range->start + range->length), range->text);
+      }
+      SendScintilla(SCI_ENDUNDOACTION);
+    });
   });
-  SendScintilla(SCI_SETMODEVENTMASK, events);
-  emit textChanged();
 }
 
+// A convert-all is undone and redone as one step of many small changes: unannounced, as it
+// was made.
 void TxtSrc::undo() {
-  WithoutWrapping([this] { QsciScintilla::undo(); });
+  Unannounced(*this, [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
 }
 
 void TxtSrc::redo() {
-  WithoutWrapping([this] { QsciScintilla::redo(); });
+  Unannounced(*this, [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {

@@ -1,0 +1,226 @@
+// tintel-bench-palette: convert-all and the next-colour search on a 20 MiB page through the
+// palette's commands and the real source box on the offscreen platform, beside the same
+// convert-all on the engine alone.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "app/desktop.h"
+#include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/txt_src.h"
+#include "bench/page_generator.h"
+#include "colour/color_table.h"
+#include "colour/conversion.h"
+#include "colour/find_color.h"
+#include "colour/memory_source_view.h"
+
+namespace {
+
+using tintel::bench::kMegabyte;
+
+// No dialog is ever answered; a message means the run went wrong.
+class BenchDesktop : public tintel::Desktop {
+ public:
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::cerr << "tintel-bench-palette: " << text.toStdString() << '\n';
+    ++messages;
+  }
+  QString ShowOpenDialog(QWidget*) override { return {}; }
+  QString ShowSaveDialog(QWidget*) override { return {}; }
+  qint64 PickColor(QWidget*, quint32) override { return -1; }
+  int messages = 0;
+};
+
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+// The palette and source windows, shown, over a folder of their own.
+struct Windows {
+  Windows() {
+    QFile::copy(QString::fromStdString((ProgramFolder() / "color_table.txt").string()),
+                folder.filePath(QStringLiteral("color_table.txt")));
+    tool =
+        std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
+    tool->SetEndProcess([] {});
+    tool->Form_Load();
+    QCoreApplication::processEvents();
+  }
+
+  void Load(const std::string& page) {
+    tool->txtSRC().LoadDocumentText(page);
+    tool->Source().setWindowTitle(QStringLiteral("/pages/large.html"));
+    QCoreApplication::processEvents();
+  }
+
+  QTemporaryDir folder;
+  BenchDesktop desktop;
+  std::unique_ptr<tintel::frmTool> tool;
+};
+
+struct Pages {
+  tintel::ColorTable table;
+  std::string page20;
+};
+
+void Check(benchmark::State& state, const Windows& windows) {
+  if (windows.desktop.messages != 0) state.SkipWithError("a command showed a message");
+}
+
+// Every FF0000 into 00FF00 by the convert button with chkALL ticked; repaint included when
+// repaint is set.
+void WidgetConvertAll(benchmark::State& state, Windows& windows, const Pages& pages, bool repaint) {
+  tintel::frmTool& palette = *windows.tool;
+  palette.chkALL->setChecked(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    windows.Load(pages.page20);
+    palette.txtA->setText(QStringLiteral("00FF00"));
+    palette.txtB->setText(QStringLiteral("FF0000"));
+    state.ResumeTiming();
+    palette.cmdConvert_Click();
+    if (repaint) QCoreApplication::processEvents();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.page20.size()));
+  Check(state, windows);
+}
+
+// Ctrl+Z in the source box right after a convert-all: the whole run undone in one step.
+void WidgetBoxUndoOfConvertAll(benchmark::State& state, Windows& windows, const Pages& pages) {
+  tintel::frmTool& palette = *windows.tool;
+  palette.chkALL->setChecked(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    windows.Load(pages.page20);
+    palette.txtA->setText(QStringLiteral("00FF00"));
+    palette.txtB->setText(QStringLiteral("FF0000"));
+    palette.cmdConvert_Click();
+    state.ResumeTiming();
+    palette.txtSRC().undo();
+  }
+  if (palette.txtSRC().Text() != pages.page20) state.SkipWithError("undo left another text");
+  Check(state, windows);
+}
+
+void EngineConvertAll(benchmark::State& state, const Pages& pages) {
+  std::optional<tintel::MemorySourceView> view;
+  std::optional<tintel::Conversion> conversion;
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.reset();
+    conversion.reset();
+    view.emplace(pages.page20);
+    conversion.emplace();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(conversion->Convert(*view, "00FF00", "FF0000", true, pages.table));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.page20.size()));
+}
+
+// The convert button in single mode with the selection on value.
+void WidgetConvertOne(benchmark::State& state, Windows& windows, tintel::Selection value) {
+  tintel::frmTool& palette = *windows.tool;
+  tintel::TxtSrc& box = palette.txtSRC();
+  palette.chkALL->setChecked(false);
+  palette.txtA->setText(QStringLiteral("00FF00"));
+  for (auto _ : state) {
+    box.SetSelStart(value.start);
+    box.SetSelLength(value.length);
+    palette.cmdConvert_Click();
+  }
+  Check(state, windows);
+}
+
+// The next button pressed with the selection on from.
+void WidgetNextColor(benchmark::State& state, Windows& windows, tintel::Selection from) {
+  tintel::frmTool& palette = *windows.tool;
+  tintel::TxtSrc& box = palette.txtSRC();
+  for (auto _ : state) {
+    box.SetSelStart(from.start);
+    box.SetSelLength(from.length);
+    palette.cmdNextSerch_Click();
+  }
+  Check(state, windows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  Pages pages;
+  std::string problem;
+  pages.table = tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
+  if (!problem.empty()) std::cerr << "tintel-bench-palette: " << problem << '\n';
+  pages.page20 = tintel::bench::MakePage({20 * kMegabyte, 200'000, 1},
+                                         tintel::bench::FindableNames(pages.table));
+
+  // The first value, the last, and the one before it.
+  const std::string& page = pages.page20;
+  const tintel::Selection last = *tintel::FindPrevColorIn(page, {page.size(), 0}, pages.table);
+  const tintel::Selection beforeLast = *tintel::FindPrevColorIn(page, last, pages.table);
+  const tintel::Selection first = *tintel::FindNextColorIn(page, {0, 0}, pages.table);
+
+  Windows windows;
+  const Pages& p = pages;
+  Windows& w = windows;
+  benchmark::RegisterBenchmark("Engine/ConvertAll/20MiB", [&p](benchmark::State& s) {
+    EngineConvertAll(s, p);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Widget/ConvertAll/20MiB", [&w, &p](benchmark::State& s) {
+    WidgetConvertAll(s, w, p, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Widget/ConvertAll_and_repaint/20MiB", [&w,
+                                                                       &p](benchmark::State& s) {
+    WidgetConvertAll(s, w, p, true);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Widget/BoxUndo_of_ConvertAll/20MiB", [&w, &p](benchmark::State& s) {
+    WidgetBoxUndoOfConvertAll(s, w, p);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Widget/NextColor/from_start/20MiB", [&w, &p](benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetNextColor(s, w, {0, 0});
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Widget/NextColor/to_last_value/20MiB", [&w, &p, beforeLast](
+                                                                           benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetNextColor(s, w, beforeLast);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Widget/NextColor/past_last_value/20MiB", [&w, &p, last](
+                                                                             benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetNextColor(s, w, last);
+  })->Unit(benchmark::kMicrosecond);
+
+  benchmark::RegisterBenchmark("Widget/Convert/first_value/20MiB", [&w, &p,
+                                                                    first](benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetConvertOne(s, w, first);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Widget/Convert/last_value/20MiB", [&w, &p,
+                                                                   last](benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetConvertOne(s, w, last);
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,162 @@
+// The after colour picked in the colour dialog: the double-click on cPicA with a recording
+// stand-in for the dialog, and the real dialog's set-up.
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "app/colour_dialog.h"
+#include "palette_fixture.h"
+
+using tintel::test::PaletteWindows;
+
+namespace {
+
+// Runs inspect on the colour dialog that owner opens next, once it is up; inspect closes it.
+void WhenDialogOpens(QWidget* owner, std::function<void(QColorDialog&)> inspect, int tries = 200) {
+  QTimer::singleShot(10, owner, [owner, inspect, tries] {
+    auto* dialog = owner->findChild<QColorDialog*>();
+    if (dialog != nullptr && dialog->isVisible()) {
+      inspect(*dialog);
+    } else if (tries > 0) {
+      WhenDialogOpens(owner, inspect, tries - 1);
+    }
+  });
+}
+
+std::array<QColor, 16> CustomColours() {
+  std::array<QColor, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = QColorDialog::customColor(i);
+  return colours;
+}
+
+}  // namespace
+
+class PaletteColourDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pickedColourBecomesTheAfterColour_data();
+  void pickedColourBecomesTheAfterColour();
+  void cancelChangesNothing();
+  void pickingTheCodeAlreadyShownRaisesNoChange();
+  void doubleClickOnThePaletteItselfDoesNothing();
+  void realDialogOpensWithWhiteCustomColoursEveryTime();
+};
+
+void PaletteColourDialogTest::pickedColourBecomesTheAfterColour_data() {
+  QTest::addColumn<qint64>("picked");
+  QTest::addColumn<QString>("code");
+  QTest::newRow("red") << qint64{0x0000FF} << "FF0000";
+  QTest::newRow("blue") << qint64{0xFF0000} << "0000FF";
+  QTest::newRow("black") << qint64{0} << "000000";
+  QTest::newRow("1A2B3C") << qint64{0x3C2B1A} << "1A2B3C";
+}
+
+void PaletteColourDialogTest::pickedColourBecomesTheAfterColour() {
+  QFETCH(qint64, picked);
+  QFETCH(QString, code);
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.desktop.colourReplies.push_back(picked);
+
+  QTest::mouseDClick(w.palette().cPicA, Qt::LeftButton);
+  QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{1});
+  QCOMPARE(w.desktop.colourDialogInitials.front(), w.palette().ForeColor());
+  QCOMPARE(w.palette().txtA->text(), code);
+  QVERIFY(!w.palette().cPicA->ShowsButtonFace());
+  QCOMPARE(w.palette().cPicA->Colour(), static_cast<tintel::ScreenColor>(picked));
+  QVERIFY(w.desktop.messages.isEmpty());
+}
+
+void PaletteColourDialogTest::cancelChangesNothing() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.palette().txtA->setText(QStringLiteral("12ab"));
+  QSignalSpy changes(w.palette().txtA, &QLineEdit::textChanged);
+  w.desktop.colourReplies.push_back(-1);
+  w.palette().cPicA_DblClick();
+  QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{1});
+  QCOMPARE(w.palette().txtA->text(), QStringLiteral("12ab"));
+  QCOMPARE(changes.count(), 0);
+  QVERIFY(w.palette().cPicA->ShowsButtonFace());
+}
+
+void PaletteColourDialogTest::pickingTheCodeAlreadyShownRaisesNoChange() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.palette().txtA->setText(QStringLiteral("1A2B3C"));
+  QSignalSpy changes(w.palette().txtA, &QLineEdit::textChanged);
+  w.desktop.colourReplies.push_back(0x3C2B1A);
+  w.palette().cPicA_DblClick();
+  QCOMPARE(w.palette().txtA->text(), QStringLiteral("1A2B3C"));
+  QCOMPARE(changes.count(), 0);
+}
+
+void PaletteColourDialogTest::doubleClickOnThePaletteItselfDoesNothing() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  QWidget* surface = w.palette().centralWidget();
+  // Below the last button, where no control lies.
+  const QPoint empty(surface->width() - 2, surface->height() - 2);
+  QVERIFY(surface->childAt(empty) == nullptr);
+  QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, empty);
+  QTest::mouseDClick(&w.palette(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  QVERIFY(w.desktop.colourDialogInitials.empty());
+  QVERIFY(w.desktop.messages.isEmpty());
+  QCOMPARE(w.palette().txtA->text(), QString());
+}
+
+void PaletteColourDialogTest::realDialogOpensWithWhiteCustomColoursEveryTime() {
+  QWidget owner;
+  owner.show();
+  // Left by an earlier opening or by another program through Qt's shared settings.
+  QColorDialog::setCustomColor(3, QColor(Qt::darkGreen));
+  const std::array<QColor, 16> before = CustomColours();
+
+  std::array<QColor, 16> shown;
+  Qt::WindowModality modality = Qt::NonModal;
+  QColor initial;
+  WhenDialogOpens(&owner, [&](QColorDialog& dialog) {
+    shown = CustomColours();
+    modality = dialog.windowModality();
+    initial = dialog.currentColor();
+    // The user changes a custom colour and picks 1A2B3C.
+    QColorDialog::setCustomColor(5, QColor(Qt::blue));
+    dialog.setCurrentColor(QColor(0x1A, 0x2B, 0x3C));
+    dialog.accept();
+  });
+  QCOMPARE(tintel::PickColor(&owner, 0x0000FFu), qint64{0x3C2B1A});
+  for (const QColor& colour : shown) QCOMPARE(colour, QColor(Qt::white));
+  QCOMPARE(modality, Qt::WindowModal);
+  QCOMPARE(initial, QColor(Qt::red));
+  QCOMPARE(CustomColours(), before);  // nothing of the user's changes is kept
+
+  shown = {};
+  WhenDialogOpens(&owner, [&](QColorDialog& dialog) {
+    shown = CustomColours();
+    dialog.reject();
+  });
+  QCOMPARE(tintel::PickColor(&owner, 0u), qint64{-1});
+  for (const QColor& colour : shown) QCOMPARE(colour, QColor(Qt::white));
+  QCOMPARE(CustomColours(), before);
+}
+
+// Qt stores the custom colours with the user's settings: keep them in a folder of the test.
+int main(int argc, char** argv) {
+  QTemporaryDir config;
+  if (!config.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", QDir(config.path()).absolutePath().toLocal8Bit());
+  QApplication application(argc, argv);
+  PaletteColourDialogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "palette_colour_dialog_test.moc"

@@ -1,0 +1,281 @@
+// The convert and undo buttons on the real windows: the document, the selection, the palette
+// fields and cmdUndo after each press, and the box's own undo after a convert-all.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/conversion.h"
+#include "colour/memory_source_view.h"
+#include "palette_fixture.h"
+
+using tintel::Selection;
+using tintel::TxtSrc;
+using tintel::test::kBlack;
+using tintel::test::kBlue;
+using tintel::test::kGreen;
+using tintel::test::kRed;
+using tintel::test::PaletteWindows;
+
+namespace {
+
+const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
+const QString kWrongCode = QStringLiteral("変更後の色の指定が間違っています。");
+
+void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+}  // namespace
+
+class PaletteConvertTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void convertWithoutDocumentShowsTheMessageOnly();
+  void singleModeReplacesTheSelectionAndUndoRestoresIt();
+  void singleModeWithNothingSelectedInsertsAtTheCaret();
+  void rejectedCodeAfterAConversionThenUndo();
+  void twoConversionsThenOneUndo();
+  void convertAllReplacesEveryFormOfTheBeforeColour();
+  void convertAllThatReplacesNothing();
+  void convertAllIsOneStepOfTheBoxsUndo();
+  void convertAllOnTheBoxMatchesTheEngine();
+};
+
+void PaletteConvertTest::convertWithoutDocumentShowsTheMessageOnly() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.txtSRC().LoadDocumentText("color=#ff0000");
+  w.Select(7, 6);
+  w.palette().txtA->setText(QStringLiteral("00FF00"));
+  for (bool all : {false, true}) {
+    w.palette().chkALL->setChecked(all);
+    Press(w.palette().cmdConvert);
+  }
+  QCOMPARE(w.desktop.messages, (QStringList{kNoDocument, kNoDocument}));
+  QCOMPARE(w.Text(), std::string("color=#ff0000"));
+  QVERIFY(!w.palette().cmdUndo->isEnabled());
+  QCOMPARE(w.palette().conversion().UndoText(), std::string());
+}
+
+void PaletteConvertTest::singleModeReplacesTheSelectionAndUndoRestoresIt() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  const std::string page = "<td bgcolor=ff0000><font color=#0000ff>";
+  w.Show(page);
+  tintel::frmTool& palette = w.palette();
+  Press(palette.cmdNextSerch);
+  QCOMPARE(w.Sel(), (Selection{12, 6}));
+  QTest::keyClicks(palette.txtA, "00ff00");
+
+  Press(palette.cmdConvert);
+  QCOMPARE(w.Text(), std::string("<td bgcolor=00FF00><font color=#0000ff>"));
+  QCOMPARE(w.Sel(), (Selection{12, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(palette.cPicB->Colour(), kGreen);
+  QCOMPARE(palette.cPicA->Colour(), kGreen);
+  QVERIFY(palette.cmdUndo->isEnabled());
+  QVERIFY(w.desktop.messages.isEmpty());
+
+  Press(palette.cmdUndo);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{12, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("FF0000"));
+  QCOMPARE(palette.cPicB->Colour(), kRed);
+  QCOMPARE(palette.cPicA->Colour(), kGreen);
+  QVERIFY(!palette.cmdUndo->isEnabled());
+  QCOMPARE(palette.conversion().UndoText(), std::string());
+  QCOMPARE(palette.conversion().UndoSelStart(), -1);
+}
+
+void PaletteConvertTest::singleModeWithNothingSelectedInsertsAtTheCaret() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  const std::string page = "<p>text</p>";
+  w.Show(page);
+  w.Select(3, 0);
+  w.palette().txtA->setText(QStringLiteral("zzzzzz"));  // letters beyond F pass
+
+  Press(w.palette().cmdConvert);
+  QCOMPARE(w.Text(), std::string("<p>ZZZZZZtext</p>"));
+  QCOMPARE(w.Sel(), (Selection{3, 6}));
+  QCOMPARE(w.palette().txtB->text(), QStringLiteral("ZZZZZZ"));
+  QCOMPARE(w.palette().cPicB->Colour(), kBlack);
+
+  Press(w.palette().cmdUndo);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{3, 0}));
+  QCOMPARE(w.palette().txtB->text(), QStringLiteral("ZZZZZZ"));  // nothing selected to show
+}
+
+void PaletteConvertTest::rejectedCodeAfterAConversionThenUndo() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.Show("color=#ff0000 color=#0000ff");
+  tintel::frmTool& palette = w.palette();
+  Press(palette.cmdNextSerch);
+  palette.txtA->setText(QStringLiteral("00ff00"));
+  Press(palette.cmdConvert);
+  const std::string converted = "color=#00FF00 color=#0000ff";
+  QCOMPARE(w.Text(), converted);
+
+  // Five characters once trimmed: refused, but the snapshot is taken and undo offered first.
+  Press(palette.cmdNextSerch);
+  QCOMPARE(w.Sel(), (Selection{21, 6}));
+  palette.txtA->setText(QStringLiteral(" 0000f"));
+  Press(palette.cmdConvert);
+  QCOMPARE(w.desktop.messages, QStringList{kWrongCode});
+  QCOMPARE(w.Text(), converted);
+  QCOMPARE(w.Sel(), (Selection{21, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("0000FF"));
+  QCOMPARE(palette.cPicA->Colour(), kGreen);
+  QVERIFY(palette.cmdUndo->isEnabled());
+
+  // The earlier conversion can no longer be undone: the text stays, its range is selected.
+  Press(palette.cmdUndo);
+  QCOMPARE(w.Text(), converted);
+  QCOMPARE(w.Sel(), (Selection{7, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(palette.cPicB->Colour(), kGreen);
+  QVERIFY(!palette.cmdUndo->isEnabled());
+}
+
+void PaletteConvertTest::twoConversionsThenOneUndo() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  w.Show("color=#ff0000");
+  w.Select(7, 6);
+  w.palette().txtA->setText(QStringLiteral("00FF00"));
+  Press(w.palette().cmdConvert);
+  w.palette().txtA->setText(QStringLiteral("0000FF"));
+  Press(w.palette().cmdConvert);
+  QCOMPARE(w.Text(), std::string("color=#0000FF"));
+
+  Press(w.palette().cmdUndo);
+  QCOMPARE(w.Text(), std::string("color=#00FF00"));
+  QCOMPARE(w.Sel(), (Selection{7, 6}));
+  QCOMPARE(w.palette().txtB->text(), QStringLiteral("00FF00"));
+  QVERIFY(!w.palette().cmdUndo->isEnabled());
+  Press(w.palette().cmdUndo);  // nothing more to undo
+  QCOMPARE(w.Text(), std::string("color=#00FF00"));
+}
+
+void PaletteConvertTest::convertAllReplacesEveryFormOfTheBeforeColour() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  const std::string page =
+      "<font color=#0000ff>a</font>\n<font color=#ff0000>b</font>\n<td bgcolor=ff0000>\n"
+      "<td bgcolor=\"FF0000\">\n<font color=red>c</font>";
+  w.Show(page);
+  tintel::frmTool& palette = w.palette();
+  w.Select(0, 0);
+  Press(palette.cmdNextSerch);
+  Press(palette.cmdNextSerch);
+  QCOMPARE(palette.txtB->text(), QStringLiteral("FF0000"));
+  w.Select(w.Text().size(), 0);  // convert-all starts at the top wherever the caret is
+  palette.txtA->setText(QStringLiteral("00ff00"));
+  palette.chkALL->setChecked(true);
+
+  Press(palette.cmdConvert);
+  const std::string converted =
+      "<font color=#0000ff>a</font>\n<font color=#00FF00>b</font>\n<td bgcolor=00FF00>\n"
+      "<td bgcolor=\"00FF00\">\n<font color=red>c</font>";
+  QCOMPARE(w.Text(), converted);
+  QCOMPARE(w.Sel(), (Selection{42, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(palette.cPicB->Colour(), kGreen);
+  QCOMPARE(palette.cPicA->Colour(), kGreen);
+  QVERIFY(palette.cmdUndo->isEnabled());
+
+  Press(palette.cmdUndo);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{42, 6}));
+  QCOMPARE(palette.txtB->text(), QStringLiteral("FF0000"));
+  QCOMPARE(palette.cPicB->Colour(), kRed);
+  QVERIFY(w.desktop.messages.isEmpty());
+}
+
+void PaletteConvertTest::convertAllThatReplacesNothing() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  const std::string page = "<body bgcolor=#0000ff><font color=red>a</font>";
+  w.Show(page);
+  tintel::frmTool& palette = w.palette();
+  w.Select(22, 0);
+  Press(palette.cmdNextSerch);  // the name red, shown as its code
+  QCOMPARE(palette.txtB->text(), QStringLiteral("FF0000"));
+  palette.txtA->setText(QStringLiteral("00FF00"));
+  palette.chkALL->setChecked(true);
+
+  Press(palette.cmdConvert);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{0, 0}));
+  QCOMPARE(palette.txtB->text(), QString());
+  QCOMPARE(palette.cPicB->Colour(), kBlack);
+  QVERIFY(palette.cmdUndo->isEnabled());
+
+  // The snapshot holds no selection: the text comes back with the caret at 0 and nothing shown.
+  Press(palette.cmdUndo);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{0, 0}));
+  QCOMPARE(palette.txtB->text(), QString());
+  QVERIFY(!palette.cmdUndo->isEnabled());
+}
+
+void PaletteConvertTest::convertAllIsOneStepOfTheBoxsUndo() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  std::string page;
+  for (int i = 0; i < 300; ++i) {
+    page += "<tr><td bgcolor=#FF0000>" + std::to_string(i) + "</td><td bgcolor=#0000ff></td>\n";
+  }
+  w.Show(page);
+  w.palette().txtB->setText(QStringLiteral("ff0000"));
+  w.palette().txtA->setText(QStringLiteral("00FF00"));
+  w.palette().chkALL->setChecked(true);
+  Press(w.palette().cmdConvert);
+  QVERIFY(w.Text() != page);
+  QCOMPARE(w.Text().find("FF0000"), std::string::npos);
+
+  TxtSrc& box = w.txtSRC();
+  QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(box.SendScintilla(TxtSrc::SCI_CANUNDO), 0L);  // the load is no step of its own
+}
+
+// The widget's one-edit replacement, the caret moves and the effects agree with the same
+// conversion on an in-memory view, on pages of every written form in mixed letter case.
+void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
+  PaletteWindows w;
+  QVERIFY(w.Ready());
+  const std::vector<std::string> pieces = {
+      "color=#ff0000",   "color=FF0000",    "color=\"#Ff0000\"", "color=red",
+      "bgcolor=#00ff00", "color=ff0000c",   "<p>色</p>",         "\r\n",
+      "color=\"ff",      "COLOR=\"ff0000\""};
+  std::mt19937 random(7);
+  for (int round = 0; round < 30; ++round) {
+    std::string page;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) page += pieces[random() % pieces.size()];
+    w.Show(page);
+    w.palette().txtB->setText(QStringLiteral("FF0000"));
+    w.palette().txtA->setText(QStringLiteral("0000FC"));
+    w.palette().chkALL->setChecked(true);
+    Press(w.palette().cmdConvert);
+
+    tintel::MemorySourceView memory(page);
+    tintel::Conversion conversion;
+    const tintel::PaletteEffects effects =
+        conversion.Convert(memory, "0000FC", "FF0000", true, w.palette().colorTable());
+    QCOMPARE(w.Text(), std::string(memory.Text()));
+    QCOMPARE(w.Sel(), (Selection{memory.SelStart(), memory.SelLength()}));
+    QCOMPARE(w.palette().txtB->text(), QString::fromStdString(*effects.beforeText));
+    QCOMPARE(w.palette().conversion().UndoSelStart(), conversion.UndoSelStart());
+  }
+}
+
+QTEST_MAIN(PaletteConvertTest)
+#include "palette_convert_test.moc"
