@@ -67,6 +67,20 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   setAcceptDrops(true);
 
   SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+
+  QAccessible::installActivationObserver(this);
+  accessibilityActiveChanged(QAccessible::isActive());
+}
+
+TxtSrc::~TxtSrc() { QAccessible::removeActivationObserver(this); }
+
+// Announcing an insertion or deletion costs time in proportion to its position (see
+// Unannounced above): 135 ms per keystroke at the end of a 20 MB page. Nothing else in the
+// program listens, so the announcements are made only while an assistive client is active.
+void TxtSrc::accessibilityActiveChanged(bool active) {
+  const long textChanges = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
+  SendScintilla(SCI_SETMODEVENTMASK, active ? static_cast<long>(SC_MODEVENTMASKALL)
+                                            : static_cast<long>(SC_MODEVENTMASKALL) & ~textChanges);
 }
 
 void TxtSrc::LoadDocumentText(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
 #include <QMimeData>
 
 #include <string>
@@ -16,11 +17,12 @@ namespace tintel {
 //
 // Drops are handed to the program (dropped) and never inserted by the box; mouse presses
 // are reported after the box has moved its caret, so SelStart is the clicked place.
-class TxtSrc : public QsciScintilla, public SourceView {
+class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
   Q_OBJECT
 
  public:
   explicit TxtSrc(QWidget* parent = nullptr);
+  ~TxtSrc() override;
 
   // A loaded document: sets the text, forgets the box's undo history, caret at 0, and makes
   // Enter insert the line end that the text uses first (LF when it has none).
@@ -58,6 +60,9 @@ class TxtSrc : public QsciScintilla, public SourceView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Changes are announced to assistive technology only while a client listens (see .cpp).
+  void accessibilityActiveChanged(bool active) override;
+
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
