@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
@@ -104,6 +105,20 @@ void ConvertAll(benchmark::State& state, const std::string& page, const ColorTab
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// The walk of convert-all alone, as tintel-cli runs it: the replacements of every FF0000,
+// without the snapshot and the edit of a view.
+void PlanConvertAll(benchmark::State& state, const std::string& page, const ColorTable& table) {
+  std::size_t replaced = 0;
+  for (auto _ : state) {
+    const std::vector<tintel::Replacement> plan =
+        tintel::PlanConvertAll(page, "00FF00", "FF0000", table);
+    replaced = plan.size();
+    benchmark::DoNotOptimize(plan.data());
+  }
+  state.counters["replaced"] = static_cast<double>(replaced);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +157,13 @@ int main(int argc, char** argv) {
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ConvertAll/40MiB", [&p](benchmark::State& s) {
     ConvertAll(s, p.page40, p.table);
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {
+    PlanConvertAll(s, p.page20, p.table);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PlanConvertAll/40MiB", [&p](benchmark::State& s) {
+    PlanConvertAll(s, p.page40, p.table);
   })->Unit(benchmark::kMillisecond);
 
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,8 @@
 // tintel-cli: lists and replaces the colour values of HTML documents with the engine of
 // tintel, without a display.
+#include <signal.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -15,6 +18,25 @@
 #include "cli/replace_command.h"
 
 namespace {
+
+// Documents are read through a mapping of their files. Should another program cut a file short
+// meanwhile (or the disk fail), reading the lost part raises SIGBUS: stop with a message and the
+// status of a failed read instead of a crash. No file is being written then: a replacement file
+// is written from the mapping only after the conversion, and a write that meets the lost part
+// fails as a write.
+extern "C" void OnLostFileContent(int) {
+  static constexpr char kMessage[] =
+      "tintel-cli: 読み込み中のファイルが短くなったか、読めなくなりました。\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(tintel::cli::kFileError);
+}
+
+void StopCleanlyOnLostFileContent() {
+  struct sigaction action {};
+  action.sa_handler = OnLostFileContent;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+}
 
 int Run(const std::vector<std::string>& args) {
   using namespace tintel::cli;
@@ -50,6 +72,7 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // The document code page defaults to the locale's character set.
   std::setlocale(LC_ALL, "");
+  StopCleanlyOnLostFileContent();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

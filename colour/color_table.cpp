@@ -25,7 +25,8 @@ std::size_t ColonOf(std::string_view line) { return line.find(':'); }
 
 // A trie over the characters of the names. Each node knows the earliest entry whose name ends
 // there and the earliest entry whose name ends further down, so a walk stops as soon as no
-// longer name can beat what it has found.
+// longer name can beat what it has found. Built node by node, then laid out flat, every node's
+// edges side by side, for the walks.
 struct ColorTable::Index {
   struct Node {
     std::vector<std::pair<char32_t, std::uint32_t>> edges;  // sorted; target node + 1
@@ -33,10 +34,27 @@ struct ColorTable::Index {
     std::size_t endsBelow = kNone;
   };
 
+  // Most nodes have one edge: the first is held in the node itself, the rest in flatEdges.
+  struct FlatNode {
+    std::size_t endsHere = kNone;
+    std::size_t endsBelow = kNone;
+    char32_t firstValue = 0;
+    std::uint32_t firstTarget = 0;  // 0 for a node without edges
+    std::uint32_t moreEdges = 0;    // where the others begin in flatEdges
+    std::uint32_t moreCount = 0;
+  };
+  struct FlatEdge {
+    char32_t value;
+    std::uint32_t target;  // node + 1
+  };
+
   std::vector<Node> nodes = std::vector<Node>(1);
   std::array<std::uint32_t, 128> rootAscii{};  // the hot first step, without a search
   std::array<bool, 256> startBytes{};
   std::map<std::string, std::size_t, std::less<>> firstByName;
+
+  std::vector<FlatNode> flatNodes;
+  std::vector<FlatEdge> flatEdges;
 
   static auto EdgeAt(std::vector<std::pair<char32_t, std::uint32_t>>& edges, char32_t c) {
     return std::lower_bound(edges.begin(), edges.end(), c,
@@ -89,6 +107,39 @@ struct ColorTable::Index {
           anyOther || (anyAscii && LeadByteMayUpperToAscii(static_cast<unsigned char>(b)));
     }
   }
+
+  void Flatten() {
+    flatNodes.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      FlatNode& flat = flatNodes[i];
+      flat.endsHere = nodes[i].endsHere;
+      flat.endsBelow = nodes[i].endsBelow;
+      const auto& edges = nodes[i].edges;
+      if (!edges.empty()) {
+        flat.firstValue = edges.front().first;
+        flat.firstTarget = edges.front().second;
+      }
+      flat.moreEdges = static_cast<std::uint32_t>(flatEdges.size());
+      flat.moreCount = edges.empty() ? 0 : static_cast<std::uint32_t>(edges.size() - 1);
+      for (std::size_t e = 1; e < edges.size(); ++e)
+        flatEdges.push_back({edges[e].first, edges[e].second});
+    }
+    nodes.clear();
+    nodes.shrink_to_fit();
+  }
+
+  // The child of node for the character c, plus one; 0 when there is none.
+  std::uint32_t FlatChild(std::uint32_t node, char32_t c) const {
+    if (node == 0 && c < 0x80) return rootAscii[c];
+    const FlatNode& flat = flatNodes[node];
+    if (flat.firstValue >= c) return flat.firstValue == c ? flat.firstTarget : 0;
+    const FlatEdge* edge = flatEdges.data() + flat.moreEdges;
+    for (const FlatEdge* end = edge + flat.moreCount; edge != end; ++edge) {
+      if (edge->value == c) return edge->target;
+      if (edge->value > c) break;
+    }
+    return 0;
+  }
 };
 
 ColorTable::ColorTable(std::vector<std::string> lines) : lines_(std::move(lines)) {
@@ -100,6 +151,7 @@ ColorTable::ColorTable(std::vector<std::string> lines) : lines_(std::move(lines)
     index->firstByName.emplace(name, i);  // keeps the earliest of equal names
   }
   index->FillStartBytes();
+  index->Flatten();
   nameStartBytes_ = index->startBytes;
   index_ = std::move(index);
 }
@@ -136,21 +188,24 @@ std::optional<ColorTable::NameMatch> ColorTable::MatchNameAt(std::string_view te
                                                              std::size_t pos) const {
   if (!index_) return std::nullopt;
   const Index& index = *index_;
-  std::optional<NameMatch> best;
+  std::size_t bestEntry = kNone;
+  std::size_t bestEnd = pos;
   std::uint32_t node = 0;
   std::size_t at = pos;
   while (at < text.size()) {
-    const std::size_t bestEntry = best ? best->entry : kNone;
-    if (index.nodes[node].endsBelow >= bestEntry) break;  // nothing further down can win
+    if (index.flatNodes[node].endsBelow >= bestEntry) break;  // nothing further down can win
     const TextChar c = UpperCharAt(text, at);
-    const std::uint32_t child = index.Child(node, c.value);
+    const std::uint32_t child = index.FlatChild(node, c.value);
     if (child == 0) break;
     node = child - 1;
     at += c.length;
-    if (index.nodes[node].endsHere < bestEntry)
-      best = NameMatch{index.nodes[node].endsHere, at - pos};
+    if (index.flatNodes[node].endsHere < bestEntry) {
+      bestEntry = index.flatNodes[node].endsHere;
+      bestEnd = at;
+    }
   }
-  return best;
+  if (bestEntry == kNone) return std::nullopt;
+  return NameMatch{bestEntry, bestEnd - pos};
 }
 
 std::optional<std::size_t> ColorTable::FindName(std::string_view name) const {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "colour/color_table.h"
 #include "colour/upper_case.h"
 
@@ -16,24 +20,28 @@ namespace {
 constexpr std::size_t kNpos = std::string_view::npos;
 constexpr std::string_view kColorWord = "COLOR";
 
-bool IsHexDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+constexpr bool IsHexDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : DecodeCharAt(text, pos).length;
 }
 
-// Bytes other than c and C that can begin a character upper-casing to C.
-struct OtherLeadsOfC {
-  std::array<bool, 256> lead{};
-  bool any = false;
-  OtherLeadsOfC() {
+// Which non-ASCII lead bytes can stand for the letters of COLOR. In the usual case none can, and
+// a word COLOR can only begin where an ASCII c or C is followed by an ASCII o or O.
+struct ColorWordLeads {
+  std::array<bool, 256> otherC{};  // bytes other than c and C that can begin a C
+  bool anyOtherC = false;
+  bool asciiPairOnly = true;  // COLOR always begins with the bytes "co" in some case
+  ColorWordLeads() {
     for (unsigned b = 0x80; b < 0x100; ++b) {
-      lead[b] = LeadByteMayUpperTo(static_cast<unsigned char>(b), 'C');
-      any = any || lead[b];
+      const auto lead = static_cast<unsigned char>(b);
+      otherC[b] = LeadByteMayUpperTo(lead, 'C');
+      anyOtherC = anyOtherC || otherC[b];
+      asciiPairOnly = asciiPairOnly && !otherC[b] && !LeadByteMayUpperTo(lead, 'O');
     }
   }
-  static const OtherLeadsOfC& Get() {
-    static const OtherLeadsOfC instance;
+  static const ColorWordLeads& Get() {
+    static const ColorWordLeads instance;
     return instance;
   }
 };
@@ -55,17 +63,32 @@ const std::array<bool, 256>& DigitFormStarts() {
   return starts;
 }
 
-// Finding c or C eight bytes at a time: the byte test is (b | 0x20) == 'c'.
+bool IsLetterC(char c) { return (static_cast<unsigned char>(c) | 0x20) == 'c'; }
+bool IsLetterO(char c) { return (static_cast<unsigned char>(c) | 0x20) == 'o'; }
+
+// Eight bytes at a time: the byte test is (b | 0x20) == letter, true only for the letter in
+// either case.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
 
-// 0x80 in each byte of the eight at p that is c or C, 0 in every other byte (exact, so that
-// the first and the last hit can both be read off).
-std::uint64_t LetterCBytes(const char* p) {
+std::uint64_t Load8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  const std::uint64_t v = (word | (0x20 * kEveryByte)) ^ ('c' * kEveryByte);  // zero where c
+  return word;
+}
+
+// 0x80 in each byte of word that is the lower-case letter in either case, 0 in every other
+// byte (exact, so that the first and the last hit can both be read off).
+std::uint64_t LetterBytes(std::uint64_t word, char lower) {
+  const std::uint64_t v =
+      (word | (0x20 * kEveryByte)) ^ (static_cast<unsigned char>(lower) * kEveryByte);
   return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+// The hits of the eight bytes at p: with pairs, bytes c followed by o; else every c.
+std::uint64_t StartBytes(const char* p, bool pairs) {
+  const std::uint64_t c = LetterBytes(Load8(p), 'c');
+  return pairs ? c & LetterBytes(Load8(p + 1), 'o') : c;
 }
 
 std::size_t FirstHit(std::uint64_t hits) {
@@ -84,46 +107,107 @@ std::size_t LastHit(std::uint64_t hits) {
   }
 }
 
-bool IsLetterC(char c) { return (static_cast<unsigned char>(c) | 0x20) == 'c'; }
+bool IsStartAt(std::string_view text, std::size_t pos, bool pairs) {
+  return IsLetterC(text[pos]) && (!pairs || (pos + 1 < text.size() && IsLetterO(text[pos + 1])));
+}
 
-// The first c or C at or after from, or npos.
-std::size_t FindLetterC(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+// Sixteen bytes at a time; bit i is set where byte i of p is a hit.
+unsigned StartMask16(const char* p, bool pairs) {
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), caseBit);
+  __m128i hits = _mm_cmpeq_epi8(first, _mm_set1_epi8('c'));
+  if (pairs) {
+    const __m128i second =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), caseBit);
+    hits = _mm_and_si128(hits, _mm_cmpeq_epi8(second, _mm_set1_epi8('o')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first c or C at or after from (with pairs, followed by o or O), or npos. A pair reads
+// one byte past the c, so the blocks stop a byte short of the end.
+std::size_t FindStart(std::string_view text, std::size_t from, bool pairs) {
+  const std::size_t reach = pairs ? 1 : 0;
   std::size_t pos = from;
-  for (; pos + 8 <= text.size(); pos += 8) {
-    if (const std::uint64_t hits = LetterCBytes(text.data() + pos)) return pos + FirstHit(hits);
+#if defined(__SSE2__)
+  // Two blocks a step, one test of both, as hits are rare in running text.
+  for (; pos + 32 + reach <= text.size(); pos += 32) {
+    const unsigned low = StartMask16(text.data() + pos, pairs);
+    const unsigned high = StartMask16(text.data() + pos + 16, pairs);
+    if (const std::uint32_t hits = low | (high << 16))
+      return pos + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  for (; pos + 16 + reach <= text.size(); pos += 16) {
+    if (const unsigned hits = StartMask16(text.data() + pos, pairs))
+      return pos + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  for (; pos + 8 + reach <= text.size(); pos += 8) {
+    if (const std::uint64_t hits = StartBytes(text.data() + pos, pairs))
+      return pos + FirstHit(hits);
   }
   for (; pos < text.size(); ++pos) {
-    if (IsLetterC(text[pos])) return pos;
+    if (IsStartAt(text, pos, pairs)) return pos;
   }
   return kNpos;
 }
 
-// The last c or C before end, or npos.
-std::size_t FindLastLetterC(std::string_view text, std::size_t end) {
+// The last c or C before end (with pairs, followed by o or O within text), or npos.
+std::size_t FindLastStart(std::string_view text, std::size_t end, bool pairs) {
+  const std::size_t reach = pairs ? 1 : 0;
   std::size_t pos = end;
+  // The bytes from pos on are done; a block [pos - n, pos) may read up to pos - 1 + reach.
+  while (pos > 0 && pos + reach > text.size()) {
+    --pos;
+    if (IsStartAt(text, pos, pairs)) return pos;
+  }
+#if defined(__SSE2__)
+  for (; pos >= 16; pos -= 16) {
+    if (const unsigned hits = StartMask16(text.data() + pos - 16, pairs))
+      return pos - 16 + 31 - static_cast<std::size_t>(std::countl_zero(hits));
+  }
+#endif
   for (; pos >= 8; pos -= 8) {
-    if (const std::uint64_t hits = LetterCBytes(text.data() + pos - 8))
+    if (const std::uint64_t hits = StartBytes(text.data() + pos - 8, pairs))
       return pos - 8 + LastHit(hits);
   }
   while (pos > 0) {
     --pos;
-    if (IsLetterC(text[pos])) return pos;
+    if (IsStartAt(text, pos, pairs)) return pos;
   }
   return kNpos;
 }
 
+// Bytes that are hexadecimal digits in either case.
+constexpr std::array<bool, 256> kHexByte = [] {
+  std::array<bool, 256> hex{};
+  for (unsigned b = 0; b < 0x80; ++b) {
+    hex[b] = IsHexDigit(b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b);
+  }
+  return hex;
+}();
+
 // The byte length of six hexadecimal digits at pos, or nothing.
 std::optional<std::size_t> SixHexDigitsAt(std::string_view text, std::size_t pos) {
   if (pos + 6 <= text.size()) {
-    bool plain = true;
-    for (std::size_t i = 0; i < 6 && plain; ++i) {
-      const auto b = static_cast<unsigned char>(text[pos + i]);
-      plain = b < 0x80 && IsHexDigit(UpperCaseOf(b));
-    }
-    if (plain) return 6;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    // The usual case in one test: six plain digits or letters.
+    if (kHexByte[p[0]] & kHexByte[p[1]] & kHexByte[p[2]] & kHexByte[p[3]] & kHexByte[p[4]] &
+        kHexByte[p[5]])
+      return 6;
   }
+  // An ASCII byte is a character of its own, so a plain run is settled byte by byte; only a
+  // non-ASCII character needs decoding.
+  const std::size_t plainEnd = std::min(text.size(), pos + 6);
   std::size_t at = pos;
-  for (int i = 0; i < 6; ++i) {
+  for (; at < plainEnd; ++at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b >= 0x80) break;
+    if (!kHexByte[b]) return std::nullopt;
+  }
+  for (std::size_t digits = at - pos; digits < 6; ++digits) {
     if (at >= text.size()) return std::nullopt;
     const TextChar c = UpperCharAt(text, at);
     if (!IsHexDigit(c.value)) return std::nullopt;
@@ -132,14 +216,25 @@ std::optional<std::size_t> SixHexDigitsAt(std::string_view text, std::size_t pos
   return at - pos;
 }
 
-}  // namespace
-
-std::size_t ColorWordEnd(std::string_view text, std::size_t pos) {
+// Where the word COLOR at pos ends, or npos.
+std::size_t WordEndAt(std::string_view text, std::size_t pos) {
+  if (pos + 5 <= text.size()) {
+    // Five ASCII bytes settle it at once: setting the case bit leaves a letter equal to
+    // exactly its two cases.
+    const auto first = static_cast<unsigned char>(text[pos]);
+    std::uint32_t rest;
+    std::memcpy(&rest, text.data() + pos + 1, sizeof rest);
+    std::uint32_t olor;
+    std::memcpy(&olor, "olor", sizeof olor);
+    if (((rest & 0x80808080u) | (first & 0x80u)) == 0) {
+      return (first | 0x20u) == 'c' && (rest | 0x20202020u) == olor ? pos + 5 : kNpos;
+    }
+  }
   for (char letter : kColorWord) {
     if (pos >= text.size()) return kNpos;
     const auto b = static_cast<unsigned char>(text[pos]);
     if (b < 0x80) {
-      if (UpperCaseOf(b) != static_cast<char32_t>(letter)) return kNpos;
+      if ((b | 0x20) != (static_cast<unsigned char>(letter) | 0x20)) return kNpos;
       ++pos;
       continue;
     }
@@ -150,42 +245,33 @@ std::size_t ColorWordEnd(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-std::size_t FindColorWord(std::string_view text, std::size_t from) {
-  const OtherLeadsOfC& others = OtherLeadsOfC::Get();
-  if (!others.any) {
-    for (std::size_t pos = FindLetterC(text, from); pos != kNpos;
-         pos = FindLetterC(text, pos + 1)) {
-      if (ColorWordEnd(text, pos) != kNpos) return pos;
+// A word COLOR: where it begins and where it ends.
+struct ColorWordSpan {
+  std::size_t start = kNpos;
+  std::size_t end = kNpos;
+};
+
+// The first word COLOR that begins at or after from; start is npos when there is none.
+ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
+  const ColorWordLeads& leads = ColorWordLeads::Get();
+  if (!leads.anyOtherC) {
+    const bool pairs = leads.asciiPairOnly;
+    for (std::size_t pos = FindStart(text, from, pairs); pos != kNpos;
+         pos = FindStart(text, pos + 1, pairs)) {
+      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
     }
-    return kNpos;
+    return {};
   }
   for (std::size_t pos = from; pos < text.size(); ++pos) {
     const auto b = static_cast<unsigned char>(text[pos]);
-    if ((b == 'c' || b == 'C' || others.lead[b]) && ColorWordEnd(text, pos) != kNpos) return pos;
-  }
-  return kNpos;
-}
-
-std::size_t FindLastColorWord(std::string_view text) {
-  // COLOR cannot overlap itself, so the first match met going backwards is the last one.
-  const OtherLeadsOfC& others = OtherLeadsOfC::Get();
-  if (!others.any) {
-    for (std::size_t pos = FindLastLetterC(text, text.size()); pos != kNpos;
-         pos = FindLastLetterC(text, pos)) {
-      if (ColorWordEnd(text, pos) != kNpos) return pos;
+    if (b == 'c' || b == 'C' || leads.otherC[b]) {
+      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
     }
-    return kNpos;
   }
-  for (std::size_t pos = text.size(); pos > 0;) {
-    --pos;
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if ((b == 'c' || b == 'C' || others.lead[b]) && ColorWordEnd(text, pos) != kNpos) return pos;
-  }
-  return kNpos;
+  return {};
 }
 
-std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
-                                       const ColorTable& table) {
+std::optional<Selection> ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
   const TextChar first = UpperCharAt(text, pos);
   const std::size_t afterFirst = pos + first.length;
   const bool quote = first.value == '"';
@@ -216,17 +302,62 @@ std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
   return std::nullopt;
 }
 
-std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
-                                            const ColorTable& table) {
-  std::array<bool, 256> mayStart = DigitFormStarts();
-  for (unsigned b = 0; b < 0x100; ++b) {
-    mayStart[b] = mayStart[b] || table.MayBeginName(static_cast<unsigned char>(b));
-  }
+std::optional<Selection> ScanFrom(std::string_view text, std::size_t from,
+                                  const ColorTable& table) {
+  const std::array<bool, 256>& digitStarts = DigitFormStarts();
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
-    if (!mayStart[static_cast<unsigned char>(text[pos])]) continue;
-    if (auto value = ColourValueAt(text, pos, table)) return value;
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (!digitStarts[b] && !table.MayBeginName(b)) continue;
+    if (auto value = ValueAt(text, pos, table)) return value;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t ColorWordEnd(std::string_view text, std::size_t pos) { return WordEndAt(text, pos); }
+
+std::size_t FindColorWord(std::string_view text, std::size_t from) {
+  return FirstColorWord(text, from).start;
+}
+
+std::size_t FindLastColorWord(std::string_view text) {
+  // COLOR cannot overlap itself, so the first match met going backwards is the last one.
+  const ColorWordLeads& leads = ColorWordLeads::Get();
+  if (!leads.anyOtherC) {
+    const bool pairs = leads.asciiPairOnly;
+    for (std::size_t pos = FindLastStart(text, text.size(), pairs); pos != kNpos;
+         pos = FindLastStart(text, pos, pairs)) {
+      if (ColorWordEnd(text, pos) != kNpos) return pos;
+    }
+    return kNpos;
+  }
+  for (std::size_t pos = text.size(); pos > 0;) {
+    --pos;
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if ((b == 'c' || b == 'C' || leads.otherC[b]) && ColorWordEnd(text, pos) != kNpos) return pos;
+  }
+  return kNpos;
+}
+
+std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
+                                       const ColorTable& table) {
+  return ValueAt(text, pos, table);
+}
+
+std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
+                                            const ColorTable& table) {
+  return ScanFrom(text, from, table);
+}
+
+std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
+                                                  const ColorTable& table) {
+  const ColorWordSpan word = FirstColorWord(text, from);
+  // The character right after the word (as a rule "=") is never part of the value.
+  if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
+  // A later COLOR would only scan positions this scan tests too, so when it reaches the end
+  // without a value there is nothing to find.
+  return ScanFrom(text, word.end + CharLength(text, word.end), table);
 }
 
 }  // namespace tintel

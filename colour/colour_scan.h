@@ -33,4 +33,9 @@ std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
 std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
                                             const ColorTable& table);
 
+// The forward search from byte from: the first word COLOR at or after it, then the value scan
+// from the second character after the word.
+std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
+                                                  const ColorTable& table);
+
 }  // namespace tintel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "colour/colour_code.h"
@@ -13,6 +14,8 @@
 namespace tintel {
 
 namespace {
+
+constexpr std::size_t kProgressEvery = std::size_t{64} << 10;
 
 std::int32_t ToSnapshotPosition(std::size_t position) {
   constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -31,6 +34,17 @@ bool ResumeDiffers(std::string_view text, Selection value, char codeLast) {
   return false;
 }
 
+// Whether value, upper-cased, is exactly before: bytes compared as they come for ASCII, which
+// upper-cases byte for byte.
+bool UpperCasedEquals(std::string_view value, std::string_view before) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto b = static_cast<unsigned char>(value[i]);
+    if (b >= 0x80) return UpperCase(value) == before;
+    if (i >= before.size() || static_cast<char32_t>(before[i]) != UpperCaseOf(b)) return false;
+  }
+  return value.size() == before.size();
+}
+
 }  // namespace
 
 // One walk over the document. The step-by-step run searches again, after each replacement,
@@ -40,58 +54,76 @@ bool ResumeDiffers(std::string_view text, Selection value, char codeLast) {
 // differ in beginning a COLOR. From the first such replacement on, the walk runs on a copy in
 // which the old value's last character is overwritten by the code's last character: from
 // there on the copy reads as the converted text, with positions still those of the original.
-std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
-                                        std::string_view before, const ColorTable& table) {
-  std::vector<Replacement> replacements;
-  if (!IsColorCode(code)) return replacements;
-  std::string copy;
-  bool onCopy = false;
-  std::string_view walked = text;
+ConvertAllWalk::ConvertAllWalk(std::string_view text, std::string_view code,
+                               std::string_view before, const ColorTable& table,
+                               ConvertProgressHook progress)
+    : text_(text),
+      code_(code),
+      before_(before),
+      table_(table),
+      walked_(text),
+      progress_(std::move(progress)) {
+  ended_ = !IsColorCode(code);
+  if (!ended_) SearchNext();
+}
 
-  // The selection the step-by-step run would have, in positions of the converted text, and the
-  // selection to search from in the walked text.
-  Selection current{0, 0};
-  Selection searchFrom{0, 0};
-  // Converted-text position minus original position, past the last replacement.
-  std::ptrdiff_t shift = 0;
+void ConvertAllWalk::SearchNext() {
+  if (const std::optional<Selection> found = FindNextColorIn(walked_, searchFrom_, table_)) {
+    searchFrom_ = *found;
+    current_ = {static_cast<std::size_t>(static_cast<std::ptrdiff_t>(found->start) + shift_),
+                found->length};
+  }
+}
 
-  auto searchNext = [&] {
-    if (const std::optional<Selection> found = FindNextColorIn(walked, searchFrom, table)) {
-      searchFrom = *found;
-      current = {static_cast<std::size_t>(static_cast<std::ptrdiff_t>(found->start) + shift),
-                 found->length};
-    }
-  };
-
-  searchNext();
-  std::size_t previousStart = 0;
-  while (current.length > 0 && current.start != previousStart) {
-    previousStart = current.start;
+std::optional<Replacement> ConvertAllWalk::Next() {
+  while (!ended_ && current_.length > 0 && current_.start != previousStart_) {
+    previousStart_ = current_.start;
     // A found value lies past every overwritten character, where the original text stands.
-    const std::string_view value = walked.substr(searchFrom.start, searchFrom.length);
-    if (UpperCase(value) == before) {
-      replacements.push_back({searchFrom.start, searchFrom.length, std::string(code)});
-      shift +=
-          static_cast<std::ptrdiff_t>(code.size()) - static_cast<std::ptrdiff_t>(searchFrom.length);
-      current.length = code.size();
-      if (ResumeDiffers(walked, searchFrom, code.back())) {
-        if (!onCopy) {
-          copy.assign(text);
-          walked = copy;
-          onCopy = true;
+    const std::string_view value = walked_.substr(searchFrom_.start, searchFrom_.length);
+    std::optional<Replacement> replaced;
+    if (UpperCasedEquals(value, before_)) {
+      replaced = Replacement{searchFrom_.start, searchFrom_.length, std::string(code_)};
+      shift_ += static_cast<std::ptrdiff_t>(code_.size()) -
+                static_cast<std::ptrdiff_t>(searchFrom_.length);
+      current_.length = code_.size();
+      if (ResumeDiffers(walked_, searchFrom_, code_.back())) {
+        if (!onCopy_) {
+          copy_.assign(text_);
+          walked_ = copy_;
+          onCopy_ = true;
         }
-        const std::size_t last = searchFrom.start + searchFrom.length - 1;
-        copy[last] = code.back();
-        searchFrom = {last, 1};
+        const std::size_t last = searchFrom_.start + searchFrom_.length - 1;
+        copy_[last] = code_.back();
+        searchFrom_ = {last, 1};
       }
     }
-    searchNext();
+    SearchNext();
+    ReportProgress(searchFrom_.start);
+    if (replaced) return replaced;
   }
+  if (!ended_) ReportProgress(text_.size());
+  ended_ = true;
+  return std::nullopt;
+}
+
+void ConvertAllWalk::ReportProgress(std::size_t done) {
+  if (!progress_ || (done < nextReport_ && done < text_.size())) return;
+  progress_(done, text_.size());
+  nextReport_ = done + kProgressEvery;
+}
+
+std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
+                                        std::string_view before, const ColorTable& table,
+                                        const ConvertProgressHook& progress) {
+  std::vector<Replacement> replacements;
+  ConvertAllWalk walk(text, code, before, table, progress);
+  while (std::optional<Replacement> next = walk.Next()) replacements.push_back(std::move(*next));
   return replacements;
 }
 
 PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
-                                   bool convertAll, const ColorTable& table) {
+                                   bool convertAll, const ColorTable& table,
+                                   const ConvertProgressHook& progress) {
   PaletteEffects effects;
   // The snapshot is taken, and undo offered, before the code is looked at.
   UndoText_.assign(view.Text());
@@ -103,7 +135,7 @@ PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std:
     return effects;
   }
   if (convertAll) {
-    ConvertAll(view, code, NormaliseCodeText(txtB), table, effects);
+    ConvertAll(view, code, NormaliseCodeText(txtB), table, progress, effects);
   } else {
     ConvertSelection(view, code, effects);
   }
@@ -126,8 +158,10 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code,
 }
 
 void Conversion::ConvertAll(SourceView& view, const std::string& code, std::string_view before,
-                            const ColorTable& table, PaletteEffects& effects) {
-  const std::vector<Replacement> replacements = PlanConvertAll(view.Text(), code, before, table);
+                            const ColorTable& table, const ConvertProgressHook& progress,
+                            PaletteEffects& effects) {
+  const std::vector<Replacement> replacements =
+      PlanConvertAll(view.Text(), code, before, table, progress);
   if (!replacements.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
     UndoSelStart_ = ToSnapshotPosition(replacements.front().start);

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "colour/colour_code.h"
+#include "colour/find_color.h"
 #include "colour/source_view.h"
 
 namespace tintel {
@@ -24,12 +26,51 @@ struct PaletteEffects {
   std::size_t replaced = 0;                 // how many values the conversion replaced
 };
 
+// How far a convert-all walk is: done of total bytes of the text. Called now and then while
+// the walk goes on, at least every 64 KiB of text walked, and once at its end with done equal
+// to total.
+using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
+
 // The replacements of a convert-all run over text, in positions of text: each value that the
 // forward walk from the start selects and whose text, upper-cased, equals before (already
 // trimmed and upper-cased) becomes code, every later search seeing the text as converted so far.
 // Nothing for an invalid code. Costs time in proportion to the text, not to the values.
 std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
-                                        std::string_view before, const ColorTable& table);
+                                        std::string_view before, const ColorTable& table,
+                                        const ConvertProgressHook& progress = {});
+
+// The same walk, one replacement at a time, for a caller that acts on each as it is found
+// (writes the converted text out as it goes). text, code, before and table must outlive it.
+class ConvertAllWalk {
+ public:
+  ConvertAllWalk(std::string_view text, std::string_view code, std::string_view before,
+                 const ColorTable& table, ConvertProgressHook progress = {});
+
+  // The next replacement, after every one returned before; nothing once the walk has ended.
+  std::optional<Replacement> Next();
+
+ private:
+  void SearchNext();
+  void ReportProgress(std::size_t done);
+
+  std::string_view text_;
+  std::string_view code_;
+  std::string_view before_;
+  const ColorTable& table_;
+  bool ended_ = false;
+  std::string copy_;  // the text with overwritten characters, once one is needed
+  bool onCopy_ = false;
+  std::string_view walked_;
+  // The selection the step-by-step run would have, in positions of the converted text, and
+  // the selection to search from in the walked text.
+  Selection current_;
+  Selection searchFrom_;
+  // Converted-text position minus original position, past the last replacement.
+  std::ptrdiff_t shift_ = 0;
+  std::size_t previousStart_ = 0;
+  ConvertProgressHook progress_;
+  std::size_t nextReport_ = 0;
+};
 
 // Colour replacement with one level of undo. Owns the undo snapshot.
 class Conversion {
@@ -37,8 +78,10 @@ class Conversion {
   // cmdConvert pressed with a document open. txtA and txtB are the field texts as they
   // stand; convertAll is chkALL. Convert-all runs to its end as one operation and replaces
   // all its values with one ReplaceRanges call.
+  // progress hears how far a convert-all has walked.
   PaletteEffects Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
-                         bool convertAll, const ColorTable& table);
+                         bool convertAll, const ColorTable& table,
+                         const ConvertProgressHook& progress = {});
 
   // cmdUndo pressed.
   PaletteEffects Undo(SourceView& view, const ColorTable& table);
@@ -53,7 +96,8 @@ class Conversion {
  private:
   void ConvertSelection(SourceView& view, const std::string& code, PaletteEffects& effects);
   void ConvertAll(SourceView& view, const std::string& code, std::string_view before,
-                  const ColorTable& table, PaletteEffects& effects);
+                  const ColorTable& table, const ConvertProgressHook& progress,
+                  PaletteEffects& effects);
 
   std::string UndoText_;
   std::int32_t UndoSelStart_ = -1;

@@ -13,14 +13,7 @@ std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
   const std::size_t end = start + std::min(from.length, text.size() - start);
   // The search looks from the last selected character, or the one just before the caret.
   const std::size_t scanFrom = end == 0 ? 0 : PreviousCharStart(text, end);
-  const std::size_t word = FindColorWord(text, scanFrom);
-  if (word == std::string_view::npos) return std::nullopt;
-  // The character right after the word (as a rule "=") is never part of the value.
-  const std::size_t afterWord = ColorWordEnd(text, word);
-  if (afterWord >= text.size()) return std::nullopt;
-  // A later COLOR would only scan positions this scan tests too, so when it reaches the end
-  // without a value there is nothing to find.
-  return ScanForColourValue(text, afterWord + DecodeCharAt(text, afterWord).length, table);
+  return FindValueBehindColorWord(text, scanFrom, table);
 }
 
 std::string FindNextColor(SourceView& view, const ColorTable& table) {

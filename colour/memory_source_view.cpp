@@ -35,21 +35,45 @@ void MemorySourceView::SetSelText(std::string_view text) {
 }
 
 void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
-  std::size_t size = text_.size();
-  for (const Replacement& r : ranges) size += r.text.size();
-  std::string result;
-  result.reserve(size);
-  std::size_t copied = 0;  // text_ is copied up to here
-  for (const Replacement& r : ranges) {
-    // Clamp so that a range past the end or overlapping the previous one cannot misbehave.
+  // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
+  struct Span {
+    std::size_t start;
+    std::size_t end;
+  };
+  auto clamped = [this](const Replacement& r, std::size_t copied) {
     const std::size_t start = std::clamp(r.start, copied, text_.size());
-    const std::size_t end = start + std::min(r.length, text_.size() - start);
-    result.append(text_, copied, start - copied);
-    result.append(r.text);
-    copied = end;
+    return Span{start, start + std::min(r.length, text_.size() - start)};
+  };
+  // When every range keeps its length (codes replacing codes), nothing moves: overwrite.
+  bool sameLengths = true;
+  std::size_t size = text_.size();
+  std::size_t copied = 0;
+  for (const Replacement& r : ranges) {
+    const Span span = clamped(r, copied);
+    sameLengths = sameLengths && span.end - span.start == r.text.size();
+    size += r.text.size();
+    copied = span.end;
   }
-  result.append(text_, copied, std::string::npos);
-  text_ = std::move(result);
+  if (sameLengths) {
+    copied = 0;
+    for (const Replacement& r : ranges) {
+      const Span span = clamped(r, copied);
+      text_.replace(span.start, r.text.size(), r.text);
+      copied = span.end;
+    }
+  } else {
+    std::string result;
+    result.reserve(size);
+    copied = 0;  // text_ is copied up to here
+    for (const Replacement& r : ranges) {
+      const Span span = clamped(r, copied);
+      result.append(text_, copied, span.start - copied);
+      result.append(r.text);
+      copied = span.end;
+    }
+    result.append(text_, copied, std::string::npos);
+    text_ = std::move(result);
+  }
   selStart_ = 0;
   selLength_ = 0;
 }

@@ -37,17 +37,19 @@ class UpperCaseLocale {
 };
 
 // For every lead byte, the ASCII characters that some character beginning with it upper-cases
-// to (such as U+0131 dotless i to I). Found once by trying every character.
+// to (such as U+0131 dotless i to I). Found once by trying every character that can have a
+// case: Unicode gives case mappings only in its first two planes.
 class AsciiUpperLeads {
  public:
   AsciiUpperLeads() {
-    for (char32_t c = 0x80; c < 0x110000; ++c) {
+    constexpr char32_t kPastCasedPlanes = 0x20000;
+    for (char32_t c = 0x80; c < kPastCasedPlanes; ++c) {
       if (c >= 0xD800 && c < 0xE000) continue;
       const char32_t upper = UpperCaseOfNonAscii(c);
       if (upper >= 0x80) continue;
-      std::string encoded;
-      AppendChar(encoded, c);
-      const auto lead = static_cast<unsigned char>(encoded[0]);
+      const auto lead = static_cast<unsigned char>(c < 0x800     ? 0xC0 | (c >> 6)
+                                                   : c < 0x10000 ? 0xE0 | (c >> 12)
+                                                                 : 0xF0 | (c >> 18));
       targets_[lead].set(upper);
       any_[lead] = true;
     }

@@ -1,13 +1,18 @@
 #include "files/document_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "files/system_error_text.h"
 
@@ -39,6 +44,10 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
 
   int get() const { return fd_; }
   // Closes now and reports the error a delayed write may give only here.
@@ -51,22 +60,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// Writes all of bytes; 0 or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
 
 // The file a save goes to: through a symbolic link to the file it names, so the link stays.
 fs::path SaveTarget(const fs::path& path) {
@@ -97,18 +90,20 @@ int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temp
   return -1;
 }
 
-}  // namespace
-
-FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
-  // Non-blocking, so that a named pipe without a writer is reported instead of waiting.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// Opens a file for reading as a document: a regular file only. Non-blocking, so that a named
+// pipe without a writer is reported instead of waited for.
+FileResult OpenForReading(const fs::path& path, FileDescriptor& file, struct stat& info) {
+  file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return Failure(CannotOpen(path, errno));
-  struct stat info {};
   if (::fstat(file.get(), &info) != 0) return Failure(CannotOpen(path, errno));
   if (S_ISDIR(info.st_mode)) return Failure(CannotOpen(path, EISDIR));
   if (!S_ISREG(info.st_mode))
     return Failure("ファイル「" + path.string() + "」を開けません: 通常のファイルではありません");
+  return FileResult{true, {}};
+}
 
+FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const struct stat& info,
+                        std::string& bytes) {
   std::string content;
   try {
     // One read request of the whole length into a buffer of that size; then on to the end,
@@ -139,7 +134,101 @@ FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   return FileResult{true, {}};
 }
 
+}  // namespace
+
+FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
+  FileDescriptor file;
+  struct stat info {};
+  if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
+  return ReadOpenFile(path, file, info, bytes);
+}
+
+FileBytes::~FileBytes() { Unmap(); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      mappedSize_(std::exchange(other.mappedSize_, 0)),
+      read_(std::move(other.read_)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    Unmap();
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mappedSize_ = std::exchange(other.mappedSize_, 0);
+    read_ = std::move(other.read_);
+  }
+  return *this;
+}
+
+std::string_view FileBytes::View() const {
+  return mapped_ ? std::string_view(static_cast<const char*>(mapped_), mappedSize_)
+                 : std::string_view(read_);
+}
+
+void FileBytes::Unmap() {
+  if (mapped_) ::munmap(mapped_, mappedSize_);
+  mapped_ = nullptr;
+  mappedSize_ = 0;
+}
+
+FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
+  FileDescriptor file;
+  struct stat info {};
+  if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
+  FileBytes result;
+  // A file that says it is empty may still have content (as those under /proc do): only a
+  // length the system knows can be mapped.
+  if (info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+    if (mapped != MAP_FAILED) {
+      result.mapped_ = mapped;
+      result.mappedSize_ = size;
+      bytes = std::move(result);
+      return FileResult{true, {}};
+    }
+  }
+  // Where the file cannot be mapped, it is read.
+  if (FileResult read = ReadOpenFile(path, file, info, result.read_); !read.ok) return read;
+  bytes = std::move(result);
+  return FileResult{true, {}};
+}
+
+int WritePiecesTo(int fd, std::span<const std::string_view> pieces) {
+  // One writev takes at most IOV_MAX pieces, and may take less than it was given.
+  std::vector<iovec> batch;
+  std::size_t next = 0;
+  std::size_t offset = 0;  // bytes of pieces[next] already written
+  while (next < pieces.size()) {
+    batch.clear();
+    for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+      const std::string_view piece = i == next ? pieces[i].substr(offset) : pieces[i];
+      if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    if (batch.empty()) break;
+    const ssize_t written = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // no progress: give up rather than spin
+    // Step over what went out, whole pieces first.
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].size() - offset) {
+      left -= pieces[next].size() - offset;
+      offset = 0;
+      ++next;
+    }
+    offset += left;
+  }
+  return 0;
+}
+
 FileResult WriteWholeFile(const fs::path& path, std::string_view bytes) {
+  return WriteWholeFilePieces(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+FileResult WriteWholeFilePieces(const fs::path& path, std::span<const std::string_view> pieces) {
   const fs::path target = SaveTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -167,7 +256,7 @@ FileResult WriteWholeFile(const fs::path& path, std::string_view bytes) {
     }
     if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno);
   }
-  if (const int error = WriteAll(file.get(), bytes)) return fail(error);
+  if (const int error = WritePiecesTo(file.get(), pieces)) return fail(error);
   if (::fsync(file.get()) != 0) return fail(errno);
   if (const int error = file.Close()) return fail(error);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);

@@ -1,0 +1,133 @@
+// tintel-cli replace on a large document: what it writes as it goes, to a pipe and to a file,
+// is the document the conversion gives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "colour/color_table.h"
+#include "colour/conversion.h"
+#include "colour/memory_source_view.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Get(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// A few MiB with a value every few dozen bytes in every written form, about one in three
+// ff0000, and values of other lengths among them.
+std::string LargeDocument() {
+  static const char* const kValues[] = {
+      "<td bgcolor=#ff0000>", "<font color=\"FF0000\">",  "<b style=\"color: #Ff0000\">",
+      "<font color=red>",     "<td bgColor=\"#00ff00\">", "<i color=ff00001>",
+      "<p color=\"navy\">",   "color=\xE8\x89\xB2 ",      "COLOR=#ff0000"};
+  std::string text;
+  for (std::size_t i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    text += kValues[(i * 7) % std::size(kValues)];
+    text += i % 3 == 0 ? " text between\r\n" : "\xE3\x81\x82 more words, some of them long ";
+  }
+  return text;
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs tintel-cli with args; standard output through a pipe read as it comes, or into a file.
+CliRun Cli(const std::vector<std::string>& args, const fs::path* outFile) {
+  int ends[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFile) {
+    posix_spawn_file_actions_addopen(&actions, 1, outFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  } else {
+    EXPECT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> command{TINTEL_CLI};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"LC_ALL=C.UTF-8"};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  CliRun run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0);
+  if (!outFile) {
+    ::close(ends[1]);
+    char buffer[8192];
+    for (ssize_t got; spawned == 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+      run.out.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+  }
+  if (spawned != 0) return run;
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (outFile) run.out = Get(*outFile);
+  return run;
+}
+
+TEST(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
+  std::string pattern = (fs::temp_directory_path() / "tintel-cli-stream-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const fs::path page = folder / "page.html";
+  const fs::path table = folder / "table.txt";
+  const std::string text = LargeDocument();
+  std::ofstream(page, std::ios::binary) << text;
+  std::ofstream(table, std::ios::binary) << "FF0000:RED\r\n000080:NAVY\r\n123456:\xE8\x89\xB2\r\n";
+
+  struct Case {
+    std::string from, to;
+  };
+  for (const Case& c : {Case{"FF0000", "00FF00"}, Case{"red", "abcdec"}, Case{"navy", "C0000C"}}) {
+    tintel::MemorySourceView view(text);
+    tintel::Conversion conversion;
+    const tintel::ColorTable colours = tintel::LoadColorTable(table);
+    const std::size_t replaced = conversion.Convert(view, c.to, c.from, true, colours).replaced;
+    ASSERT_GT(replaced, 1000u) << c.from;
+    const std::vector<std::string> args{"replace", "--table", table.string(), "--from",
+                                        c.from,    "--to",    c.to,           page.string()};
+
+    const CliRun piped = Cli(args, nullptr);
+    EXPECT_EQ(piped.status, 0) << c.from;
+    EXPECT_TRUE(piped.out == view.Text()) << c.from << ": " << piped.out.size() << " bytes";
+    const fs::path outFile = folder / "out.html";
+    const CliRun filed = Cli(args, &outFile);
+    EXPECT_EQ(filed.status, 0) << c.from;
+    EXPECT_TRUE(filed.out == view.Text()) << c.from << ": " << filed.out.size() << " bytes";
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
