@@ -48,7 +48,13 @@ std::string SystemErrorText(int error) {
       return "引数が無効です";
     default:
       // Rare errors keep the system's own wording beside their number.
-      return "システムエラー " + std::to_string(error) + " (" + std::strerror(error) + ")";
+      // Built by appending: GCC 12 warns falsely (-Wrestrict) on a chain of operator+.
+      std::string text = "システムエラー ";
+      text += std::to_string(error);
+      text += " (";
+      text += std::strerror(error);
+      text += ")";
+      return text;
   }
 }
 
