@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 #include <vector>
+
+#include "files/document_file.h"
 
 namespace tintel {
 namespace {
@@ -183,16 +184,6 @@ ReadOutcome ReadRegularFile(const fs::path& path, std::string& bytes, struct sta
   return ok ? ReadOutcome::kRead : ReadOutcome::kFailed;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 // Follows symbolic links so that a linked settings file is updated rather than replaced
 // by a plain file.
 fs::path ResolveLinks(fs::path path) {
@@ -204,37 +195,6 @@ fs::path ResolveLinks(fs::path path) {
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
   return path;
-}
-
-// Writes bytes to a new file beside target, flushes it and renames it over target.
-bool ReplaceFile(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode) {
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                     std::to_string(stamp + attempt) + ".tmp");
-    // 0666 lets the umask decide the bits of a new file, as for any file the user creates.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = (!mode || ::fchmod(fd, *mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Makes the rename itself durable; the file is already whole either way.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
-  return true;
 }
 
 }  // namespace
@@ -318,8 +278,9 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   const std::optional<std::string> updated = SetProfileValue(old, section, key, value);
   if (!updated) return false;
   if (exists && *updated == old) return true;
-  return ReplaceFile(target, *updated,
-                     exists ? std::optional<mode_t>(info.st_mode & 07777) : std::nullopt);
+  // The document writer keeps the permission bits and lets the umask decide a new file's;
+  // its message is of no use to a write nobody is told about.
+  return WriteWholeFile(target, *updated).ok;
 }
 
 }  // namespace tintel

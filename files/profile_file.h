@@ -43,12 +43,13 @@ std::optional<std::string> SetProfileValue(std::string_view text, std::string_vi
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key, std::size_t size);
 
-// SetProfileValue on the file, creating it when missing. The new contents go to a
-// temporary file in the same folder, flushed to disk and renamed over the old file with
-// its permission bits, so the old file stays whole when anything fails; no temporary
-// file is left behind. A file that cannot be read, or that has no write permission bit,
-// is left alone. A symbolic link is written through to its target. Returns false when
-// the file was not written (an unchanged value counts as written).
+// SetProfileValue on the file, creating it when missing. The new contents are saved as
+// WriteWholeFile saves: to a temporary file in the same folder, flushed to disk and renamed
+// over the old file with its permission bits (and its owner where allowed), so the old file
+// stays whole when anything fails; no temporary file is left behind. A file that cannot be
+// read, or that has no write permission bit, is left alone. A symbolic link is written
+// through to its target. Returns false when the file was not written (an unchanged value
+// counts as written).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
 

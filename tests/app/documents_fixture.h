@@ -21,6 +21,7 @@
 #include "app/swatch.h"
 #include "app/txt_src.h"
 #include "tests/app/recording_desktop.h"
+#include "tests/app/shown_messages.h"
 
 namespace tintel::testing {
 
@@ -38,6 +39,10 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray FixtureBytes(const QString& name) {
   return ReadBytes(QStringLiteral(TINTEL_TEST_DATA "/") + name);
 }
+
+// A small page with a code and a long colour name.
+inline const QByteArray kSmallPage =
+    "<body bgcolor=\"#ffffff\">\r\n<font color=lightgoldenrodyellow>x</font>\r\n";
 
 inline QByteArray ToBytes(std::string_view text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));

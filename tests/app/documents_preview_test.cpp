@@ -14,14 +14,12 @@
 
 using tintel::testing::Capture;
 using tintel::testing::DocumentState;
+using tintel::testing::kNoDocument;
+using tintel::testing::kSmallPage;
 using tintel::testing::Palette;
 using tintel::testing::ReadBytes;
 
 namespace {
-
-const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
-const QByteArray kPage =
-    "<body bgcolor=\"#ffffff\">\r\n<font color=lightgoldenrodyellow>x</font>\r\n";
 
 // What the browsers were asked, in order; "new" for each one created.
 struct BrowserLog {
@@ -85,7 +83,7 @@ void DocumentsPreviewTest::noDocumentWritesNothing() {
 void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
   BrowserLog log;
   Palette palette("UTF-8", Recording(log));
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.OpenWithBusyPalette(path);
   const DocumentState before = Capture(*palette.tool);
   const QString preview = palette.Path(QStringLiteral("preview.html"));
@@ -97,7 +95,7 @@ void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
   QCOMPARE(ReadBytes(preview), before.text);
   QCOMPARE(log.calls, (Calls{"new", "Navigate " + previewPath, "Visible"}));
   QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(ReadBytes(path), kPage);  // the document's own file is never written
+  QCOMPARE(ReadBytes(path), kSmallPage);  // the document's own file is never written
 
   // A shorter text replaces the preview whole, and the same browser is sent there again.
   tintel::TxtSrc& box = palette.tool->txtSRC();
@@ -111,7 +109,7 @@ void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
   QCOMPARE(ReadBytes(preview), edited.text);
   QCOMPARE(log.calls, (Calls{"Navigate " + previewPath, "Navigate " + previewPath, "Refresh"}));
   QCOMPARE(Capture(*palette.tool), edited);
-  QCOMPARE(ReadBytes(path), kPage);
+  QCOMPARE(ReadBytes(path), kSmallPage);
 }
 
 void DocumentsPreviewTest::previewIsInTheDocumentCodePage() {
@@ -128,11 +126,11 @@ void DocumentsPreviewTest::noBrowserStillWritesTheFile() {
   BrowserLog log;
   log.canCreate = false;
   Palette palette("UTF-8", Recording(log));
-  palette.Open(palette.Write(QStringLiteral("page.html"), kPage));
+  palette.Open(palette.Write(QStringLiteral("page.html"), kSmallPage));
   palette.tool->cmdWWW_Click();
   palette.tool->cmdWWW_Click();
   QCOMPARE(palette.desktop.messages, QStringList());  // a browser failure is never told
-  QCOMPARE(ReadBytes(palette.Path(QStringLiteral("preview.html"))), kPage);
+  QCOMPARE(ReadBytes(palette.Path(QStringLiteral("preview.html"))), kSmallPage);
   QCOMPARE(log.calls, (Calls{"new", "new"}));  // each preview tries again
 }
 
@@ -141,7 +139,7 @@ void DocumentsPreviewTest::unwritablePreviewFileIsReported() {
   BrowserLog log;
   Palette palette("UTF-8", Recording(log));
   QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("preview.html/inside")));
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("page.html"), kPage));
+  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("page.html"), kSmallPage));
   const DocumentState before = Capture(*palette.tool);
 
   palette.tool->cmdWWW_Click();

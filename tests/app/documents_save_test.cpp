@@ -9,16 +9,10 @@
 
 using tintel::testing::Capture;
 using tintel::testing::DocumentState;
+using tintel::testing::kNoDocument;
+using tintel::testing::kSmallPage;
 using tintel::testing::Palette;
 using tintel::testing::ReadBytes;
-
-namespace {
-
-const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
-const QByteArray kPage =
-    "<body bgcolor=\"#ffffff\">\r\n<font color=lightgoldenrodyellow>x</font>\r\n";
-
-}  // namespace
 
 class DocumentsSaveTest : public QObject {
   Q_OBJECT
@@ -39,7 +33,7 @@ class DocumentsSaveTest : public QObject {
 
 void DocumentsSaveTest::overwriteSaveAfterShorterTextLeavesNoTail() {
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.OpenWithBusyPalette(path);
   // A colour name longer than six letters replaced by a code.
   tintel::TxtSrc& box = palette.tool->txtSRC();
@@ -58,7 +52,7 @@ void DocumentsSaveTest::overwriteSaveAfterShorterTextLeavesNoTail() {
 
 void DocumentsSaveTest::emptyTextSavesAsEmptyFile() {
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.Open(path);
   palette.tool->txtSRC().SetText("");
   palette.tool->mSaveU_Click();
@@ -76,7 +70,7 @@ void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption_data() {
 void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
   QFETCH(QByteArray, existing);
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.OpenWithBusyPalette(path);
   const DocumentState before = Capture(*palette.tool);
   const QString target = palette.Path(QStringLiteral("target.html"));
@@ -88,7 +82,7 @@ void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
   QCOMPARE(palette.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(target), before.text);
   QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(ReadBytes(path), kPage);  // the open document's file is not written
+  QCOMPARE(ReadBytes(path), kSmallPage);  // the open document's file is not written
 
   // The next overwrite save goes to the file last opened, not to the save-as target.
   palette.tool->txtSRC().SetText("edited");
@@ -99,7 +93,7 @@ void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
 
 void DocumentsSaveTest::cancelledSaveAsTouchesNothing() {
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.OpenWithBusyPalette(path);
   const DocumentState before = Capture(*palette.tool);
   const QStringList filesBefore = QDir(palette.folder.path()).entryList(QDir::Files);
@@ -108,7 +102,7 @@ void DocumentsSaveTest::cancelledSaveAsTouchesNothing() {
   QCOMPARE(palette.desktop.messages, QStringList());
   QCOMPARE(Capture(*palette.tool), before);
   QCOMPARE(QDir(palette.folder.path()).entryList(QDir::Files), filesBefore);
-  QCOMPARE(ReadBytes(path), kPage);
+  QCOMPARE(ReadBytes(path), kSmallPage);
 }
 
 void DocumentsSaveTest::noDocumentShowsTheMessageAndNoDialog() {
@@ -149,7 +143,7 @@ void DocumentsSaveTest::failedSaveAsChangesNothing_data() {
 void DocumentsSaveTest::failedSaveAsChangesNothing() {
   QFETCH(QString, target);
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("folder/inside")));
   palette.OpenWithBusyPalette(path);
   const DocumentState before = Capture(*palette.tool);
@@ -164,7 +158,7 @@ void DocumentsSaveTest::failedSaveAsChangesNothing() {
   QVERIFY2(palette.desktop.messages.first().contains(targetPath),
            qPrintable(palette.desktop.messages.first()));
   QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(ReadBytes(path), kPage);
+  QCOMPARE(ReadBytes(path), kSmallPage);
   QVERIFY(QFileInfo(palette.Path(QStringLiteral("folder"))).isDir());
   QVERIFY(QFileInfo::exists(palette.Path(QStringLiteral("folder/inside"))));
   // No temporary file left behind.
@@ -176,7 +170,7 @@ void DocumentsSaveTest::failedSaveAsChangesNothing() {
 void DocumentsSaveTest::failedOverwriteSaveChangesNothing() {
   // The document's file has been replaced by a folder since it was opened.
   Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kPage);
+  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
   palette.OpenWithBusyPalette(path);
   const DocumentState before = Capture(*palette.tool);
   QVERIFY(QFile::remove(path));

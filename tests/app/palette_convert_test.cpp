@@ -20,10 +20,10 @@ using tintel::test::kBlue;
 using tintel::test::kGreen;
 using tintel::test::kRed;
 using tintel::test::PaletteWindows;
+using tintel::testing::kNoDocument;
 
 namespace {
 
-const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
 const QString kWrongCode = QStringLiteral("変更後の色の指定が間違っています。");
 
 void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }

@@ -19,6 +19,7 @@
 #include "app/txt_src.h"
 #include "colour/find_color.h"
 #include "recording_desktop.h"
+#include "shown_messages.h"
 
 namespace tintel {
 

@@ -18,10 +18,9 @@ using tintel::test::kGreen;
 using tintel::test::kMagenta;
 using tintel::test::kRed;
 using tintel::test::PaletteWindows;
+using tintel::testing::kNoDocument;
 
 namespace {
-
-const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
 
 // Offsets:             0         1         2         3         4         5         6
 //                      0123456789012345678901234567890123456789012345678901234567890123

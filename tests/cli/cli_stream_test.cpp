@@ -16,19 +16,14 @@
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
-
-extern char** environ;
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using tintel::testing::CliRun;
+using tintel::testing::Get;
 
 // A few MiB with a value every few dozen bytes in every written form, about one in three
 // ff0000, and values of other lengths among them.
@@ -45,11 +40,6 @@ std::string LargeDocument() {
   return text;
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
-
 // Runs tintel-cli with args; standard output through a pipe read as it comes, or into a file.
 CliRun Cli(const std::vector<std::string>& args, const fs::path* outFile) {
   int ends[2] = {-1, -1};
@@ -64,34 +54,18 @@ CliRun Cli(const std::vector<std::string>& args, const fs::path* outFile) {
     posix_spawn_file_actions_addclose(&actions, ends[0]);
   }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> command{TINTEL_CLI};
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment{"LC_ALL=C.UTF-8"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
   CliRun run;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+  const pid_t pid = tintel::testing::StartCli(args, actions, "C.UTF-8");
   posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0);
   if (!outFile) {
     ::close(ends[1]);
     char buffer[8192];
-    for (ssize_t got; spawned == 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; pid >= 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
       run.out.append(buffer, static_cast<std::size_t>(got));
     ::close(ends[0]);
   }
-  if (spawned != 0) return run;
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (pid < 0) return run;
+  run.status = tintel::testing::ExitStatus(pid);
   if (outFile) run.out = Get(*outFile);
   return run;
 }

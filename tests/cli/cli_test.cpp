@@ -14,18 +14,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using tintel::testing::CliRun;
+using tintel::testing::Get;
 
 void Put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -38,12 +34,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     text.replace(at, from.size(), to);
   return text;
 }
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class CliTest : public ::testing::Test {
  protected:
@@ -66,27 +56,11 @@ class CliTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> command{TINTEL_CLI};
-    command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : command) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment{"LC_ALL=C"};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
     CliRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+    const pid_t pid = tintel::testing::StartCli(args, actions, "C");
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return run;
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    if (pid < 0) return run;
+    run.status = tintel::testing::ExitStatus(pid);
     run.out = Get(out);
     run.err = Get(err);
     return run;

@@ -8,18 +8,11 @@ namespace tintel {
 namespace {
 
 using testing::ExampleTable;
-using testing::RunMarked;
 
-struct Case {
-  const char* from;  // "|" caret, "{...}" selection
-  const char* to;
-};
+using Case = testing::SearchCase;
 
-// Each example runs on the engine and on the literal search, so both are held to it.
 void ExpectForward(const Case& c, const ColorTable& table) {
-  EXPECT_EQ(RunMarked(FindNextColor, c.from, table), c.to) << "engine, from " << c.from;
-  EXPECT_EQ(RunMarked(testing::RefFindNextColor, c.from, table), c.to)
-      << "reference, from " << c.from;
+  testing::ExpectEngineAndReference(FindNextColor, testing::RefFindNextColor, c, table);
 }
 
 TEST(FindNextColor, FindsEachWrittenFormBehindColor) {

@@ -8,18 +8,11 @@ namespace tintel {
 namespace {
 
 using testing::ExampleTable;
-using testing::RunMarked;
 
-struct Case {
-  const char* from;  // "|" caret, "{...}" selection
-  const char* to;
-};
+using Case = testing::SearchCase;
 
-// Each example runs on the engine and on the literal search, so both are held to it.
 void ExpectBackward(const Case& c, const ColorTable& table) {
-  EXPECT_EQ(RunMarked(FindPrevColor, c.from, table), c.to) << "engine, from " << c.from;
-  EXPECT_EQ(RunMarked(testing::RefFindPrevColor, c.from, table), c.to)
-      << "reference, from " << c.from;
+  testing::ExpectEngineAndReference(FindPrevColor, testing::RefFindPrevColor, c, table);
 }
 
 TEST(FindPrevColor, FindsTheValueOfTheLastColorBeforeTheCaret) {

@@ -34,6 +34,20 @@ std::string RunMarked(Search search, std::string_view marked, const ColorTable& 
   return WriteMarked(view.Text(), {view.SelStart(), view.SelLength()});
 }
 
+// One example: the text before the search and after it ("|" caret, "{...}" selection).
+struct SearchCase {
+  const char* from;
+  const char* to;
+};
+
+// Runs an example on the engine and on the literal search, so both are held to it.
+template <typename Engine, typename Reference>
+void ExpectEngineAndReference(Engine engine, Reference reference, const SearchCase& c,
+                              const ColorTable& table) {
+  EXPECT_EQ(RunMarked(engine, c.from, table), c.to) << "engine, from " << c.from;
+  EXPECT_EQ(RunMarked(reference, c.from, table), c.to) << "reference, from " << c.from;
+}
+
 // Compares the engine's search with the literal one from selection from; false on a mismatch.
 template <typename Engine, typename Reference>
 bool SameResult(Engine engine, Reference reference, const RandomCase& c, Selection from) {

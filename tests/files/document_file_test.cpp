@@ -12,33 +12,17 @@
 #include <set>
 #include <sstream>
 
+#include "tests/files/temp_folder.h"
+
 namespace tintel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DocumentFileTest : public ::testing::Test {
+class DocumentFileTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tintel-document-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
+  DocumentFileTest() : TempFolderTest("tintel-document-") {}
 
-  static void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_))
@@ -50,8 +34,6 @@ class DocumentFileTest : public ::testing::Test {
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(DocumentFileTest, ReadsEveryByteAsItStands) {

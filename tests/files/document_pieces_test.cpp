@@ -18,35 +18,16 @@
 #include <vector>
 
 #include "files/document_file.h"
+#include "tests/files/temp_folder.h"
 
 namespace tintel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DocumentPiecesTest : public ::testing::Test {
+class DocumentPiecesTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tintel-pieces-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  static void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-
-  fs::path folder_;
+  DocumentPiecesTest() : TempFolderTest("tintel-pieces-") {}
 };
 
 // Pieces of all sizes, empty ones among them, more than one system call takes at once.

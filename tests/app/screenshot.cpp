@@ -1,9 +1,10 @@
-// tintel-palette-screenshot: the README's picture of the tool at work. Builds the real windows
-// in a throw-away program folder, opens a small page, presses the next button until a red
-// value is selected, types a new colour and saves a picture of the screen area the windows
-// cover. Run on a real X server (for example under xvfb-run); the arguments are the page to
-// open and the PNG file to write.
+// tintel-screenshot: the README's picture of the tool at work. Builds the real windows in a
+// throw-away program folder, opens a page (the palette fixture unless one is given), presses
+// the next button until a red value is selected, types a new colour and saves a picture of the
+// screen area the windows cover; with --about the about box is opened too. Run on a real X
+// server (for example under xvfb-run).
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -19,21 +21,28 @@
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
+#include "app/frm_version.h"
 #include "app/frm_www.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PAGE.html OUTPUT.png\n", argv[0]);
+  QStringList arguments = QCoreApplication::arguments().mid(1);
+  const bool about = arguments.removeAll(QStringLiteral("--about")) > 0;
+  if (arguments.isEmpty() || arguments.size() > 2) {
+    std::fprintf(stderr, "usage: %s [--about] OUTPUT.png [PAGE.html]\n", argv[0]);
     return 2;
   }
+  const QString output = arguments[0];
+  const QString given =
+      arguments.size() > 1 ? arguments[1] : QStringLiteral(TINTEL_TEST_DATA "/palette_page.html");
+
   QTemporaryDir folder;
   QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/color_table.txt"),
               folder.filePath(QStringLiteral("color_table.txt")));
   // A copy, so nothing can touch the page given.
-  const QString page = folder.filePath(QFileInfo(QString::fromLocal8Bit(argv[1])).fileName());
-  if (!QFile::copy(QString::fromLocal8Bit(argv[1]), page)) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+  const QString page = folder.filePath(QFileInfo(given).fileName());
+  if (!QFile::copy(given, page)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(given));
     return 1;
   }
 
@@ -59,14 +68,16 @@ int main(int argc, char** argv) {
     QTest::mouseClick(palette.cmdNextSerch, Qt::LeftButton);
   }
   QTest::keyClicks(palette.txtA, QStringLiteral("0080ff"));
+  if (about) palette.mVer->trigger();
   QTest::qWait(1000);
 
   QRect covered = palette.frameGeometry() | palette.Source().frameGeometry();
+  if (about && palette.About() != nullptr) covered |= palette.About()->frameGeometry();
   covered.adjust(-8, -8, 8, 8);
   covered &= QGuiApplication::primaryScreen()->geometry();
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0).copy(covered);
-  if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+  if (!shot.save(output, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
     return 1;
   }
   return 0;

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the tintel-cli tests share: reading a file whole and starting the built program.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tintel::testing {
+
+inline std::string Get(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Starts tintel-cli with args and the file actions given, with LC_ALL set to locale and the
+// rest of the environment kept; the child's id, or -1 when it could not be started.
+inline pid_t StartCli(const std::vector<std::string>& args,
+                      const posix_spawn_file_actions_t& actions, const std::string& locale) {
+  std::vector<std::string> command{TINTEL_CLI};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"LC_ALL=" + locale};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+  EXPECT_EQ(spawned, 0);
+  return spawned == 0 ? pid : -1;
+}
+
+// Waits for a started child; its exit status, or -1 when it did not end by exiting.
+inline int ExitStatus(pid_t pid) {
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+}  // namespace tintel::testing
