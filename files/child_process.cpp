@@ -81,7 +81,8 @@ bool GroupHasLivingMembers(pid_t group) {
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments,
-                                                  const std::vector<Descriptor>& descriptors) {
+                                                  const std::vector<Descriptor>& descriptors,
+                                                  const std::vector<std::string>& environment) {
   if (arguments.empty()) return nullptr;
 
   // Copies above every target number, so that placing one descriptor cannot overwrite
@@ -119,8 +120,21 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Ours, less every variable that environment sets, then environment.
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view ours(*entry);
+    const std::string_view name = ours.substr(0, ours.find('='));
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& set) {
+      return std::string_view(set).substr(0, set.find('=')) == name;
+    });
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& set : environment) envp.push_back(const_cast<char*>(set.c_str()));
+  envp.push_back(nullptr);
+
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+  if (posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data()) != 0)
     return nullptr;
   return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
 }

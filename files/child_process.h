@@ -20,9 +20,11 @@ class ChildProcess {
     int theirs;
   };
 
-  // arguments[0] is the path of the program. nullptr when it cannot be started.
+  // arguments[0] is the path of the program. The child gets our environment with the
+  // "NAME=value" entries of environment set over it. nullptr when it cannot be started.
   static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments,
-                                             const std::vector<Descriptor>& descriptors);
+                                             const std::vector<Descriptor>& descriptors,
+                                             const std::vector<std::string>& environment = {});
 
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

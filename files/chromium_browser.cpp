@@ -123,8 +123,17 @@ bool ChromiumBrowser::Launch() {
   if (options_.headless) arguments.push_back("--headless");
   arguments.push_back("about:blank");
 
+  // Chromium keeps its own temporary folders (the single-instance socket among them) in
+  // TMPDIR and leaves them behind when it is killed; inside the profile they go with it.
+  const std::filesystem::path temporary = profile_ / "tmp";
+  std::error_code made;
+  std::filesystem::create_directory(temporary, made);
+  std::vector<std::string> environment;
+  if (!made) environment.push_back("TMPDIR=" + temporary.string());
+
   process_ = ChildProcess::Start(
-      arguments, {{toBrowser[0], kBrowserReadsFd}, {fromBrowser[1], kBrowserWritesFd}});
+      arguments, {{toBrowser[0], kBrowserReadsFd}, {fromBrowser[1], kBrowserWritesFd}},
+      environment);
   // Only the browser holds these ends now, so its end of the pipe closes when it ends.
   close(toBrowser[0]);
   close(fromBrowser[1]);

@@ -85,6 +85,17 @@ class ChromiumBrowserTest : public ::testing::Test {
                       "google-chrome-stable, google-chrome) on PATH.";
     ASSERT_TRUE(program_.isValid());
     ASSERT_TRUE(profiles_.isValid());
+    chromiumTempFoldersBefore_ = ChromiumTempFolders();
+  }
+
+  // The folders Chromium makes in the system temp folder for itself (its single-instance
+  // socket among them); a killed browser leaves them behind unless they live in its profile.
+  static std::set<fs::path> ChromiumTempFolders() {
+    std::set<fs::path> folders;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), error))
+      if (entry.path().filename().string().starts_with("org.chromium.")) folders.insert(entry);
+    return folders;
   }
 
   void TearDown() override {
@@ -153,6 +164,9 @@ class ChromiumBrowserTest : public ::testing::Test {
     for (pid_t pid : pids_) EXPECT_FALSE(ProcessExists(pid)) << pid << " was not reaped";
     for (const auto& entry : fs::directory_iterator(ProfileParent()))
       ADD_FAILURE() << "profile folder left behind: " << entry.path();
+    for (const fs::path& folder : ChromiumTempFolders())
+      EXPECT_TRUE(chromiumTempFoldersBefore_.contains(folder))
+          << "browser temp folder left behind: " << folder;
   }
 
   std::optional<fs::path> executable_;
@@ -160,6 +174,7 @@ class ChromiumBrowserTest : public ::testing::Test {
   QTemporaryDir profiles_;
   std::unique_ptr<Preview> preview_;
   std::set<pid_t> pids_;
+  std::set<fs::path> chromiumTempFoldersBefore_;
 };
 
 TEST_F(ChromiumBrowserTest, FirstPreviewStartsTheBrowserAndLaterOnesReuseIt) {
