@@ -97,7 +97,9 @@ void ConvertProgress::Finish() {
     dialog_->hide();
   }
   // Input queued while the run held the thread reaches the filter now and goes no further.
-  QCoreApplication::processEvents();
+  // Timers wait for the event loop: the source box's background re-layout after the edit
+  // runs in its own slices there, not as part of the command.
+  QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
   qApp->removeEventFilter(this);
   dialog_.reset();
 }
