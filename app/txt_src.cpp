@@ -74,13 +74,12 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
 
 TxtSrc::~TxtSrc() { QAccessible::removeActivationObserver(this); }
 
-// Announcing an insertion or deletion costs time in proportion to its position (see
-// Unannounced above): 135 ms per keystroke at the end of a 20 MB page. Nothing else in the
-// program listens, so the announcements are made only while an assistive client is active.
+// Change notifications cost time in proportion to the position of the change (see
+// Unannounced above): about 200 ms per keystroke at the end of a 20 MB page, against a few
+// microseconds without them. Nothing in the program listens to them (its textChanged is
+// raised by hand where needed), so they are sent only while an assistive client is active.
 void TxtSrc::accessibilityActiveChanged(bool active) {
-  const long textChanges = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT;
-  SendScintilla(SCI_SETMODEVENTMASK, active ? static_cast<long>(SC_MODEVENTMASKALL)
-                                            : static_cast<long>(SC_MODEVENTMASKALL) & ~textChanges);
+  SendScintilla(SCI_SETMODEVENTMASK, active ? static_cast<long>(SC_MODEVENTMASKALL) : 0L);
 }
 
 void TxtSrc::LoadDocumentText(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -157,6 +158,19 @@ void WidgetNextColor(benchmark::State& state, Windows& windows, tintel::Selectio
   Check(state, windows);
 }
 
+// One character typed into the source box at position, then taken away again with Backspace.
+void WidgetTypeAt(benchmark::State& state, Windows& windows, std::size_t position) {
+  tintel::TxtSrc& box = windows.tool->txtSRC();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  for (auto _ : state) {
+    box.SetSelStart(position);
+    QCoreApplication::sendEvent(&box, &press);
+    QCoreApplication::sendEvent(&box, &backspace);
+  }
+  Check(state, windows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +233,15 @@ int main(int argc, char** argv) {
     w.Load(p.page20);
     WidgetConvertOne(s, w, last);
   })->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("Widget/TypeAndErase/at_start/20MiB", [&w, &p](benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetTypeAt(s, w, 0);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Widget/TypeAndErase/at_end/20MiB", [&w, &p](benchmark::State& s) {
+    w.Load(p.page20);
+    WidgetTypeAt(s, w, p.page20.size());
+  })->Unit(benchmark::kMicrosecond);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
