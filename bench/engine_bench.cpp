@@ -2,18 +2,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/engine_cases.h"
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/find_color.h"
-#include "colour/memory_source_view.h"
 
 namespace {
 
@@ -22,12 +19,6 @@ using tintel::Selection;
 using tintel::bench::kMegabyte;
 
 constexpr std::uint32_t kSeed = 1;
-
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : exe.parent_path();
-}
 
 // The pages of one run, built once before the benchmarks.
 struct Pages {
@@ -83,28 +74,6 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// Convert-all of every FF0000 into 00FF00, snapshot and one edit of the view included.
-void ConvertAll(benchmark::State& state, const std::string& page, const ColorTable& table) {
-  std::size_t replaced = 0;
-  std::optional<tintel::MemorySourceView> view;
-  std::optional<tintel::Conversion> conversion;
-  for (auto _ : state) {
-    // Loading the page (and freeing the last run's) is not part of the conversion.
-    state.PauseTiming();
-    view.reset();
-    conversion.reset();
-    view.emplace(page);
-    conversion.emplace();
-    state.ResumeTiming();
-    const tintel::PaletteEffects effects =
-        conversion->Convert(*view, "00FF00", "FF0000", true, table);
-    replaced = effects.replaced;
-    benchmark::DoNotOptimize(view->Text().data());
-  }
-  state.counters["replaced"] = static_cast<double>(replaced);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
-
 // The walk of convert-all alone, as tintel-cli runs it: the replacements of every FF0000,
 // without the snapshot and the edit of a view.
 void PlanConvertAll(benchmark::State& state, const std::string& page, const ColorTable& table) {
@@ -126,9 +95,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   Pages pages;
-  std::string problem;
-  pages.table = tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
-  if (!problem.empty()) std::cerr << "tintel-bench-engine: " << problem << "\n";
+  pages.table = tintel::bench::LoadShippedTable("tintel-bench-engine");
   const std::vector<std::string> names = tintel::bench::FindableNames(pages.table);
   pages.page20 = tintel::bench::MakePage({20 * kMegabyte, 200'000, kSeed}, names);
   pages.page40 = tintel::bench::MakePage({40 * kMegabyte, 400'000, kSeed}, names);
@@ -153,10 +120,10 @@ int main(int argc, char** argv) {
     ForwardWalk(s, p.page40, p.table);
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ConvertAll/20MiB", [&p](benchmark::State& s) {
-    ConvertAll(s, p.page20, p.table);
+    tintel::bench::ConvertAll(s, p.page20, p.table);
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ConvertAll/40MiB", [&p](benchmark::State& s) {
-    ConvertAll(s, p.page40, p.table);
+    tintel::bench::ConvertAll(s, p.page40, p.table);
   })->Unit(benchmark::kMillisecond);
 
   benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {

@@ -38,17 +38,11 @@ int UsageError(std::string_view message) {
   return 2;
 }
 
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   tintel::bench::PageOptions options;
-  std::filesystem::path tablePath = ProgramFolder() / "color_table.txt";
+  std::filesystem::path tablePath = tintel::bench::ProgramFolder() / "color_table.txt";
   std::optional<std::filesystem::path> out;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

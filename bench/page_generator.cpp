@@ -1,8 +1,10 @@
 #include "bench/page_generator.h"
 
 #include <array>
+#include <iostream>
 #include <random>
 #include <string_view>
+#include <system_error>
 
 #include "colour/color_table.h"
 
@@ -163,6 +165,19 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kFooter = "</tr>\r\n</table>\r\n</body>\r\n</html>\r\n";
 
 }  // namespace
+
+std::filesystem::path ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : exe.parent_path();
+}
+
+ColorTable LoadShippedTable(std::string_view program) {
+  std::string problem;
+  ColorTable table = LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
+  if (!problem.empty()) std::cerr << program << ": " << problem << '\n';
+  return table;
+}
 
 std::vector<std::string> FindableNames(const ColorTable& table) {
   std::vector<std::string> names;

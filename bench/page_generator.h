@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tintel {
@@ -22,6 +24,14 @@ struct PageOptions {
   std::size_t values = 200'000;        // colour values, each behind its own COLOR
   std::uint32_t seed = 1;
 };
+
+// The folder of the running program, where the build puts color_table.txt; the current folder
+// when the program cannot be found.
+std::filesystem::path ProgramFolder();
+
+// color_table.txt beside the program; a problem with it is told on standard error under the
+// program's name, and the table then holds what could be read.
+ColorTable LoadShippedTable(std::string_view program);
 
 // The names of a table's entries that a search can find (non-empty, upper case).
 std::vector<std::string> FindableNames(const ColorTable& table);

@@ -7,12 +7,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
@@ -100,12 +98,6 @@ void OpenThenSave(benchmark::State& state, Setup& setup) {
   Report(state, setup);
 }
 
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,14 +106,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  std::string problem;
-  const tintel::ColorTable table =
-      tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
-  if (!problem.empty()) std::cerr << "tintel-bench-documents: " << problem << '\n';
+  const tintel::ColorTable table = tintel::bench::LoadShippedTable("tintel-bench-documents");
   const std::string page =
       tintel::bench::MakePage({20 * kMegabyte, 200'000, 1}, tintel::bench::FindableNames(table));
 
   Setup utf8("UTF-8", page);
+  std::string problem;
   std::optional<Setup> cp932;
   if (const std::optional<tintel::CodePage> codePage = tintel::CodePage::Named("CP932")) {
     if (const std::optional<std::string> bytes = codePage->Encode(page, &problem)) {

@@ -10,22 +10,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
 #include "app/frm_www.h"
 #include "app/txt_src.h"
+#include "bench/engine_cases.h"
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
-#include "colour/conversion.h"
 #include "colour/find_color.h"
-#include "colour/memory_source_view.h"
 
 namespace {
 
@@ -44,17 +41,12 @@ class BenchDesktop : public tintel::Desktop {
   int messages = 0;
 };
 
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : exe.parent_path();
-}
-
 // The palette and source windows, shown, over a folder of their own.
 struct Windows {
   Windows() {
-    QFile::copy(QString::fromStdString((ProgramFolder() / "color_table.txt").string()),
-                folder.filePath(QStringLiteral("color_table.txt")));
+    QFile::copy(
+        QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
+        folder.filePath(QStringLiteral("color_table.txt")));
     tool =
         std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
     tool->SetEndProcess([] {});
@@ -117,21 +109,6 @@ void WidgetBoxUndoOfConvertAll(benchmark::State& state, Windows& windows, const 
   Check(state, windows);
 }
 
-void EngineConvertAll(benchmark::State& state, const Pages& pages) {
-  std::optional<tintel::MemorySourceView> view;
-  std::optional<tintel::Conversion> conversion;
-  for (auto _ : state) {
-    state.PauseTiming();
-    view.reset();
-    conversion.reset();
-    view.emplace(pages.page20);
-    conversion.emplace();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(conversion->Convert(*view, "00FF00", "FF0000", true, pages.table));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.page20.size()));
-}
-
 // The convert button in single mode with the selection on value.
 void WidgetConvertOne(benchmark::State& state, Windows& windows, tintel::Selection value) {
   tintel::frmTool& palette = *windows.tool;
@@ -180,9 +157,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   Pages pages;
-  std::string problem;
-  pages.table = tintel::LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
-  if (!problem.empty()) std::cerr << "tintel-bench-palette: " << problem << '\n';
+  pages.table = tintel::bench::LoadShippedTable("tintel-bench-palette");
   pages.page20 = tintel::bench::MakePage({20 * kMegabyte, 200'000, 1},
                                          tintel::bench::FindableNames(pages.table));
 
@@ -196,7 +171,7 @@ int main(int argc, char** argv) {
   const Pages& p = pages;
   Windows& w = windows;
   benchmark::RegisterBenchmark("Engine/ConvertAll/20MiB", [&p](benchmark::State& s) {
-    EngineConvertAll(s, p);
+    tintel::bench::ConvertAll(s, p.page20, p.table);
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Widget/ConvertAll/20MiB", [&w, &p](benchmark::State& s) {
     WidgetConvertAll(s, w, p, false);

@@ -20,21 +20,11 @@
 #include "app/frm_www.h"
 #include "app/swatch.h"
 #include "app/txt_src.h"
+#include "tests/app/file_bytes.h"
 #include "tests/app/recording_desktop.h"
 #include "tests/app/shown_messages.h"
 
 namespace tintel::testing {
-
-inline QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-  return file.readAll();
-}
-
-inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 inline QByteArray FixtureBytes(const QString& name) {
   return ReadBytes(QStringLiteral(TINTEL_TEST_DATA "/") + name);

@@ -20,6 +20,7 @@
 #include "colour/find_color.h"
 #include "recording_desktop.h"
 #include "shown_messages.h"
+#include "tests/app/file_bytes.h"
 
 namespace tintel {
 

@@ -15,13 +15,9 @@ using tintel::Selection;
 using tintel::test::kGreen;
 using tintel::test::kRed;
 using tintel::test::PaletteWindows;
+using tintel::testing::ReadBytes;
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 std::string Replaced(std::string text, std::size_t at, const std::string& code) {
   return text.replace(at, code.size(), code);
@@ -42,7 +38,7 @@ void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
   tintel::frmTool& palette = w.palette();
   const QString path = w.FolderPath(QStringLiteral("page.html"));
   QVERIFY(QFile::copy(QStringLiteral(TINTEL_TEST_DATA "/palette_page.html"), path));
-  const QByteArray original = ReadFile(path);
+  const QByteArray original = ReadBytes(path);
   const std::string page = original.toStdString();
 
   // Leftovers of an earlier document and its conversion, which the opening clears.
@@ -87,7 +83,7 @@ void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
   QCOMPARE(palette.txtB->text(), QStringLiteral("00FF00"));
   QCOMPARE(palette.cPicB->Colour(), kGreen);
   QVERIFY(palette.cmdUndo->isEnabled());
-  QCOMPARE(ReadFile(path), original);
+  QCOMPARE(ReadBytes(path), original);
 
   // Undo.
   QTest::mouseClick(palette.cmdUndo, Qt::LeftButton);
@@ -111,7 +107,7 @@ void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
   // 5. File > Save writes the text back over the file, line ends as they were.
   palette.mSaveU->trigger();
   QVERIFY(w.desktop.messages.isEmpty());
-  QCOMPARE(ReadFile(path), QByteArray::fromStdString(converted));
+  QCOMPARE(ReadBytes(path), QByteArray::fromStdString(converted));
   QCOMPARE(w.source().windowTitle(), path);
 }
 

@@ -1,27 +1,20 @@
 #pragma once
 
-// What the tintel-cli tests share: reading a file whole and starting the built program.
+// What the tintel-cli tests share: starting the built program and reading what it wrote.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/temp_folder.h"
 
 extern char** environ;
 
 namespace tintel::testing {
-
-inline std::string Get(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 struct CliRun {
   int status = -1;

@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@ namespace fs = std::filesystem;
 
 using tintel::testing::CliRun;
 using tintel::testing::Get;
+using tintel::testing::Put;
 
 // A few MiB with a value every few dozen bytes in every written form, about one in three
 // ff0000, and values of other lengths among them.
@@ -70,15 +69,17 @@ CliRun Cli(const std::vector<std::string>& args, const fs::path* outFile) {
   return run;
 }
 
-TEST(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
-  std::string pattern = (fs::temp_directory_path() / "tintel-cli-stream-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = pattern;
-  const fs::path page = folder / "page.html";
-  const fs::path table = folder / "table.txt";
+class CliStream : public tintel::testing::TempFolderTest {
+ protected:
+  CliStream() : TempFolderTest("tintel-cli-stream-") {}
+};
+
+TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
+  const fs::path page = folder_ / "page.html";
+  const fs::path table = folder_ / "table.txt";
   const std::string text = LargeDocument();
-  std::ofstream(page, std::ios::binary) << text;
-  std::ofstream(table, std::ios::binary) << "FF0000:RED\r\n000080:NAVY\r\n123456:\xE8\x89\xB2\r\n";
+  Put(page, text);
+  Put(table, "FF0000:RED\r\n000080:NAVY\r\n123456:\xE8\x89\xB2\r\n");
 
   struct Case {
     std::string from, to;
@@ -95,13 +96,11 @@ TEST(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
     const CliRun piped = Cli(args, nullptr);
     EXPECT_EQ(piped.status, 0) << c.from;
     EXPECT_TRUE(piped.out == view.Text()) << c.from << ": " << piped.out.size() << " bytes";
-    const fs::path outFile = folder / "out.html";
+    const fs::path outFile = folder_ / "out.html";
     const CliRun filed = Cli(args, &outFile);
     EXPECT_EQ(filed.status, 0) << c.from;
     EXPECT_TRUE(filed.out == view.Text()) << c.from << ": " << filed.out.size() << " bytes";
   }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace

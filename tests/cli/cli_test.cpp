@@ -8,9 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +20,7 @@ namespace fs = std::filesystem;
 
 using tintel::testing::CliRun;
 using tintel::testing::Get;
-
-void Put(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tintel::testing::Put;
 
 std::string Fixture(const std::string& name) { return std::string(TINTEL_TEST_DATA) + "/" + name; }
 
@@ -35,18 +30,15 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public tintel::testing::TempFolderTest {
  protected:
+  CliTest() : TempFolderTest("tintel-cli-") {}
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tintel-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     work_ = folder_ / "work";
     fs::create_directory(work_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Runs tintel-cli with args in the C locale; standard output and error are captured.
@@ -73,7 +65,6 @@ class CliTest : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
   fs::path work_;
 };
 

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
@@ -150,29 +149,23 @@ TEST(ColorTable, MatchNameAtAgreesWithTryingEveryEntryInOrder) {
   }
 }
 
-class LoadColorTableTest : public ::testing::Test {
+class LoadColorTableTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tintel-table-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  LoadColorTableTest() : TempFolderTest("tintel-table-") {}
 };
 
 TEST_F(LoadColorTableTest, ReadsTheFileAsBytes) {
   const std::string bytes = "FF0000:RED\r\n000080:NAVY:BLUE\r\n\xE8\x89\xB2:\xFF\r\nLAST:ONE";
-  std::ofstream(dir_ / "color_table.txt", std::ios::binary) << bytes;
+  testing::Put(folder_ / "color_table.txt", bytes);
   std::string problem = "untouched";
-  const ColorTable table = LoadColorTable(dir_ / "color_table.txt", &problem);
+  const ColorTable table = LoadColorTable(folder_ / "color_table.txt", &problem);
   EXPECT_EQ(table.Lines(),
             (Lines{"FF0000:RED", "000080:NAVY:BLUE", "\xE8\x89\xB2:\xFF", "LAST:ONE"}));
   EXPECT_EQ(problem, "untouched");
 }
 
 TEST_F(LoadColorTableTest, MissingOrUnreadableFileGivesAnEmptyTableAndOneLine) {
-  for (const std::filesystem::path& path : {dir_ / "missing.txt", dir_}) {
+  for (const std::filesystem::path& path : {folder_ / "missing.txt", folder_}) {
     std::string problem;
     const ColorTable table = LoadColorTable(path, &problem);
     EXPECT_TRUE(table.Empty()) << path;
@@ -180,13 +173,13 @@ TEST_F(LoadColorTableTest, MissingOrUnreadableFileGivesAnEmptyTableAndOneLine) {
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     EXPECT_FALSE(table.MatchNameAt("RED", 0));
   }
-  EXPECT_TRUE(LoadColorTable(dir_ / "missing.txt").Empty());  // no place for the problem
+  EXPECT_TRUE(LoadColorTable(folder_ / "missing.txt").Empty());  // no place for the problem
 }
 
 TEST_F(LoadColorTableTest, EmptyFileGivesNoEntries) {
-  std::ofstream(dir_ / "empty.txt", std::ios::binary).flush();
+  testing::Put(folder_ / "empty.txt", "");
   std::string problem;
-  EXPECT_TRUE(LoadColorTable(dir_ / "empty.txt", &problem).Empty());
+  EXPECT_TRUE(LoadColorTable(folder_ / "empty.txt", &problem).Empty());
   EXPECT_EQ(problem, "");
 }
 

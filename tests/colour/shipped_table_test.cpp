@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
 
 std::filesystem::path ShippedTablePath() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "color_table.txt";
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ShippedTable : public ::testing::Test {
@@ -57,7 +51,7 @@ TEST_F(ShippedTable, NoNameIsHiddenByAnEarlierPrefix) {
 }
 
 TEST_F(ShippedTable, EveryLineEndsWithCrLf) {
-  const std::string bytes = FileBytes(ShippedTablePath());
+  const std::string bytes = testing::Get(ShippedTablePath());
   ASSERT_TRUE(bytes.ends_with("\r\n"));
   std::size_t lineEnds = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

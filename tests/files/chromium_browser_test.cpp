@@ -15,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "files/preview.h"
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPageTimeout = std::chrono::seconds(10);
 constexpr auto kLeftoverTimeout = std::chrono::seconds(5);
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Page(const std::string& colour) {
   return "<html><head><title>preview</title></head><body bgcolor=\"#" + colour +
@@ -57,10 +52,10 @@ std::vector<std::string> LeftoverProcesses(const std::string& profileParent,
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string commandLine = ReadAll(entry.path() / "cmdline");
+    std::string commandLine = testing::Get(entry.path() / "cmdline");
     for (char& c : commandLine)
       if (c == '\0') c = ' ';
-    const std::string stat = ReadAll(entry.path() / "stat");
+    const std::string stat = testing::Get(entry.path() / "stat");
     // "pid (name) state ppid pgrp ..."; the name may hold spaces, so read after the last ')'.
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
@@ -125,7 +120,7 @@ class ChromiumBrowserTest : public ::testing::Test {
     const FileResult result = preview_->Show(File(), Page(colour));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.error.empty());
-    EXPECT_EQ(ReadAll(File()), Page(colour));
+    EXPECT_EQ(testing::Get(File()), Page(colour));
   }
 
   // The browser the preview holds, remembered for the leftover check.
@@ -258,7 +253,7 @@ TEST_F(ChromiumBrowserTest, BrowserThatNeverAnswersIsGivenUpAndEnded) {
 
   Show("FF0000");
   EXPECT_EQ(preview_->CurrentBrowser(), nullptr);
-  const std::string pidText = ReadAll(pidFile);
+  const std::string pidText = testing::Get(pidFile);
   ASSERT_FALSE(pidText.empty());
   const pid_t pid = static_cast<pid_t>(std::stol(pidText));
   pids_.insert(pid);

@@ -8,18 +8,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(TINTEL_TEST_DATA) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  const std::string path = std::string(TINTEL_TEST_DATA) + "/" + name;
+  EXPECT_TRUE(std::ifstream(path, std::ios::binary)) << name;
+  return testing::Get(path);
 }
 
 CodePage Page(const char* name) {

@@ -12,12 +12,14 @@
 #include <set>
 #include <sstream>
 
-#include "tests/files/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Get;
+using testing::Put;
 
 class DocumentFileTest : public testing::TempFolderTest {
  protected:

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "files/document_file.h"
-#include "tests/files/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Get;
+using testing::Put;
 
 class DocumentPiecesTest : public testing::TempFolderTest {
  protected:

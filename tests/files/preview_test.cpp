@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
@@ -76,11 +76,6 @@ class PreviewTest : public ::testing::Test {
 
   fs::path Folder() const { return fs::path(folder_.path().toStdString()); }
   fs::path File() const { return PreviewPath(Folder()); }
-
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   // Shows a page and returns the calls it made.
   CallLog ShowAndLog(Preview& preview, const std::string& bytes = "<body bgcolor=#FF0000>") {
@@ -185,9 +180,9 @@ TEST_F(PreviewTest, FileHoldsExactlyTheBytesOfEachPreview) {
   Preview preview(Factory());
   const std::string longer = std::string("<p>\0\x82\xa0\r\n", 8) + "long text that is cut later";
   ShowAndLog(preview, longer);
-  EXPECT_EQ(Contents(File()), longer);
+  EXPECT_EQ(testing::Get(File()), longer);
   ShowAndLog(preview, "short\r");
-  EXPECT_EQ(Contents(File()), "short\r") << "nothing of the longer text may remain";
+  EXPECT_EQ(testing::Get(File()), "short\r") << "nothing of the longer text may remain";
   ShowAndLog(preview, "");
   EXPECT_TRUE(fs::exists(File()));
   EXPECT_EQ(fs::file_size(File()), 0u);
@@ -217,7 +212,7 @@ TEST_F(PreviewTest, UnwritablePreviewFileIsReportedAndNoBrowserStepRuns) {
 TEST_F(PreviewTest, EmptyFactoryOnlyWritesTheFile) {
   Preview preview{BrowserFactory{}};
   EXPECT_TRUE(preview.Show(File(), "page").ok);
-  EXPECT_EQ(Contents(File()), "page");
+  EXPECT_EQ(testing::Get(File()), "page");
   EXPECT_EQ(preview.CurrentBrowser(), nullptr);
 }
 

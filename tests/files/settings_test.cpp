@@ -8,11 +8,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
@@ -26,29 +26,13 @@ TEST(SettingsPath, JoinsFolderAndNameWithoutDoublingSeparator) {
 }
 
 // A fresh program folder per test.
-class SettingsFileTest : public testing::Test {
+class SettingsFileTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tintel-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(folder_, error);
-  }
+  SettingsFileTest() : TempFolderTest("tintel-settings-") {}
 
   fs::path IniPath() const { return folder_ / "tintel.ini"; }
-
-  std::string Contents() const {
-    std::ifstream in(IniPath(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  void SetContents(const std::string& bytes) const {
-    std::ofstream(IniPath(), std::ios::binary) << bytes;
-  }
+  std::string Contents() const { return testing::Get(IniPath()); }
+  void SetContents(const std::string& bytes) const { testing::Put(IniPath(), bytes); }
 
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
@@ -57,8 +41,6 @@ class SettingsFileTest : public testing::Test {
     }
     return names;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(SettingsFileTest, MissingFileReadsEmpty) {
@@ -180,7 +162,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(SettingsFileTest, SymbolicLinkIsWrittenThrough) {
-  std::ofstream(folder_ / "real.ini", std::ios::binary) << "[Location]\nSLeft=1\n";
+  testing::Put(folder_ / "real.ini", "[Location]\nSLeft=1\n");
   fs::create_symlink("real.ini", IniPath());
   Settings(folder_).WriteSetting("Location", "SLeft", "2");
   EXPECT_TRUE(fs::is_symlink(IniPath()));
@@ -256,11 +238,19 @@ TEST(ReadNumber, ResultIsNeverNegativeZero) {
   EXPECT_FALSE(std::signbit(ReadNumber("-1e-400")));
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string chains.
+std::string Repeated(std::string_view before, std::size_t count, char c, std::string_view after) {
+  std::string text(before);
+  text.append(count, c);
+  text.append(after);
+  return text;
+}
+
 TEST(ReadNumber, LongDigitStrings) {
   EXPECT_EQ(ReadNumber(std::string(400, '9')), std::numeric_limits<double>::infinity());
-  EXPECT_DOUBLE_EQ(ReadNumber("0." + std::string(399, '0') + "1e400"), 1.0);
-  EXPECT_DOUBLE_EQ(ReadNumber("1" + std::string(400, '0') + "e-400"), 1.0);
-  EXPECT_EQ(ReadNumber("&H" + std::string(300, 'F')), std::numeric_limits<double>::infinity());
+  EXPECT_DOUBLE_EQ(ReadNumber(Repeated("0.", 399, '0', "1e400")), 1.0);
+  EXPECT_DOUBLE_EQ(ReadNumber(Repeated("1", 400, '0', "e-400")), 1.0);
+  EXPECT_EQ(ReadNumber(Repeated("&H", 300, 'F', "")), std::numeric_limits<double>::infinity());
 }
 
 TEST(ReadNumber, SinglePrecisionRangeEndsBelow1e39) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
+
+#include "tests/temp_folder.h"
 
 namespace tintel {
 
@@ -32,7 +32,7 @@ struct PaletteCase {
   PointTwips expected;
 };
 
-class PlacePaletteTest : public testing::TestWithParam<PaletteCase> {};
+class PlacePaletteTest : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(PlacePaletteTest, Places) {
   const PaletteCase& c = GetParam();
@@ -41,7 +41,7 @@ TEST_P(PlacePaletteTest, Places) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlacePaletteTest,
-    testing::Values(
+    ::testing::Values(
         PaletteCase{"NoSettings", {"", ""}, {0, 0}},
         PaletteCase{"LeftWithoutTopIgnored", {"3000", ""}, {0, 0}},
         PaletteCase{"TopWithoutLeftIgnored", {"", "3000"}, {0, 0}},
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"HugeFiniteClamped",
                     {"1e39", "1e39"},
                     {kScreen.width - kPalette.width, kScreen.height - kPalette.height}}),
-    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
 
 TEST(PlacePalette, WiderThanScreenEndsOnRightEdge) {
   // The left is first raised to 0, then lowered to the (negative) room.
@@ -76,7 +76,7 @@ struct SourceCase {
   std::optional<SizeTwips> size;
 };
 
-class PlaceSourceTest : public testing::TestWithParam<SourceCase> {};
+class PlaceSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(PlaceSourceTest, PlacesAndSizes) {
   const SourceCase& c = GetParam();
@@ -91,7 +91,7 @@ constexpr double kRoomTop = kScreen.height - kDesignedSource.height;  // 6000
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlaceSourceTest,
-    testing::Values(
+    ::testing::Values(
         SourceCase{"NoSettingsRightOfPalette", {"", "", "", ""}, {kPalette.width, 0}, {}},
         SourceCase{"LeftWithoutTopIsDefaultPlace", {"3000", "", "", ""}, {kPalette.width, 0}, {}},
         SourceCase{"Stored", {"3000", "1500", "8000", "6000"}, {3000, 1500}, SizeTwips{8000, 6000}},
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"0", "0", "1e-50", "6000"},
                    {0, 0},
                    SizeTwips{kDesignedSource.width, 6000}}),
-    [](const testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
 
 TEST(PlaceSource, DefaultLeftFromPaletteIsClampedToo) {
   const SourcePlacement placement =
@@ -167,25 +167,11 @@ TEST(PlaceSource, PixelLimitFollowsTwipsPerPixel) {
 }
 
 // A fresh program folder for the tests that go through the settings file.
-class PlacementFileTest : public testing::Test {
+class PlacementFileTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tintel-placement-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  std::string Contents() const {
-    std::ifstream in(folder_ / "tintel.ini", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void SetContents(const std::string& bytes) const {
-    std::ofstream(folder_ / "tintel.ini", std::ios::binary) << bytes;
-  }
-  fs::path folder_;
+  PlacementFileTest() : TempFolderTest("tintel-placement-") {}
+  std::string Contents() const { return testing::Get(folder_ / "tintel.ini"); }
+  void SetContents(const std::string& bytes) const { testing::Put(folder_ / "tintel.ini", bytes); }
 };
 
 TEST_F(PlacementFileTest, NoFileGivesDefaults) {

@@ -15,6 +15,19 @@
 
 namespace tintel::testing {
 
+// The bytes of a file, or none where it cannot be read.
+inline std::string Get(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Replaces a file's bytes, creating it where it is missing.
+inline void Put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class TempFolderTest : public ::testing::Test {
  protected:
   // prefix names the folder, so one left by a crashed test shows which program made it.
@@ -30,16 +43,6 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(folder_, ignored);
-  }
-
-  static void Put(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
   }
 
   std::filesystem::path folder_;
