@@ -186,6 +186,8 @@ std::optional<std::size_t> ConvertFile(const std::string& path, const Request& r
   ConvertAllWalk walk(text, request.code, request.before, setup.table);
   ConvertedPieces pieces(text);
   AddAll(walk, pieces, replaced);
+  // In place, a file without a replacement is not written, so it need not be encoded.
+  if (!destination.toStandardOutput && replaced == 0) return replaced;
   std::string problem;
   const std::optional<std::string> encoded = setup.codePage.Encode(Joined(pieces.Get()), &problem);
   if (!encoded) {

@@ -340,11 +340,6 @@ std::size_t FindLastColorWord(std::string_view text) {
   return kNpos;
 }
 
-std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
-                                       const ColorTable& table) {
-  return ValueAt(text, pos, table);
-}
-
 std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
                                             const ColorTable& table) {
   return ScanFrom(text, from, table);

@@ -23,13 +23,9 @@ std::size_t FindColorWord(std::string_view text, std::size_t from);
 // The last word COLOR that lies wholly in text, or npos.
 std::size_t FindLastColorWord(std::string_view text);
 
-// The colour value that a search selects at pos: a table name, bare or after a double quote
-// (earliest entry first, its bare form first), then six hexadecimal digits after "#", bare,
-// after a double quote, after a double quote and "#".
-std::optional<Selection> ColourValueAt(std::string_view text, std::size_t pos,
-                                       const ColorTable& table);
-
-// The first position at or after from where ColourValueAt finds a value.
+// The first position at or after from where a colour value stands, and that value: a table
+// name, bare or after a double quote (earliest entry first, its bare form first), then six
+// hexadecimal digits after "#", bare, after a double quote, after a double quote and "#".
 std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
                                             const ColorTable& table);
 

@@ -262,10 +262,12 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
       if (outcome.lossy) {
         // Find the character that would not come back: convert one at a time.
         std::string scratch;
+        Converter one(name_, "UTF-8");
         bad = pos;
         while (bad < runEnd) {
           const std::size_t length = Utf8SequenceLength(text, bad);
-          Converter one(name_, "UTF-8");
+          one.Reset();
+          scratch.clear();
           if (one.Append(text.substr(bad, length), scratch, true).lossy) break;
           bad += length;
         }

@@ -61,12 +61,15 @@ class FileDescriptor {
   int fd_;
 };
 
-// The file a save goes to: through a symbolic link to the file it names, so the link stays.
-fs::path SaveTarget(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(path, error))) {
-    const fs::path resolved = fs::canonical(path, error);
-    if (!error) return resolved;
+// The file a save goes to: through symbolic links to the file they name, also one that does
+// not exist yet, so the links stay links.
+fs::path SaveTarget(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
   }
   return path;
 }

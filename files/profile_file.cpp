@@ -165,38 +165,6 @@ bool HasAny(std::string_view s, std::string_view chars) {
 
 constexpr std::string_view kLineBreakOrNul("\r\n\0", 3);
 
-enum class ReadOutcome { kRead, kMissing, kFailed };
-
-ReadOutcome ReadRegularFile(const fs::path& path, std::string& bytes, struct stat& info) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  bytes.clear();
-  char buffer[8192];
-  while (ok) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return ok ? ReadOutcome::kRead : ReadOutcome::kFailed;
-}
-
-// Follows symbolic links so that a linked settings file is updated rather than replaced
-// by a plain file.
-fs::path ResolveLinks(fs::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
-    fs::path link = fs::read_symlink(path, error);
-    if (error) break;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return path;
-}
-
 }  // namespace
 
 std::string GetProfileValue(std::string_view text, std::string_view section, std::string_view key,
@@ -256,31 +224,30 @@ std::optional<std::string> SetProfileValue(std::string_view text, std::string_vi
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
                               std::string_view key, std::size_t size) {
   std::string text;
-  struct stat info {};
-  if (ReadRegularFile(file, text, info) != ReadOutcome::kRead) return {};
+  if (!ReadWholeFile(file, text).ok) return {};
   return GetProfileValue(text, section, key, size);
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
-  const fs::path target = ResolveLinks(file);
-  std::string old;
   struct stat info {};
-  const ReadOutcome read = ReadRegularFile(target, old, info);
-  if (read == ReadOutcome::kFailed) return false;
-  const bool exists = read == ReadOutcome::kRead;
-  // A file without write permission is one the user has locked; replacing it through the
-  // folder would override that (and root passes every access test).
-  if (exists && ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                 ::access(target.c_str(), W_OK) != 0)) {
-    return false;
+  const bool exists = ::stat(file.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) return false;
+  std::string old;
+  if (exists) {
+    // A file without write permission is one the user has locked; replacing it through the
+    // folder would override that (and root passes every access test).
+    if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(file.c_str(), W_OK) != 0 || !ReadWholeFile(file, old).ok) {
+      return false;
+    }
   }
   const std::optional<std::string> updated = SetProfileValue(old, section, key, value);
   if (!updated) return false;
   if (exists && *updated == old) return true;
-  // The document writer keeps the permission bits and lets the umask decide a new file's;
-  // its message is of no use to a write nobody is told about.
-  return WriteWholeFile(target, *updated).ok;
+  // The document writer follows symbolic links, keeps the permission bits and lets the umask
+  // decide a new file's; its message is of no use to a write nobody is told about.
+  return WriteWholeFile(file, *updated).ok;
 }
 
 }  // namespace tintel

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "colour/upper_case.h"
+
 namespace tintel {
 
 namespace {
@@ -12,26 +14,9 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-  const std::size_t left = text.size() - pos;
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const unsigned char b = at(0);
-  if (b < 0x80) return 1;
-  if (b < 0xC2) return 0;
-  if (b < 0xE0) return left >= 2 && IsContinuation(at(1)) ? 2 : 0;
-  if (b < 0xF0) {
-    if (left < 3 || !IsContinuation(at(1)) || !IsContinuation(at(2))) return 0;
-    if (b == 0xE0 && at(1) < 0xA0) return 0;   // overlong
-    if (b == 0xED && at(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (b < 0xF5) {
-    if (left < 4 || !IsContinuation(at(1)) || !IsContinuation(at(2)) || !IsContinuation(at(3)))
-      return 0;
-    if (b == 0xF0 && at(1) < 0x90) return 0;   // overlong
-    if (b == 0xF4 && at(1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
+  // The engine's decoder holds the one definition of well-formed UTF-8.
+  const TextChar c = DecodeCharAt(text, pos);
+  return IsStrayByte(c.value) ? 0 : c.length;
 }
 
 bool IsKeptByteAt(std::string_view text, std::size_t pos) {
