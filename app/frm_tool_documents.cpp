@@ -23,7 +23,6 @@
 #include "app/txt_src.h"
 #include "files/document_file.h"
 #include "files/preview.h"
-#include "files/system_error_text.h"
 
 namespace tintel {
 
@@ -35,14 +34,6 @@ std::filesystem::path ToPath(const QString& path) {
 }
 
 QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
-
-std::string CannotRead(const std::filesystem::path& path, int error) {
-  return "ファイル「" + path.string() + "」を読めません: " + SystemErrorText(error);
-}
-
-std::string CannotWrite(const std::filesystem::path& path, const std::string& why) {
-  return "ファイル「" + path.string() + "」に書き込めません: " + why;
-}
 
 // Reads the whole file and only then puts its text into the box (caret at 0, nothing
 // selected), so a failure leaves the box as it was.

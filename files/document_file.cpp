@@ -28,14 +28,6 @@ std::string CannotOpen(const fs::path& path, int error) {
   return "ファイル「" + path.string() + "」を開けません: " + SystemErrorText(error);
 }
 
-std::string CannotRead(const fs::path& path, int error) {
-  return "ファイル「" + path.string() + "」を読めません: " + SystemErrorText(error);
-}
-
-std::string CannotWrite(const fs::path& path, const std::string& why) {
-  return "ファイル「" + path.string() + "」に書き込めません: " + why;
-}
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
@@ -138,6 +130,14 @@ FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const 
 }
 
 }  // namespace
+
+std::string CannotRead(const fs::path& path, int error) {
+  return "ファイル「" + path.string() + "」を読めません: " + SystemErrorText(error);
+}
+
+std::string CannotWrite(const fs::path& path, const std::string& why) {
+  return "ファイル「" + path.string() + "」に書き込めません: " + why;
+}
 
 FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   FileDescriptor file;

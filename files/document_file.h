@@ -15,6 +15,10 @@ struct FileResult {
   std::string error;  // set when !ok
 };
 
+// The descriptions of a failed read (with its errno) and of a failed write (with why).
+std::string CannotRead(const std::filesystem::path& path, int error);
+std::string CannotWrite(const std::filesystem::path& path, const std::string& why);
+
 // The whole file as bytes; a folder, a device or a pipe is refused. bytes is set only on
 // success.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
