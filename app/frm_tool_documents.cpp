@@ -138,8 +138,9 @@ void frmTool::mSaveN_Click() {
 void frmTool::cmdWWW_Click() {
   if (NoDocument()) return;
   const std::filesystem::path previewFile = PreviewPath(programFolder_);
+  std::string storage;
   std::string problem;
-  std::optional<std::string> bytes = CodePage_.Encode(txtSRC().Text(), &problem);
+  const std::optional<std::string_view> bytes = EncodedText(CodePage_, txtSRC(), storage, problem);
   if (!bytes) {
     desktop_.ShowMessage(this, ToMessage(CannotWrite(previewFile, problem)));
     return;

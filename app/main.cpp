@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QFileInfo>
 #include <QList>
 #include <QMimeData>
 #include <QTimer>
@@ -59,9 +58,8 @@ int main(int argc, char** argv) {
   palette.Form_Load();
 
   if (arguments.size() == 2) {
-    // Opened like a drop, once the windows are up.
-    // The caption shows the document's full path, as a drop would give it.
-    const QString file = QFileInfo(arguments.at(1)).absoluteFilePath();
+    // Opened like a drop, once the windows are up (the drop makes a relative path full).
+    const QString file = arguments.at(1);
     QTimer::singleShot(0, &palette, [&palette, file] {
       QMimeData drop;
       drop.setUrls({QUrl::fromLocalFile(file)});

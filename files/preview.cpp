@@ -37,7 +37,7 @@ std::unique_ptr<Browser> Preview::Create() const {
   }
 }
 
-FileResult Preview::Show(const std::filesystem::path& previewFile, const std::string& bytes) {
+FileResult Preview::Show(const std::filesystem::path& previewFile, std::string_view bytes) {
   FileResult written = WriteWholeFile(previewFile, bytes);
   if (!written.ok) return written;
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/browser.h"
 #include "files/document_file.h"
@@ -23,7 +24,7 @@ class Preview {
 
   // Writes bytes to previewFile, replacing all it held, and shows it in the browser. Only a
   // failed write is reported (then no browser step runs); browser failures are ignored.
-  FileResult Show(const std::filesystem::path& previewFile, const std::string& bytes);
+  FileResult Show(const std::filesystem::path& previewFile, std::string_view bytes);
 
   // The browser the last preview left behind; nullptr when none could be created.
   Browser* CurrentBrowser() const { return Browser_.get(); }
