@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "app/colour_dialog.h"
-#include "files/file_dialogs.h"
+#include "app/file_dialogs.h"
 
 namespace tintel {
 

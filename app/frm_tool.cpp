@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "app/desktop.h"
-#include "app/document_code_page.h"
+#include "files/document_code_page.h"
 #include "app/frame_watcher.h"
 #include "app/frm_version.h"
 #include "app/frm_www.h"
@@ -24,7 +24,7 @@
 #include "app/swatch.h"
 #include "app/taskbar.h"
 #include "app/window_frame.h"
-#include "files/window_placement.h"
+#include "app/window_placement.h"
 
 namespace tintel {
 

@@ -10,9 +10,9 @@
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
-#include "files/browser.h"
+#include "browser/browser.h"
 #include "files/code_page.h"
-#include "files/preview.h"
+#include "browser/preview.h"
 #include "files/settings.h"
 
 class QAction;

@@ -22,7 +22,7 @@
 #include "app/swatch.h"
 #include "app/txt_src.h"
 #include "files/document_file.h"
-#include "files/preview.h"
+#include "browser/preview.h"
 
 namespace tintel {
 

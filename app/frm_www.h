@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QWidget>
 
-#include "files/window_placement.h"
+#include "app/window_placement.h"
 
 namespace tintel {
 

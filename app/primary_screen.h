@@ -4,7 +4,7 @@
 #include <QSize>
 
 #include "app/twips.h"
-#include "files/window_placement.h"
+#include "app/window_placement.h"
 
 class QWidget;
 

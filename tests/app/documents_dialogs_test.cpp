@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "files/file_dialogs.h"
+#include "app/file_dialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/browser.h"
-#include "files/preview.h"
+#include "browser/browser.h"
+#include "browser/preview.h"
 #include "tests/app/documents_fixture.h"
 
 using tintel::testing::Capture;

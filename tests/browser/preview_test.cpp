@@ -1,4 +1,4 @@
-#include "files/preview.h"
+#include "browser/preview.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "files/browser.h"
+#include "browser/browser.h"
 
 namespace tintel {
 

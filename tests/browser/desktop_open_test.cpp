@@ -1,5 +1,5 @@
 // The fallback without a Chromium-family browser: the desktop's default browser.
-#include "files/desktop_browser.h"
+#include "browser/desktop_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "files/preview.h"
+#include "browser/preview.h"
 
 namespace tintel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/browser.h"
+#include "browser/browser.h"
 #include "files/document_file.h"
 
 namespace tintel {

@@ -1,4 +1,4 @@
-#include "files/chromium_browser.h"
+#include "browser/chromium_browser.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,9 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "files/child_process.h"
-#include "files/desktop_browser.h"
-#include "files/devtools_pipe.h"
+#include "browser/child_process.h"
+#include "browser/desktop_browser.h"
+#include "browser/devtools_pipe.h"
 
 namespace tintel {
 

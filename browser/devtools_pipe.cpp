@@ -1,4 +1,4 @@
-#include "files/devtools_pipe.h"
+#include "browser/devtools_pipe.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "files/browser.h"
+#include "browser/browser.h"
 
 namespace tintel {
 

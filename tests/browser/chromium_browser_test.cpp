@@ -1,5 +1,5 @@
 // End-to-end: the preview with a real headless Chromium-family browser.
-#include "files/chromium_browser.h"
+#include "browser/chromium_browser.h"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/preview.h"
+#include "browser/preview.h"
 #include "tests/temp_folder.h"
 
 namespace tintel {

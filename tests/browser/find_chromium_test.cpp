@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/chromium_browser.h"
+#include "browser/chromium_browser.h"
 
 namespace tintel {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/desktop_browser.h"
+#include "browser/desktop_browser.h"
 
 #include <QDesktopServices>
 #include <QFile>

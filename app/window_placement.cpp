@@ -1,4 +1,4 @@
-#include "files/window_placement.h"
+#include "app/window_placement.h"
 
 #include <cmath>
 #include <limits>

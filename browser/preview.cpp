@@ -1,4 +1,4 @@
-#include "files/preview.h"
+#include "browser/preview.h"
 
 #include <exception>
 #include <utility>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/browser.h"
+#include "browser/browser.h"
 
 namespace tintel {
 

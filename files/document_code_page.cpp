@@ -1,4 +1,4 @@
-#include "app/document_code_page.h"
+#include "files/document_code_page.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "files/child_process.h"
+#include "browser/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
