@@ -11,6 +11,7 @@
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/find_color.h"
+#include "colour/value_walk.h"
 
 namespace {
 
@@ -62,12 +63,11 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;
-    Selection at{0, 0};
-    while (const std::optional<Selection> found = tintel::FindNextColorIn(page, at, table)) {
-      at = *found;
+    tintel::ValueWalk walk(page, table);
+    while (const std::optional<Selection> found = walk.Next()) {
+      benchmark::DoNotOptimize(found->start);
       ++values;
     }
-    benchmark::DoNotOptimize(at);
   }
   state.counters["values"] = static_cast<double>(values);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "colour/color_table.h"
+#include "colour/written_forms.h"
 
 namespace tintel::bench {
 
@@ -64,6 +65,55 @@ constexpr std::array<std::string_view, 12> kCommonCodes = {"ffffff", "000000", "
 constexpr std::array<std::string_view, 6> kColorWords = {"color",   "bgcolor", "COLOR",
                                                          "BGCOLOR", "bgColor", "Color"};
 
+// The markup around a value written in one form: open, the form's own prefix, the value, close.
+// "@" in open stands for one of kColorWords; where there is a second opening, either is taken.
+struct PageContext {
+  WrittenForm form;
+  std::string_view open;
+  std::string_view close;
+  std::string_view otherOpen = {};
+};
+
+constexpr std::array kNameContexts = {
+    PageContext{WrittenForm::kName, "<font @=", ">"},
+    PageContext{WrittenForm::kQuotedName, "<td @=", "\">"},
+};
+
+constexpr std::array kHexContexts = {
+    PageContext{WrittenForm::kHashHex, "<td @=", ">"},
+    PageContext{WrittenForm::kHashHex, "<span style=\"color: ", "\">",
+                "<div style=\"background-color:"},
+    PageContext{WrittenForm::kBareHex, "<td @=", " width=\"50%\">"},
+    PageContext{WrittenForm::kQuotedHex, "<tr @=", "\">"},
+    PageContext{WrittenForm::kQuotedHashHex, "<font @=", "\">"},
+    PageContext{WrittenForm::kQuotedHashHex, "<table border=\"0\" bordercolor=", "\">"},
+};
+
+// Every written form is on the page, each among the contexts of its kind of value.
+template <std::size_t N>
+constexpr bool HasContext(const std::array<PageContext, N>& contexts, WrittenForm form) {
+  for (const PageContext& c : contexts) {
+    if (c.form == form) return true;
+  }
+  return false;
+}
+constexpr bool EveryFormIsOnThePage() {
+  for (const FormRule& rule : kWrittenForms) {
+    bool found = false;
+    switch (rule.value) {
+      case ValueKind::kName:
+        found = HasContext(kNameContexts, rule.form);
+        break;
+      case ValueKind::kHexDigits:
+        found = HasContext(kHexContexts, rule.form);
+        break;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(EveryFormIsOnThePage(), "give each written form a context in the generated page");
+
 class PageWriter {
  public:
   PageWriter(std::uint32_t seed, const std::vector<std::string>& names)
@@ -90,35 +140,11 @@ class PageWriter {
     const std::string_view word = kColorWords[Uniform(0, kColorWords.size() - 1)];
     if (asName) {
       const std::string name = InSomeCase(names_[Uniform(0, names_.size() - 1)]);
-      if (Uniform(0, 1) == 0) {
-        Append("<font ", word, "=", name, ">");
-      } else {
-        Append("<td ", word, "=\"", name, "\">");
-      }
+      Write(kNameContexts[Uniform(0, kNameContexts.size() - 1)], word, name);
       return;
     }
     const std::string code = InSomeCase(red ? std::string("ff0000") : RandomCode());
-    switch (Uniform(0, 5)) {
-      case 0:
-        Append("<td ", word, "=#", code, ">");
-        break;
-      case 1:
-        Append(Uniform(0, 1) == 0 ? "<span style=\"color: #" : "<div style=\"background-color:#",
-               code, "\">");
-        break;
-      case 2:
-        Append("<td ", word, "=", code, " width=\"50%\">");
-        break;
-      case 3:
-        Append("<tr ", word, "=\"", code, "\">");
-        break;
-      case 4:
-        Append("<font ", word, "=\"#", code, "\">");
-        break;
-      default:
-        Append("<table border=\"0\" bordercolor=\"#", code, "\">");
-        break;
-    }
+    Write(kHexContexts[Uniform(0, kHexContexts.size() - 1)], word, code);
   }
 
  private:
@@ -126,9 +152,16 @@ class PageWriter {
     return std::uniform_int_distribution<std::size_t>(lo, hi)(engine_);
   }
 
-  template <typename... Pieces>
-  void Append(const Pieces&... pieces) {
-    (page_.append(pieces), ...);
+  void Write(const PageContext& context, std::string_view word, std::string_view value) {
+    std::string_view open = context.open;
+    if (!context.otherOpen.empty() && Uniform(0, 1) != 0) open = context.otherOpen;
+    const std::size_t at = open.find('@');
+    if (at == std::string_view::npos) {
+      page_ += open;
+    } else {
+      page_.append(open.substr(0, at)).append(word).append(open.substr(at + 1));
+    }
+    page_.append(RuleOf(context.form).prefix).append(value).append(context.close);
   }
 
   std::string RandomCode() {

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "colour/colour_code.h"
 #include "colour/find_color.h"
+#include "colour/value_walk.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
 
@@ -18,14 +19,9 @@ namespace {
 void ListValues(const std::string& path, std::string_view text, const ColorTable& table,
                 Output& out) {
   LineColumnCounter counter(text);
-  Selection selection{0, 0};
-  bool first = true;
+  ValueWalk values(text, table);
   std::string line;
-  while (const std::optional<Selection> found = FindNextColorIn(text, selection, table)) {
-    // The walk ends where the selection would not move on any more.
-    if (!first && found->start <= selection.start) break;
-    first = false;
-    selection = *found;
+  while (const std::optional<Selection> found = values.Next()) {
     const std::string_view value = text.substr(found->start, found->length);
     const LineColumn at = counter.At(found->start);
     const std::optional<BeforeColor> shown = ShowBeforeColor(value, table);

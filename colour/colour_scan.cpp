@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +13,7 @@
 
 #include "colour/color_table.h"
 #include "colour/upper_case.h"
+#include "colour/written_forms.h"
 
 namespace tintel {
 
@@ -46,13 +48,28 @@ struct ColorWordLeads {
   }
 };
 
-// Bytes that can begin a character upper-casing to a double quote, "#" or a hexadecimal digit.
-const std::array<bool, 256>& DigitFormStarts() {
+// Bytes that can begin a written form of a value: the first character of its prefix, or for a
+// bare hexadecimal form a digit. Bare names are left to the table, which knows their first
+// bytes. Any byte that can begin a character upper-casing to one of those counts.
+const std::array<bool, 256>& FormStartBytes() {
   static const std::array<bool, 256> starts = [] {
+    std::string targets;
+    for (const FormRule& rule : kWrittenForms) {
+      if (!rule.prefix.empty()) {
+        targets += rule.prefix.front();
+        continue;
+      }
+      switch (rule.value) {
+        case ValueKind::kName:
+          break;
+        case ValueKind::kHexDigits:
+          targets += "0123456789ABCDEF";
+          break;
+      }
+    }
     std::array<bool, 256> s{};
-    constexpr std::string_view kTargets = "\"#0123456789ABCDEF";
     for (unsigned b = 0; b < 0x100; ++b) {
-      for (char t : kTargets) {
+      for (char t : targets) {
         const bool hit = b < 0x80 ? UpperCaseOf(b) == static_cast<char32_t>(t)
                                   : LeadByteMayUpperTo(static_cast<unsigned char>(b), t);
         s[b] = s[b] || hit;
@@ -216,8 +233,9 @@ std::optional<std::size_t> SixHexDigitsAt(std::string_view text, std::size_t pos
   return at - pos;
 }
 
-// Where the word COLOR at pos ends, or npos.
-std::size_t WordEndAt(std::string_view text, std::size_t pos) {
+}  // namespace
+
+std::size_t ColorWordEnd(std::string_view text, std::size_t pos) {
   if (pos + 5 <= text.size()) {
     // Five ASCII bytes settle it at once: setting the case bit leaves a letter equal to
     // exactly its two cases.
@@ -245,6 +263,8 @@ std::size_t WordEndAt(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+namespace {
+
 // A word COLOR: where it begins and where it ends.
 struct ColorWordSpan {
   std::size_t start = kNpos;
@@ -258,64 +278,57 @@ ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
     const bool pairs = leads.asciiPairOnly;
     for (std::size_t pos = FindStart(text, from, pairs); pos != kNpos;
          pos = FindStart(text, pos + 1, pairs)) {
-      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
+      if (const std::size_t end = ColorWordEnd(text, pos); end != kNpos) return {pos, end};
     }
     return {};
   }
   for (std::size_t pos = from; pos < text.size(); ++pos) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (b == 'c' || b == 'C' || leads.otherC[b]) {
-      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
+      if (const std::size_t end = ColorWordEnd(text, pos); end != kNpos) return {pos, end};
     }
   }
   return {};
 }
 
-std::optional<Selection> ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
-  const TextChar first = UpperCharAt(text, pos);
-  const std::size_t afterFirst = pos + first.length;
-  const bool quote = first.value == '"';
-
-  std::optional<ColorTable::NameMatch> bare;
-  if (table.MayBeginName(static_cast<unsigned char>(text[pos]))) {
-    bare = table.MatchNameAt(text, pos);
+// Where the value of a form whose prefix would begin at pos starts, or npos when the
+// upper-cased text there does not hold that prefix.
+std::size_t AfterPrefix(std::string_view text, std::size_t pos, std::string_view prefix) {
+  for (char p : prefix) {
+    if (pos >= text.size()) return kNpos;
+    const TextChar c = UpperCharAt(text, pos);
+    if (c.value != static_cast<unsigned char>(p)) return kNpos;
+    pos += c.length;
   }
-  std::optional<ColorTable::NameMatch> quoted;
-  if (quote) quoted = table.MatchNameAt(text, afterFirst);
-  if (bare && (!quoted || bare->entry <= quoted->entry)) return Selection{pos, bare->length};
-  if (quoted) return Selection{afterFirst, quoted->length};
-
-  if (first.value == '#') {
-    if (auto length = SixHexDigitsAt(text, afterFirst)) return Selection{afterFirst, *length};
-  }
-  if (auto length = SixHexDigitsAt(text, pos)) return Selection{pos, *length};
-  if (quote) {
-    if (auto length = SixHexDigitsAt(text, afterFirst)) return Selection{afterFirst, *length};
-    if (afterFirst < text.size()) {
-      const TextChar second = UpperCharAt(text, afterFirst);
-      const std::size_t afterSecond = afterFirst + second.length;
-      if (second.value == '#') {
-        if (auto length = SixHexDigitsAt(text, afterSecond)) return Selection{afterSecond, *length};
-      }
-    }
-  }
-  return std::nullopt;
+  return pos;
 }
 
-std::optional<Selection> ScanFrom(std::string_view text, std::size_t from,
-                                  const ColorTable& table) {
-  const std::array<bool, 256>& digitStarts = DigitFormStarts();
-  for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (!digitStarts[b] && !table.MayBeginName(b)) continue;
-    if (auto value = ValueAt(text, pos, table)) return value;
+// The value written at pos in the first form that fits, tried in table order.
+std::optional<Selection> ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
+  std::optional<Selection> name;
+  std::size_t nameEntry = 0;
+  for (const FormRule& rule : kWrittenForms) {
+    const std::size_t at = AfterPrefix(text, pos, rule.prefix);
+    if (at == kNpos || at >= text.size()) continue;
+    switch (rule.value) {
+      case ValueKind::kName:
+        if (!table.MayBeginName(static_cast<unsigned char>(text[at]))) break;
+        if (const auto match = table.MatchNameAt(text, at);
+            match && (!name || match->entry < nameEntry)) {
+          name = Selection{at, match->length};
+          nameEntry = match->entry;
+        }
+        break;
+      case ValueKind::kHexDigits:
+        if (name) return name;
+        if (const auto length = SixHexDigitsAt(text, at)) return Selection{at, *length};
+        break;
+    }
   }
-  return std::nullopt;
+  return name;
 }
 
 }  // namespace
-
-std::size_t ColorWordEnd(std::string_view text, std::size_t pos) { return WordEndAt(text, pos); }
 
 std::size_t FindColorWord(std::string_view text, std::size_t from) {
   return FirstColorWord(text, from).start;
@@ -340,9 +353,15 @@ std::size_t FindLastColorWord(std::string_view text) {
   return kNpos;
 }
 
-std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
-                                            const ColorTable& table) {
-  return ScanFrom(text, from, table);
+std::optional<Selection> FindColourValue(std::string_view text, std::size_t from,
+                                         const ColorTable& table) {
+  const std::array<bool, 256>& formStarts = FormStartBytes();
+  for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (!formStarts[b] && !table.MayBeginName(b)) continue;
+    if (auto value = ValueAt(text, pos, table)) return value;
+  }
+  return std::nullopt;
 }
 
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
@@ -352,7 +371,7 @@ std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::si
   if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
   // A later COLOR would only scan positions this scan tests too, so when it reaches the end
   // without a value there is nothing to find.
-  return ScanFrom(text, word.end + CharLength(text, word.end), table);
+  return FindColourValue(text, word.end + CharLength(text, word.end), table);
 }
 
 }  // namespace tintel

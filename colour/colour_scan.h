@@ -23,11 +23,10 @@ std::size_t FindColorWord(std::string_view text, std::size_t from);
 // The last word COLOR that lies wholly in text, or npos.
 std::size_t FindLastColorWord(std::string_view text);
 
-// The first position at or after from where a colour value stands, and that value: a table
-// name, bare or after a double quote (earliest entry first, its bare form first), then six
-// hexadecimal digits after "#", bare, after a double quote, after a double quote and "#".
-std::optional<Selection> ScanForColourValue(std::string_view text, std::size_t from,
-                                            const ColorTable& table);
+// The first position at or after from where a colour value stands in one of its written forms
+// (colour/written_forms.h, tried in their order), and that value.
+std::optional<Selection> FindColourValue(std::string_view text, std::size_t from,
+                                         const ColorTable& table);
 
 // The forward search from byte from: the first word COLOR at or after it, then the value scan
 // from the second character after the word.

@@ -47,59 +47,41 @@ bool UpperCasedEquals(std::string_view value, std::string_view before) {
 
 }  // namespace
 
-// One walk over the document. The step-by-step run searches again, after each replacement,
-// from the new code's last character. Past that character the converted text reads as the
-// original does, and the searches never look behind their start, so the walk can go on in the
-// original text from the old value, unless the code's last character and the old value's
-// differ in beginning a COLOR. From the first such replacement on, the walk runs on a copy in
-// which the old value's last character is overwritten by the code's last character: from
-// there on the copy reads as the converted text, with positions still those of the original.
+// The step-by-step run searches again, after each replacement, from the new code's last
+// character. Past that character the converted text reads as the original does, and the
+// searches never look behind their start, so the walk can go on in the original text from the
+// old value, unless the code's last character and the old value's differ in beginning a COLOR.
+// From the first such replacement on, the walk runs on a copy in which the old value's last
+// character is overwritten by the code's last character: from there on the copy reads as the
+// converted text, with positions still those of the original.
 ConvertAllWalk::ConvertAllWalk(std::string_view text, std::string_view code,
                                std::string_view before, const ColorTable& table,
                                ConvertProgressHook progress)
     : text_(text),
       code_(code),
       before_(before),
-      table_(table),
-      walked_(text),
-      progress_(std::move(progress)) {
-  ended_ = !IsColorCode(code);
-  if (!ended_) SearchNext();
-}
-
-void ConvertAllWalk::SearchNext() {
-  if (const std::optional<Selection> found = FindNextColorIn(walked_, searchFrom_, table_)) {
-    searchFrom_ = *found;
-    current_ = {static_cast<std::size_t>(static_cast<std::ptrdiff_t>(found->start) + shift_),
-                found->length};
-  }
-}
+      values_(text, table),
+      ended_(!IsColorCode(code)),
+      progress_(std::move(progress)) {}
 
 std::optional<Replacement> ConvertAllWalk::Next() {
-  while (!ended_ && current_.length > 0 && current_.start != previousStart_) {
-    previousStart_ = current_.start;
+  while (!ended_) {
+    const std::optional<Selection> found = values_.Next();
+    if (!found) break;
+    ReportProgress(found->start);
     // A found value lies past every overwritten character, where the original text stands.
-    const std::string_view value = walked_.substr(searchFrom_.start, searchFrom_.length);
-    std::optional<Replacement> replaced;
-    if (UpperCasedEquals(value, before_)) {
-      replaced = Replacement{searchFrom_.start, searchFrom_.length, std::string(code_)};
-      shift_ += static_cast<std::ptrdiff_t>(code_.size()) -
-                static_cast<std::ptrdiff_t>(searchFrom_.length);
-      current_.length = code_.size();
-      if (ResumeDiffers(walked_, searchFrom_, code_.back())) {
-        if (!onCopy_) {
-          copy_.assign(text_);
-          walked_ = copy_;
-          onCopy_ = true;
-        }
-        const std::size_t last = searchFrom_.start + searchFrom_.length - 1;
-        copy_[last] = code_.back();
-        searchFrom_ = {last, 1};
+    const std::string_view walked = values_.Text();
+    if (!UpperCasedEquals(walked.substr(found->start, found->length), before_)) continue;
+    if (ResumeDiffers(walked, *found, code_.back())) {
+      if (!onCopy_) {
+        copy_.assign(text_);
+        onCopy_ = true;
       }
+      const std::size_t last = found->start + found->length - 1;
+      copy_[last] = code_.back();
+      values_.ContinueIn(copy_, {last, 1});
     }
-    SearchNext();
-    ReportProgress(searchFrom_.start);
-    if (replaced) return replaced;
+    return Replacement{found->start, found->length, std::string(code_)};
   }
   if (!ended_) ReportProgress(text_.size());
   ended_ = true;

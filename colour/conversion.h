@@ -11,6 +11,7 @@
 #include "colour/colour_code.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
+#include "colour/value_walk.h"
 
 namespace tintel {
 
@@ -50,24 +51,15 @@ class ConvertAllWalk {
   std::optional<Replacement> Next();
 
  private:
-  void SearchNext();
   void ReportProgress(std::size_t done);
 
   std::string_view text_;
   std::string_view code_;
   std::string_view before_;
-  const ColorTable& table_;
+  ValueWalk values_;
   bool ended_ = false;
   std::string copy_;  // the text with overwritten characters, once one is needed
   bool onCopy_ = false;
-  std::string_view walked_;
-  // The selection the step-by-step run would have, in positions of the converted text, and
-  // the selection to search from in the walked text.
-  Selection current_;
-  Selection searchFrom_;
-  // Converted-text position minus original position, past the last replacement.
-  std::ptrdiff_t shift_ = 0;
-  std::size_t previousStart_ = 0;
   ConvertProgressHook progress_;
   std::size_t nextReport_ = 0;
 };

@@ -39,7 +39,7 @@ std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
   }
   const std::size_t word = FindLastColorWord(region);
   if (word == std::string_view::npos) return std::nullopt;
-  return ScanForColourValue(region, ColorWordEnd(region, word), table);
+  return FindColourValue(region, ColorWordEnd(region, word), table);
 }
 
 std::string FindPrevColor(SourceView& view, const ColorTable& table) {

@@ -7,6 +7,7 @@
 
 #include "colour/color_table.h"
 #include "colour/memory_source_view.h"
+#include "colour/written_forms.h"
 
 namespace tintel::testing {
 
@@ -139,6 +140,49 @@ std::optional<std::size_t> LastColor(const Chars& u, std::size_t e) {
   return std::nullopt;
 }
 
+// Does r hold the characters of prefix from the 1-based position k?
+bool PrefixAt(const Chars& r, std::size_t k, std::string_view prefix) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (!CharIs(r, k + i, static_cast<unsigned char>(prefix[i]))) return false;
+  }
+  return true;
+}
+
+// A value found at a position: where it begins, 1-based in r, and its length in characters.
+struct RefValue {
+  std::size_t at;
+  std::size_t length;
+};
+
+// The value written at the 1-based position k of r, the rows of the written forms tried from
+// the top: a run of name rows tries every table name in table order, each in every row of the
+// run; a hex row tries its digits.
+std::optional<RefValue> RefValueAt(const Chars& r, std::size_t k, const std::vector<Chars>& names) {
+  for (std::size_t row = 0; row < kWrittenForms.size();) {
+    std::size_t runEnd = row;
+    while (runEnd < kWrittenForms.size() && kWrittenForms[runEnd].value == ValueKind::kName) {
+      ++runEnd;
+    }
+    if (runEnd == row) {
+      const FormRule& rule = kWrittenForms[row++];
+      const std::size_t at = k + rule.prefix.size();
+      if (PrefixAt(r, k, rule.prefix) && SixHexAt(r, at)) return RefValue{at, kHexDigitCount};
+      continue;
+    }
+    for (const Chars& name : names) {
+      if (name.empty()) continue;
+      for (std::size_t i = row; i < runEnd; ++i) {
+        const std::size_t at = k + kWrittenForms[i].prefix.size();
+        if (PrefixAt(r, k, kWrittenForms[i].prefix) && BeginsWith(r, at, name)) {
+          return RefValue{at, name.size()};
+        }
+      }
+    }
+    row = runEnd;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<RefChar> RefCharacters(std::string_view text) {
@@ -226,16 +270,8 @@ std::optional<Selection> RefFindNextColorIn(std::string_view text, Selection fro
   for (std::size_t i = 1; i <= n; ++i) {
     if (!BeginsWith(r, i, color)) continue;
     for (std::size_t k = i + 6; k <= n; ++k) {
-      for (const Chars& name : names) {
-        if (name.empty()) continue;
-        if (BeginsWith(r, k, name)) return found(a + k - 2, name.size());
-        if (CharIs(r, k, '"') && BeginsWith(r, k + 1, name)) return found(a + k - 1, name.size());
-      }
-      if (CharIs(r, k, '#') && SixHexAt(r, k + 1)) return found(a + k - 1, 6);
-      if (SixHexAt(r, k)) return found(a + k - 2, 6);
-      if (CharIs(r, k, '"') && SixHexAt(r, k + 1)) return found(a + k - 1, 6);
-      if (CharIs(r, k, '"') && CharIs(r, k + 1, '#') && SixHexAt(r, k + 2)) {
-        return found(a + k, 6);
+      if (const std::optional<RefValue> v = RefValueAt(r, k, names)) {
+        return found(a + v->at - 2, v->length);
       }
     }
   }
@@ -278,19 +314,8 @@ std::optional<Selection> RefFindPrevColorIn(std::string_view text, Selection fro
 
   // Step 5, with 0-based p; S is R from p, so S from 1-based position 1 is R at p + 1.
   for (std::size_t p = *w + 5; p + 1 <= e; ++p) {
-    const std::size_t s1 = p + 1;
-    for (const Chars& name : names) {
-      if (name.empty()) continue;
-      if (BeginsWith(r, s1, name)) return positions.Bytes(p, name.size());
-      if (CharIs(r, s1, '"') && BeginsWith(r, s1 + 1, name)) {
-        return positions.Bytes(p + 1, name.size());
-      }
-    }
-    if (CharIs(r, s1, '#') && SixHexAt(r, s1 + 1)) return positions.Bytes(p + 1, 6);
-    if (SixHexAt(r, s1)) return positions.Bytes(p, 6);
-    if (CharIs(r, s1, '"') && SixHexAt(r, s1 + 1)) return positions.Bytes(p + 1, 6);
-    if (CharIs(r, s1, '"') && CharIs(r, s1 + 1, '#') && SixHexAt(r, s1 + 2)) {
-      return positions.Bytes(p + 2, 6);
+    if (const std::optional<RefValue> v = RefValueAt(r, p + 1, names)) {
+      return positions.Bytes(v->at - 1, v->length);
     }
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "colour/written_forms.h"
 #include "tests/colour/reference/find_reference.h"
 
 namespace tintel::testing {
@@ -143,7 +144,13 @@ std::string RandomDocuments::RandomText(const std::vector<std::string>& lines) {
                                          "bgColor", "colorful", "cOLOr", "xcolor"};
   constexpr std::string_view kAfterWord[] = {
       "=", "=", ":", ": ", "\"", "#", " ", "", "\xE8\x89\xB2", "\xC5\xBF", "\xC3\xA9", "\xFF"};
-  constexpr std::string_view kBeforeValue[] = {"", "", "\"", "#", "\"#", "\"\"", " ", "#\""};
+  // What may stand before a value: the prefix of each written form, or a near miss.
+  constexpr std::string_view kNearMisses[] = {"\"\"", " ", "#\""};
+  auto beforeValue = [&] {
+    const std::size_t pick = Uniform(0, kWrittenForms.size() + std::size(kNearMisses) - 1);
+    return pick < kWrittenForms.size() ? kWrittenForms[pick].prefix
+                                       : kNearMisses[pick - kWrittenForms.size()];
+  };
   auto hexRun = [&] {
     std::string run;
     for (std::size_t n = Uniform(3, 7); n > 0; --n)
@@ -173,7 +180,7 @@ std::string RandomDocuments::RandomText(const std::vector<std::string>& lines) {
       case 4:
       case 5:
         // A value in one of its written forms, or a near miss.
-        text += kBeforeValue[Uniform(0, std::size(kBeforeValue) - 1)];
+        text += beforeValue();
         text += Uniform(0, 1) == 0 ? InCaseOfDocument(tableName()) : hexRun();
         break;
       case 6:
