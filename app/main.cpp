@@ -14,7 +14,7 @@
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
-#include "browser/chromium_browser.h"
+#include "browser/default_browser.h"
 
 namespace {
 

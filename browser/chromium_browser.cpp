@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "browser/child_process.h"
-#include "browser/desktop_browser.h"
 #include "browser/devtools_pipe.h"
 
 namespace tintel {
@@ -272,15 +271,6 @@ BrowserFactory MakeChromiumFactory(ChromiumBrowser::Options options) {
   return [options = std::move(options)]() -> std::unique_ptr<Browser> {
     return ChromiumBrowser::Start(options);
   };
-}
-
-BrowserFactory MakeDefaultBrowserFactory() {
-  if (std::optional<std::filesystem::path> executable = FindChromiumOnPath()) {
-    ChromiumBrowser::Options options;
-    options.executable = std::move(*executable);
-    return MakeChromiumFactory(std::move(options));
-  }
-  return []() -> std::unique_ptr<Browser> { return std::make_unique<DesktopBrowser>(); };
 }
 
 }  // namespace tintel

@@ -76,7 +76,4 @@ std::optional<std::filesystem::path> FindChromiumOnPath();
 // New ChromiumBrowser instances started with options.
 BrowserFactory MakeChromiumFactory(ChromiumBrowser::Options options);
 
-// A Chromium-family browser from PATH; without one, the desktop's default browser.
-BrowserFactory MakeDefaultBrowserFactory();
-
 }  // namespace tintel
