@@ -155,7 +155,8 @@ bool ChromiumBrowser::AttachToPage() {
   return !sessionId_.empty();
 }
 
-bool ChromiumBrowser::Gone() const {
+bool ChromiumBrowser::Gone() {
+  if (pipe_) pipe_->DeliverEvents();
   return !pipe_ || pipe_->Closed() || pageClosed_ || !process_ || process_->HasEnded();
 }
 

@@ -55,7 +55,8 @@ class ChromiumBrowser : public Browser {
   explicit ChromiumBrowser(const Options& options);
   bool Launch();
   bool AttachToPage();
-  bool Gone() const;
+  // Hears first what the browser has said since the last call (the page may have closed).
+  bool Gone();
 
   Options options_;
   std::filesystem::path profile_;

@@ -92,13 +92,31 @@ std::optional<QJsonObject> DevToolsPipe::Call(const QString& method, const QJson
   while (std::optional<QJsonObject> answer = Receive(deadline)) {
     const QJsonValue answerId = answer->value("id");
     if (answerId.isDouble() && answerId.toInt() == id) {
+      ForwardBuffered();
       if (answer->contains("error")) return std::nullopt;
       return answer->value("result").toObject();
     }
     // Anything else is an event, or the late answer to a call that timed out.
-    if (answer->contains("method") && onEvent_) onEvent_(*answer);
+    Forward(*answer);
   }
   return std::nullopt;
+}
+
+void DevToolsPipe::DeliverEvents() {
+  // A deadline that has passed: every read takes only what is there.
+  const Clock::time_point now = Clock::now();
+  for (;;) {
+    ForwardBuffered();
+    if (closed_ || !ReadSome(now)) return;
+  }
+}
+
+void DevToolsPipe::Forward(const QJsonObject& message) {
+  if (!message.contains("id") && message.contains("method") && onEvent_) onEvent_(message);
+}
+
+void DevToolsPipe::ForwardBuffered() {
+  while (std::optional<QJsonObject> message = NextBuffered()) Forward(*message);
 }
 
 bool DevToolsPipe::Send(const QByteArray& message, Clock::time_point deadline) {
@@ -125,27 +143,36 @@ bool DevToolsPipe::Send(const QByteArray& message, Clock::time_point deadline) {
 
 std::optional<QJsonObject> DevToolsPipe::Receive(Clock::time_point deadline) {
   for (;;) {
-    const qsizetype end = buffer_.indexOf('\0');
-    if (end >= 0) {
-      const QJsonDocument document = QJsonDocument::fromJson(buffer_.left(end));
-      buffer_.remove(0, end + 1);
-      if (document.isObject()) return document.object();
-      continue;
-    }
-    if (closed_) return std::nullopt;
+    if (std::optional<QJsonObject> message = NextBuffered()) return message;
+    if (closed_ || !ReadSome(deadline)) return std::nullopt;
+  }
+}
+
+std::optional<QJsonObject> DevToolsPipe::NextBuffered() {
+  for (qsizetype end = buffer_.indexOf('\0'); end >= 0; end = buffer_.indexOf('\0')) {
+    const QJsonDocument document = QJsonDocument::fromJson(buffer_.left(end));
+    buffer_.remove(0, end + 1);
+    if (document.isObject()) return document.object();
+  }
+  return std::nullopt;
+}
+
+bool DevToolsPipe::ReadSome(Clock::time_point deadline) {
+  for (;;) {
     char chunk[65536];
     const ssize_t n = read(readFd_, chunk, sizeof chunk);
     if (n > 0) {
       buffer_.append(chunk, n);
       if (buffer_.size() > kLargestMessage) closed_ = true;  // not a browser we can talk to
-      continue;
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      if (!WaitFor(readFd_, POLLIN, deadline)) return std::nullopt;
+      if (!WaitFor(readFd_, POLLIN, deadline)) return false;
       continue;
     }
     closed_ = true;
+    return false;
   }
 }
 
