@@ -133,6 +133,41 @@ TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {
   EXPECT_NE(run.err.find(none.string() + ": 0 件置換しました"), std::string::npos) << run.err;
 }
 
+TEST_F(CliTest, InPlaceLeavesAFileWithNothingToReplaceUntouched) {
+  // Through the mapped UTF-8 path and the decoding one; the page holds other colours, a name
+  // among them, and (in CP932) Japanese bytes.
+  const struct {
+    const char* encoding;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", "<p color=#123456>\xe8\x89\xb2</p><font color=navy>\r\n"},
+      {"CP932", "<p color=#123456>\x90\x46</p><font color=navy>\r\n"},
+  };
+  const timespec old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const fs::path page = work_ / "page.html";
+    Put(page, c.bytes);
+    ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(page.c_str(), &before), 0);
+
+    const CliRun run = Cli({"replace", "--encoding", c.encoding, "--in-place", "--from", "FF0000",
+                            "--to", "00FF00", page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(page.string() + ": 0 件置換しました"), std::string::npos) << run.err;
+
+    struct stat after {};
+    ASSERT_EQ(::stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, old[1].tv_nsec);
+    // Not written anew either: the same file, not an identical copy put in its place.
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(Get(page) == c.bytes);
+    EXPECT_EQ(WorkEntries(), std::set<std::string>{"page.html"});
+  }
+}
+
 TEST_F(CliTest, AnInvalidCodeExitsWithTwoAndTouchesNoFile) {
   const fs::path a = work_ / "a.html";
   Put(a, "<p color=ff0000>");
