@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds tintel twice (plain, and under AddressSanitizer with
-# UBSan) and runs every test of both builds through CTest.
+# Installs what is missing, checks that every tracked source file is formatted as
+# .clang-format says, builds tintel twice (plain, and under AddressSanitizer with UBSan) and
+# runs every test of both builds through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
+
+# Formatting first: it takes seconds, the builds take minutes.
+if ! (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror); then
+  echo "test.sh: clang-format would change the files above; to format them, run in $root:" >&2
+  echo "  git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format -i" >&2
+  exit 1
+fi
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
