@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every tracked source file is formatted as
 # .clang-format says, builds tintel twice (plain, and under AddressSanitizer with UBSan) and
-# runs every test of both builds through CTest.
+# runs every test of both builds through CTest; last, builds the engine, files and tintel-cli
+# without the GUI, with Qt hidden from CMake, and runs their tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
@@ -25,3 +26,14 @@ cmake --build "$root/build-sanitize" --parallel "$jobs"
 # Leak checking is off: Qt and fontconfig keep caches alive until exit by design.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" -LE browser
+
+# Without the GUI nothing may reach for Qt: CMake is kept from finding it, and the CLI must
+# link no Qt library.
+cmake -S "$root" -B "$root/build-cli" -DTINTEL_GUI=OFF -DTINTEL_BUILD_BENCH=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >/dev/null
+cmake --build "$root/build-cli" --parallel "$jobs"
+if ldd "$root/build-cli/bin/tintel-cli" | grep -i qt; then
+  echo "test.sh: tintel-cli built without the GUI links Qt" >&2
+  exit 1
+fi
+ctest --test-dir "$root/build-cli" --output-on-failure --parallel "$jobs"
