@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "messages/messages.h"
+
 namespace tintel {
 
 namespace {
@@ -77,7 +79,7 @@ void ConvertProgress::Report(std::size_t done, std::size_t total) {
 }
 
 void ConvertProgress::Show() {
-  dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("同色を一括変換しています・・・"),
+  dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(messages::kConvertingAll),
                                               QString(), 0, kSteps, owner_);
   dialog_->setWindowTitle(QStringLiteral("tintel"));
   dialog_->setWindowModality(Qt::WindowModal);

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "app/desktop.h"
-#include "files/document_code_page.h"
 #include "app/frame_watcher.h"
 #include "app/frm_version.h"
 #include "app/frm_www.h"
@@ -25,12 +24,13 @@
 #include "app/taskbar.h"
 #include "app/window_frame.h"
 #include "app/window_placement.h"
+#include "files/color_table_file.h"
+#include "files/document_code_page.h"
+#include "messages/messages.h"
 
 namespace tintel {
 
 namespace {
-
-const QString kNoDocumentMessage = QStringLiteral("まだ、何もファイルを開いていません・・・");
 
 BrowserFactory OrNoBrowser(BrowserFactory browsers) {
   if (browsers) return browsers;
@@ -174,9 +174,9 @@ void frmTool::Connect() {
 void frmTool::Form_Load() {
   Preview_.Clear();
 
-  std::string problem;
-  ColorTable_ = LoadColorTable(programFolder_ / "color_table.txt", &problem);
-  if (!problem.empty()) std::cerr << "tintel: " << problem << '\n';
+  if (const FileResult read = LoadColorTable(programFolder_ / "color_table.txt", ColorTable_);
+      !read.ok)
+    std::cerr << messages::kProgramPrefix << messages::WithoutColorTable(read.error) << '\n';
 
   const PaletteTexts texts = ReadPaletteTexts(Settings_);
   auto* watcher = new FrameWatcher(*this, [this, texts] {
@@ -236,7 +236,7 @@ void frmTool::CloseAbout() {
 
 bool frmTool::NoDocument() {
   if (frmWWW_->windowTitle() != QStringLiteral("tintel")) return false;
-  desktop_.ShowMessage(this, kNoDocumentMessage);
+  desktop_.ShowMessage(this, QString::fromUtf8(messages::kNoDocument));
   return true;
 }
 

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -21,8 +20,9 @@
 #include "app/frm_www.h"
 #include "app/swatch.h"
 #include "app/txt_src.h"
-#include "files/document_file.h"
 #include "browser/preview.h"
+#include "files/document_file.h"
+#include "messages/messages.h"
 
 namespace tintel {
 
@@ -46,7 +46,7 @@ FileResult ReadDocument(const QString& path, const CodePage& codePage, TxtSrc& b
   try {
     text = codePage.DecodeBuffer(std::move(bytes));
   } catch (const std::bad_alloc&) {
-    return FileResult{false, CannotRead(file, ENOMEM)};
+    return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
   }
   box.LoadDocumentText(text);
   return FileResult{true, {}};
@@ -90,7 +90,7 @@ void WriteDocument(frmTool& tool, const QString& path) {
   const std::optional<std::string_view> bytes =
       EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
   if (!bytes) {
-    tool.desktop().ShowMessage(&tool, ToMessage(CannotWrite(file, problem)));
+    tool.desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
     return;
   }
   const FileResult written = WriteWholeFile(file, *bytes);
@@ -142,7 +142,7 @@ void frmTool::cmdWWW_Click() {
   std::string problem;
   const std::optional<std::string_view> bytes = EncodedText(CodePage_, txtSRC(), storage, problem);
   if (!bytes) {
-    desktop_.ShowMessage(this, ToMessage(CannotWrite(previewFile, problem)));
+    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, problem)));
     return;
   }
   const FileResult shown = Preview_.Show(previewFile, *bytes);

@@ -15,6 +15,7 @@
 #include "app/desktop.h"
 #include "app/frm_tool.h"
 #include "browser/default_browser.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
 
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 2) {
-    std::cerr << "usage: tintel [FILE]\n";
+    std::cerr << tintel::messages::kProgramUsage << '\n';
     return 2;
   }
 

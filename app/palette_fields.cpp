@@ -9,14 +9,9 @@
 #include "app/frm_tool.h"
 #include "app/swatch.h"
 #include "colour/colour_code.h"
+#include "messages/messages.h"
 
 namespace tintel {
-
-namespace {
-
-const QString kWrongAfterColourMessage = QStringLiteral("変更後の色の指定が間違っています。");
-
-}  // namespace
 
 void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
   const std::optional<BeforeColor> shown = ShowBeforeColor(found, palette.colorTable());
@@ -27,7 +22,8 @@ void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
 
 void ShowEffectsOnPalette(frmTool& palette, const PaletteEffects& effects) {
   if (effects.undoEnabled) palette.cmdUndo->setEnabled(*effects.undoEnabled);
-  if (effects.invalidCode) palette.desktop().ShowMessage(&palette, kWrongAfterColourMessage);
+  if (effects.invalidCode)
+    palette.desktop().ShowMessage(&palette, QString::fromUtf8(messages::kWrongAfterColour));
   if (effects.afterColour) palette.cPicA->SetColour(*effects.afterColour);
   if (effects.beforeText) palette.txtB->setText(QString::fromStdString(*effects.beforeText));
   if (effects.beforeColour) palette.cPicB->SetColour(*effects.beforeColour);

@@ -14,6 +14,8 @@
 
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
+#include "files/color_table_file.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -80,9 +82,9 @@ int main(int argc, char** argv) {
   }
   if (!out) return UsageError("OUT is missing");
 
-  std::string problem;
-  const tintel::ColorTable table = tintel::LoadColorTable(tablePath, &problem);
-  if (!problem.empty()) std::cerr << "tintel-make-page: " << problem << "\n";
+  tintel::ColorTable table;
+  if (const tintel::FileResult read = tintel::LoadColorTable(tablePath, table); !read.ok)
+    std::cerr << "tintel-make-page: " << tintel::messages::WithoutColorTable(read.error) << "\n";
   const std::string page = tintel::bench::MakePage(options, tintel::bench::FindableNames(table));
 
   if (*out == "-") {

@@ -8,6 +8,8 @@
 
 #include "colour/color_table.h"
 #include "colour/written_forms.h"
+#include "files/color_table_file.h"
+#include "messages/messages.h"
 
 namespace tintel::bench {
 
@@ -206,9 +208,9 @@ std::filesystem::path ProgramFolder() {
 }
 
 ColorTable LoadShippedTable(std::string_view program) {
-  std::string problem;
-  ColorTable table = LoadColorTable(ProgramFolder() / "color_table.txt", &problem);
-  if (!problem.empty()) std::cerr << program << ": " << problem << '\n';
+  ColorTable table;
+  if (const FileResult read = LoadColorTable(ProgramFolder() / "color_table.txt", table); !read.ok)
+    std::cerr << program << ": " << messages::WithoutColorTable(read.error) << '\n';
   return table;
 }
 

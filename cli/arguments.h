@@ -27,7 +27,4 @@ struct ParseResult {
 // command, as "--name VALUE" or "--name=VALUE"; "--" ends them.
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
-// The text of --help.
-std::string HelpText();
-
 }  // namespace tintel::cli

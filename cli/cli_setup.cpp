@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "cli/exit_status.h"
-#include "files/document_file.h"
+#include "files/color_table_file.h"
+#include "messages/messages.h"
 
 namespace tintel::cli {
 
@@ -26,7 +28,7 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
   if (arguments.encoding) {
     codePage = CodePage::Named(*arguments.encoding);
     if (!codePage) {
-      *error = "文字コード「" + *arguments.encoding + "」は使えません。";
+      *error = messages::UnknownEncoding(*arguments.encoding);
       *status = kUsageError;
       return std::nullopt;
     }
@@ -35,8 +37,8 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
   }
 
   const fs::path tablePath = arguments.table ? fs::path(*arguments.table) : DefaultTablePath();
-  std::string tableText;
-  const FileResult read = ReadWholeFile(tablePath, tableText);
+  ColorTable table;
+  const FileResult read = LoadColorTable(tablePath, table);
   if (!read.ok) {
     // A table the user named must be there; without the default one only six-digit codes
     // are found, as in the program itself.
@@ -45,9 +47,9 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
       *status = kFileError;
       return std::nullopt;
     }
-    *warning = read.error + " (色名は探さず、6 桁の色コードだけを探します)";
+    *warning = messages::WithoutColorTable(read.error);
   }
-  return Setup{ColorTable::FromFileText(tableText), *codePage};
+  return Setup{std::move(table), *codePage};
 }
 
 }  // namespace tintel::cli

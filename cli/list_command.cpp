@@ -11,6 +11,7 @@
 #include "colour/value_walk.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
+#include "messages/messages.h"
 
 namespace tintel::cli {
 
@@ -57,7 +58,7 @@ int RunList(const Arguments& arguments, const Setup& setup) {
     ListValues(path, text, setup.table, out);
   }
   if (!out.Flush()) {
-    PrintError("標準出力に書き込めません。");
+    PrintError(messages::kCannotWriteStandardOutput);
     return kFileError;
   }
   return status;

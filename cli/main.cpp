@@ -16,6 +16,7 @@
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/replace_command.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ namespace {
 // is written from the mapping only after the conversion, and a write that meets the lost part
 // fails as a write.
 extern "C" void OnLostFileContent(int) {
-  static constexpr char kMessage[] =
-      "tintel-cli: 読み込み中のファイルが短くなったか、読めなくなりました。\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  // Only write() may be called here: the line goes out in its three parts.
+  using namespace tintel::messages;
+  for (const std::string_view part : {kCliPrefix, kLostFileContent, std::string_view("\n")})
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, part.data(), part.size());
   ::_exit(tintel::cli::kFileError);
 }
 
@@ -47,12 +49,12 @@ int Run(const std::vector<std::string>& args) {
   }
   const Arguments& arguments = *parsed.arguments;
   if (arguments.command == Command::kHelp) {
-    std::fputs(HelpText().c_str(), stdout);
+    std::fwrite(tintel::messages::kCliHelp.data(), 1, tintel::messages::kCliHelp.size(), stdout);
     return std::fflush(stdout) == 0 ? kSuccess : kFileError;
   }
   // The colour code is tested before any file is read, so a wrong one touches nothing.
   if (arguments.command == Command::kReplace && !IsValidTargetCode(*arguments.to)) {
-    PrintError("変更後の色の指定が間違っています。");
+    PrintError(tintel::messages::kWrongAfterColour);
     return kUsageError;
   }
   std::string warning, error;
@@ -76,9 +78,9 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
-    tintel::cli::PrintError("メモリーが足りません。");
+    tintel::cli::PrintError(tintel::messages::OutOfMemory());
   } catch (const std::exception& failure) {
-    tintel::cli::PrintError(std::string("予期しないエラー: ") + failure.what());
+    tintel::cli::PrintError(tintel::messages::UnexpectedError(failure.what()));
   }
   return tintel::cli::kFileError;
 }

@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "messages/messages.h"
+
 namespace tintel::cli {
 
 namespace {
@@ -26,7 +28,7 @@ bool Output::Flush() {
 }
 
 void PrintError(std::string_view message) {
-  std::string line = "tintel-cli: ";
+  std::string line(messages::kCliPrefix);
   line.append(message);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);

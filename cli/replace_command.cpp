@@ -19,6 +19,7 @@
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
 #include "files/document_file.h"
+#include "messages/messages.h"
 
 namespace tintel::cli {
 
@@ -168,7 +169,7 @@ std::optional<std::size_t> ConvertFile(const std::string& path, const Request& r
       if (const int error = StreamConverted(bytes, walk, replaced)) {
         // A write that cannot read its bytes met a part of the mapped file that was cut off.
         if (error == EFAULT) {
-          PrintError("ファイル「" + path + "」が読み込み中に短くなりました。");
+          PrintError(messages::FileCutShort(path));
         } else {
           destination.outputFailed = true;
         }
@@ -191,7 +192,7 @@ std::optional<std::size_t> ConvertFile(const std::string& path, const Request& r
   std::string problem;
   const std::optional<std::string> encoded = setup.codePage.Encode(Joined(pieces.Get()), &problem);
   if (!encoded) {
-    PrintError("ファイル「" + path + "」を " + setup.codePage.Name() + " で書けません: " + problem);
+    PrintError(messages::CannotWriteIn(path, setup.codePage.Name(), problem));
     return std::nullopt;
   }
   const std::string_view whole = *encoded;
@@ -206,7 +207,8 @@ std::optional<std::size_t> ConvertFile(const std::string& path, const Request& r
 }
 
 void ReportCount(const std::string& path, std::size_t replaced) {
-  std::fprintf(stderr, "%s: %zu 件置換しました\n", path.c_str(), replaced);
+  const std::string line = messages::ReplacedCount(path, replaced) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -220,7 +222,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
     Destination destination{true};
     const std::optional<std::size_t> replaced = ConvertFile(path, request, setup, destination);
     if (destination.outputFailed) {
-      PrintError("標準出力に書き込めません。");
+      PrintError(messages::kCannotWriteStandardOutput);
       return kFileError;
     }
     if (!replaced) return kFileError;

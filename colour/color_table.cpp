@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "colour/upper_case.h"
@@ -213,28 +210,6 @@ std::optional<std::size_t> ColorTable::FindName(std::string_view name) const {
   const auto it = index_->firstByName.find(name);
   if (it == index_->firstByName.end()) return std::nullopt;
   return it->second;
-}
-
-ColorTable LoadColorTable(const std::filesystem::path& file, std::string* problem) {
-  auto fail = [&](int error) {
-    if (problem) {
-      *problem = "colour name table " + file.string() + " cannot be read (" +
-                 std::generic_category().message(error) + "); only six-digit codes will be found";
-    }
-    return ColorTable();
-  };
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) return fail(errno);
-  std::string text;
-  std::array<char, 65536> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-    text.append(buffer.data(), got);
-  const bool failed = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  if (failed) return fail(error);
-  return ColorTable::FromFileText(text);
 }
 
 std::string ColorNameToCode(std::string& name, const ColorTable& table) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,10 +54,6 @@ class ColorTable {
   std::shared_ptr<const Index> index_;
   std::array<bool, 256> nameStartBytes_{};
 };
-
-// Reads the table from a file. A missing or unreadable file gives an empty table and one
-// line of explanation in *problem (when given).
-ColorTable LoadColorTable(const std::filesystem::path& file, std::string* problem = nullptr);
 
 // Replaces name by its upper-cased form and returns the code of the first entry whose
 // name equals it, or the empty text.

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "files/text_position.h"
 #include "files/utf8.h"
+#include "messages/messages.h"
 
 namespace tintel {
 
@@ -180,12 +180,6 @@ class Decoder {
   std::string check_;
 };
 
-std::string Hex(unsigned value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X", value);
-  return buffer;
-}
-
 unsigned CodePointAt(std::string_view text, std::size_t pos, std::size_t length) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   switch (length) {
@@ -204,9 +198,8 @@ unsigned CodePointAt(std::string_view text, std::size_t pos, std::size_t length)
 std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
   const std::size_t length = Utf8SequenceLength(text, pos);
   const LineColumn where = LineColumnCounter(text).At(pos);
-  return std::to_string(where.line) + " 行 " + std::to_string(where.column) + " 文字目の文字「" +
-         std::string(text.substr(pos, length)) + "」(U+" + Hex(CodePointAt(text, pos, length)) +
-         ") は " + name + " で書けません。";
+  return messages::CharacterNotInCodePage(where.line, where.column, text.substr(pos, length),
+                                          CodePointAt(text, pos, length), name);
 }
 
 }  // namespace
@@ -247,7 +240,7 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
   if (isUtf8_) return std::string(text);
   Converter encode(name_, "UTF-8");
   if (!encode.Ok()) {
-    if (problem) *problem = name_ + " の文字コード変換を使えません。";
+    if (problem) *problem = messages::NoConverterFor(name_);
     return std::nullopt;
   }
   std::string bytes;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "messages/messages.h"
+
 namespace tintel {
 
 CodePage ChooseDocumentCodePage(const Settings& settings, std::ostream& errors) {
@@ -10,8 +12,8 @@ CodePage ChooseDocumentCodePage(const Settings& settings, std::ostream& errors) 
   if (name.empty()) return CodePage::Locale();
   if (std::optional<CodePage> named = CodePage::Named(name)) return *named;
   CodePage locale = CodePage::Locale();
-  errors << "tintel: unknown encoding \"" << name << "\" in " << settings.FilePath().string()
-         << "; using " << locale.Name() << '\n';
+  errors << messages::kProgramPrefix
+         << messages::UnknownSettingsEncoding(name, settings.FilePath(), locale.Name()) << '\n';
   return locale;
 }
 

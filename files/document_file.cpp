@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/system_error_text.h"
+#include "messages/messages.h"
 
 namespace tintel {
 
@@ -24,8 +24,16 @@ namespace fs = std::filesystem;
 
 FileResult Failure(std::string error) { return FileResult{false, std::move(error)}; }
 
+using messages::CannotWrite;
+using messages::SystemErrorText;
+
+// The failures that a system error number explains.
 std::string CannotOpen(const fs::path& path, int error) {
-  return "ファイル「" + path.string() + "」を開けません: " + SystemErrorText(error);
+  return messages::CannotOpen(path, SystemErrorText(error));
+}
+
+std::string CannotRead(const fs::path& path, int error) {
+  return messages::CannotRead(path, SystemErrorText(error));
 }
 
 class FileDescriptor {
@@ -93,7 +101,7 @@ FileResult OpenForReading(const fs::path& path, FileDescriptor& file, struct sta
   if (::fstat(file.get(), &info) != 0) return Failure(CannotOpen(path, errno));
   if (S_ISDIR(info.st_mode)) return Failure(CannotOpen(path, EISDIR));
   if (!S_ISREG(info.st_mode))
-    return Failure("ファイル「" + path.string() + "」を開けません: 通常のファイルではありません");
+    return Failure(messages::CannotOpen(path, messages::kNotARegularFile));
   return FileResult{true, {}};
 }
 
@@ -130,14 +138,6 @@ FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const 
 }
 
 }  // namespace
-
-std::string CannotRead(const fs::path& path, int error) {
-  return "ファイル「" + path.string() + "」を読めません: " + SystemErrorText(error);
-}
-
-std::string CannotWrite(const fs::path& path, const std::string& why) {
-  return "ファイル「" + path.string() + "」に書き込めません: " + why;
-}
 
 FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   FileDescriptor file;
@@ -239,7 +239,7 @@ FileResult WriteWholeFilePieces(const fs::path& path, std::span<const std::strin
   if (exists && S_ISDIR(existing.st_mode))
     return Failure(CannotWrite(path, SystemErrorText(EISDIR)));
   if (exists && !S_ISREG(existing.st_mode))
-    return Failure(CannotWrite(path, "通常のファイルではありません"));
+    return Failure(CannotWrite(path, messages::kNotARegularFile));
   if (target.filename().empty()) return Failure(CannotWrite(path, SystemErrorText(EISDIR)));
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -9,15 +9,11 @@
 namespace tintel {
 
 // Whole-file reading and writing. Failures come back as a description in Japanese that
-// names the file, ready for a message box.
+// names the file, ready for a message box (the texts of messages/messages.h).
 struct FileResult {
   bool ok = false;
   std::string error;  // set when !ok
 };
-
-// The descriptions of a failed read (with its errno) and of a failed write (with why).
-std::string CannotRead(const std::filesystem::path& path, int error);
-std::string CannotWrite(const std::filesystem::path& path, const std::string& why);
 
 // The whole file as bytes; a folder, a device or a pipe is refused. bytes is set only on
 // success.

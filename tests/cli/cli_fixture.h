@@ -22,11 +22,13 @@ struct CliRun {
   std::string err;
 };
 
-// Starts tintel-cli with args and the file actions given, with LC_ALL set to locale and the
-// rest of the environment kept; the child's id, or -1 when it could not be started.
+// Starts tintel-cli (the built one, or a copy of it at program) with args and the file actions
+// given, with LC_ALL set to locale and the rest of the environment kept; the child's id, or -1
+// when it could not be started.
 inline pid_t StartCli(const std::vector<std::string>& args,
-                      const posix_spawn_file_actions_t& actions, const std::string& locale) {
-  std::vector<std::string> command{TINTEL_CLI};
+                      const posix_spawn_file_actions_t& actions, const std::string& locale,
+                      const std::string& program = TINTEL_CLI) {
+  std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : command) argv.push_back(arg.data());
@@ -39,7 +41,8 @@ inline pid_t StartCli(const std::vector<std::string>& args,
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TINTEL_CLI, &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   EXPECT_EQ(spawned, 0);
   return spawned == 0 ? pid : -1;
 }

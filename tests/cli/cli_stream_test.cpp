@@ -14,6 +14,7 @@
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
+#include "files/color_table_file.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -87,7 +88,8 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
   for (const Case& c : {Case{"FF0000", "00FF00"}, Case{"red", "abcdec"}, Case{"navy", "C0000C"}}) {
     tintel::MemorySourceView view(text);
     tintel::Conversion conversion;
-    const tintel::ColorTable colours = tintel::LoadColorTable(table);
+    tintel::ColorTable colours;
+    ASSERT_TRUE(tintel::LoadColorTable(table, colours).ok);
     const std::size_t replaced = conversion.Convert(view, c.to, c.from, true, colours).replaced;
     ASSERT_GT(replaced, 1000u) << c.from;
     const std::vector<std::string> args{"replace", "--table", table.string(), "--from",

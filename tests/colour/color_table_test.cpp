@@ -7,7 +7,6 @@
 
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
-#include "tests/temp_folder.h"
 
 namespace tintel {
 namespace {
@@ -147,40 +146,6 @@ TEST(ColorTable, MatchNameAtAgreesWithTryingEveryEntryInOrder) {
       }
     }
   }
-}
-
-class LoadColorTableTest : public testing::TempFolderTest {
- protected:
-  LoadColorTableTest() : TempFolderTest("tintel-table-") {}
-};
-
-TEST_F(LoadColorTableTest, ReadsTheFileAsBytes) {
-  const std::string bytes = "FF0000:RED\r\n000080:NAVY:BLUE\r\n\xE8\x89\xB2:\xFF\r\nLAST:ONE";
-  testing::Put(folder_ / "color_table.txt", bytes);
-  std::string problem = "untouched";
-  const ColorTable table = LoadColorTable(folder_ / "color_table.txt", &problem);
-  EXPECT_EQ(table.Lines(),
-            (Lines{"FF0000:RED", "000080:NAVY:BLUE", "\xE8\x89\xB2:\xFF", "LAST:ONE"}));
-  EXPECT_EQ(problem, "untouched");
-}
-
-TEST_F(LoadColorTableTest, MissingOrUnreadableFileGivesAnEmptyTableAndOneLine) {
-  for (const std::filesystem::path& path : {folder_ / "missing.txt", folder_}) {
-    std::string problem;
-    const ColorTable table = LoadColorTable(path, &problem);
-    EXPECT_TRUE(table.Empty()) << path;
-    EXPECT_NE(problem.find(path.string()), std::string::npos) << problem;
-    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
-    EXPECT_FALSE(table.MatchNameAt("RED", 0));
-  }
-  EXPECT_TRUE(LoadColorTable(folder_ / "missing.txt").Empty());  // no place for the problem
-}
-
-TEST_F(LoadColorTableTest, EmptyFileGivesNoEntries) {
-  testing::Put(folder_ / "empty.txt", "");
-  std::string problem;
-  EXPECT_TRUE(LoadColorTable(folder_ / "empty.txt", &problem).Empty());
-  EXPECT_EQ(problem, "");
 }
 
 TEST(ColorTable, CopiesKeepWorkingAfterTheOriginalIsGone) {

@@ -1,4 +1,4 @@
-// The colour name table that ships beside the program.
+// The colour name table that ships beside the program, read as the program reads it.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
+#include "files/color_table_file.h"
 #include "tests/temp_folder.h"
 
 namespace tintel {
@@ -19,9 +20,8 @@ std::filesystem::path ShippedTablePath() {
 class ShippedTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string problem;
-    table_ = LoadColorTable(ShippedTablePath(), &problem);
-    ASSERT_TRUE(problem.empty()) << problem;
+    const FileResult read = LoadColorTable(ShippedTablePath(), table_);
+    ASSERT_TRUE(read.ok) << read.error;
   }
   ColorTable table_;
 };

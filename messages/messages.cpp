@@ -1,0 +1,165 @@
+#include "messages/messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace tintel::messages {
+
+namespace {
+
+// The parts one after the other. Built by appending: GCC 12 warns falsely (-Wrestrict) on a
+// chain of operator+.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+// "ファイル「name」" and what follows.
+std::string AboutFile(const std::filesystem::path& file,
+                      std::initializer_list<std::string_view> rest) {
+  std::string text = Joined({"ファイル「", file.string()});
+  for (std::string_view part : rest) text += part;
+  return text;
+}
+
+}  // namespace
+
+std::string SystemErrorText(int error) {
+  switch (error) {
+    case ENOENT:
+      return "そのようなファイルやディレクトリはありません";
+    case EACCES:
+      return "許可がありません";
+    case EPERM:
+      return "操作は許可されていません";
+    case EISDIR:
+      return "ディレクトリです";
+    case ENOTDIR:
+      return "ディレクトリではありません";
+    case ENOSPC:
+      return "デバイスに空き領域がありません";
+    case EDQUOT:
+      return "ディスク使用量の制限を超えました";
+    case EFBIG:
+      return "ファイルが大きすぎます";
+    case EROFS:
+      return "読み込み専用ファイルシステムです";
+    case EIO:
+      return "入力/出力エラーです";
+    case ENOMEM:
+      return std::string(kOutOfMemory);
+    case ENAMETOOLONG:
+      return "ファイル名が長すぎます";
+    case ELOOP:
+      return "シンボリックリンクの階層が多すぎます";
+    case EMFILE:
+    case ENFILE:
+      return "開いているファイルが多すぎます";
+    case EBUSY:
+      return "デバイスまたはリソースがビジー状態です";
+    case ETXTBSY:
+      return "テキストファイルが使用中です";
+    case EXDEV:
+      return "別のファイルシステムにまたがっています";
+    case EEXIST:
+      return "ファイルが存在します";
+    case EINVAL:
+      return "引数が無効です";
+    default:
+      // Rare errors keep the system's own wording beside their number.
+      return Joined({"システムエラー ", std::to_string(error), " (", std::strerror(error), ")"});
+  }
+}
+
+std::string OutOfMemory() { return Joined({kOutOfMemory, "。"}); }
+
+std::string CannotOpen(const std::filesystem::path& file, std::string_view why) {
+  return AboutFile(file, {"」を開けません: ", why});
+}
+
+std::string CannotRead(const std::filesystem::path& file, std::string_view why) {
+  return AboutFile(file, {"」を読めません: ", why});
+}
+
+std::string CannotWrite(const std::filesystem::path& file, std::string_view why) {
+  return AboutFile(file, {"」に書き込めません: ", why});
+}
+
+std::string CharacterNotInCodePage(std::size_t line, std::size_t column, std::string_view character,
+                                   char32_t codePoint, std::string_view codePage) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(codePoint));
+  return Joined({std::to_string(line), " 行 ", std::to_string(column), " 文字目の文字「", character,
+                 "」(U+", hex, ") は ", codePage, " で書けません。"});
+}
+
+std::string NoConverterFor(std::string_view codePage) {
+  return Joined({codePage, " の文字コード変換を使えません。"});
+}
+
+std::string UnknownSettingsEncoding(std::string_view name, const std::filesystem::path& settings,
+                                    std::string_view used) {
+  return Joined({"unknown encoding \"", name, "\" in ", settings.string(), "; using ", used});
+}
+
+std::string WithoutColorTable(std::string_view failure) {
+  return Joined({failure, " (色名は探さず、6 桁の色コードだけを探します)"});
+}
+
+const std::string_view kCliHelp =
+    "使い方:\n"
+    "  tintel-cli list [--table FILE] [--encoding NAME] FILE...\n"
+    "  tintel-cli replace --from TEXT --to CODE [--table FILE] [--encoding NAME]\n"
+    "                     [--in-place] FILE...\n"
+    "\n"
+    "list     文書の先頭から「次の色」を繰り返して選ばれる色の値を、1 行に 1 つずつ\n"
+    "         「パス:行:桁: 値<TAB>色コード」の形で出力します (行と桁は 1 から、\n"
+    "         桁は文字数で数えます)。\n"
+    "replace  --from の色と同じに書かれた値をすべて --to の色コードに変えます\n"
+    "         (同色を一括変換)。--in-place がなければ FILE は 1 つだけで、結果を標準\n"
+    "         出力に書きます。--in-place があれば各ファイルを安全に置き換えます。\n"
+    "         置換した数は標準エラーに出ます。\n"
+    "\n"
+    "  --table FILE     色名の表 (既定は実行ファイルと同じフォルダーの color_table.txt)\n"
+    "  --encoding NAME  文書の文字コード (例: CP932、EUC-JP、UTF-8。既定はロケールの文字コード)\n"
+    "  --in-place       ファイルそのものを書き換える\n"
+    "  --help           この説明を出す\n"
+    "\n"
+    "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n";
+
+std::string UnknownCommand(std::string_view command) {
+  return Joined(
+      {"不明なコマンドです: ", command, " (list か replace)。--help で使い方を表示します。"});
+}
+
+std::string UnknownOption(std::string_view option) {
+  return Joined({"不明なオプションです: ", option, "。--help で使い方を表示します。"});
+}
+
+std::string MissingValue(std::string_view option) {
+  return Joined({"オプション ", option, " の値がありません。"});
+}
+
+std::string UnknownEncoding(std::string_view name) {
+  return Joined({"文字コード「", name, "」は使えません。"});
+}
+
+std::string FileCutShort(const std::filesystem::path& file) {
+  return AboutFile(file, {"」が読み込み中に短くなりました。"});
+}
+
+std::string CannotWriteIn(const std::filesystem::path& file, std::string_view codePage,
+                          std::string_view problem) {
+  return AboutFile(file, {"」を ", codePage, " で書けません: ", problem});
+}
+
+std::string ReplacedCount(const std::filesystem::path& file, std::size_t replaced) {
+  return Joined({file.string(), ": ", std::to_string(replaced), " 件置換しました"});
+}
+
+std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
+
+}  // namespace tintel::messages

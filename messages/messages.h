@@ -1,0 +1,87 @@
+#pragma once
+
+// Every text that the windows, the files and tintel-cli show a person: fixed texts as
+// constants, texts with parts as functions. Each is worded here once, so the program and
+// tintel-cli say one thing the same way. Captions and the labels of controls stay with their
+// windows.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tintel::messages {
+
+// --- The windows ---
+
+// A document command pressed before any document was opened.
+inline constexpr std::string_view kNoDocument = "まだ、何もファイルを開いていません・・・";
+// An after colour that is no colour code (also the --to of tintel-cli replace).
+inline constexpr std::string_view kWrongAfterColour = "変更後の色の指定が間違っています。";
+// The progress box of a convert-all run.
+inline constexpr std::string_view kConvertingAll = "同色を一括変換しています・・・";
+// What the program writes before each line on standard error.
+inline constexpr std::string_view kProgramPrefix = "tintel: ";
+// A wrong command line of the program.
+inline constexpr std::string_view kProgramUsage = "usage: tintel [FILE]";
+
+// --- Files ---
+
+// A Japanese description of a system error number.
+std::string SystemErrorText(int error);
+inline constexpr std::string_view kOutOfMemory = "メモリーが足りません";
+// Why a folder, a device or a pipe is no document.
+inline constexpr std::string_view kNotARegularFile = "通常のファイルではありません";
+
+// A file that failed, named, and why (a system error text, or another reason).
+std::string CannotOpen(const std::filesystem::path& file, std::string_view why);
+std::string CannotRead(const std::filesystem::path& file, std::string_view why);
+std::string CannotWrite(const std::filesystem::path& file, std::string_view why);
+
+// Why a text cannot be written in a code page: the first character it has no bytes for (line
+// and column counted from 1, the character as UTF-8 and its code point), or no converter.
+std::string CharacterNotInCodePage(std::size_t line, std::size_t column, std::string_view character,
+                                   char32_t codePoint, std::string_view codePage);
+std::string NoConverterFor(std::string_view codePage);
+
+// A code page named in the settings that the system does not know, and the one used instead.
+std::string UnknownSettingsEncoding(std::string_view name, const std::filesystem::path& settings,
+                                    std::string_view used);
+
+// The colour name table could not be read (failure names the file and says why): the work
+// goes on without colour names.
+std::string WithoutColorTable(std::string_view failure);
+
+// --- tintel-cli ---
+
+// What tintel-cli writes before each line on standard error.
+inline constexpr std::string_view kCliPrefix = "tintel-cli: ";
+// The text of --help.
+extern const std::string_view kCliHelp;
+
+inline constexpr std::string_view kNoCommand =
+    "コマンドがありません (list か replace)。--help で使い方を表示します。";
+std::string UnknownCommand(std::string_view command);
+std::string UnknownOption(std::string_view option);
+std::string MissingValue(std::string_view option);
+inline constexpr std::string_view kNoFiles = "ファイルの指定がありません。";
+inline constexpr std::string_view kNoFromColour = "--from (変更前の色) の指定がありません。";
+inline constexpr std::string_view kNoToColour = "--to (変更後の色コード) の指定がありません。";
+inline constexpr std::string_view kOneFileWithoutInPlace =
+    "--in-place なしで変換できるファイルは 1 つだけです (結果は標準出力に出ます)。";
+std::string UnknownEncoding(std::string_view name);
+
+inline constexpr std::string_view kCannotWriteStandardOutput = "標準出力に書き込めません。";
+// A mapped document that another program cut short (or a disk that failed) while it was read.
+inline constexpr std::string_view kLostFileContent =
+    "読み込み中のファイルが短くなったか、読めなくなりました。";
+std::string FileCutShort(const std::filesystem::path& file);
+// A converted document with a character its code page cannot hold (problem says which).
+std::string CannotWriteIn(const std::filesystem::path& file, std::string_view codePage,
+                          std::string_view problem);
+std::string ReplacedCount(const std::filesystem::path& file, std::size_t replaced);
+std::string UnexpectedError(std::string_view what);
+// Out of memory, as a sentence of its own.
+std::string OutOfMemory();
+
+}  // namespace tintel::messages

@@ -1,0 +1,68 @@
+// The colour name table of tintel-cli: one named with --table must be there; without the
+// default one beside the program, a warning, and six-digit codes are still found.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace tintel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliTableTest : public tintel::testing::TempFolderTest {
+ protected:
+  CliTableTest() : TempFolderTest("tintel-cli-table-") {}
+
+  // Runs program with args in the C locale; standard output and error are captured.
+  CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
+    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CliRun run;
+    const pid_t pid = tintel::testing::StartCli(args, actions, "C", program.string());
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) return run;
+    run.status = tintel::testing::ExitStatus(pid);
+    run.out = Get(out);
+    run.err = Get(err);
+    return run;
+  }
+};
+
+TEST_F(CliTableTest, WithoutTheDefaultTableOnlyCodesAreFoundAfterOneWarning) {
+  // A copy of the program in a folder of its own, with no color_table.txt beside it.
+  const fs::path bin = folder_ / "bin";
+  fs::create_directory(bin);
+  const fs::path program = bin / "tintel-cli";
+  fs::copy_file(TINTEL_CLI, program);
+  fs::permissions(program, fs::perms::owner_all);
+  const fs::path page = folder_ / "page.html";
+  Put(page, "<font color=red><p color=#ff0000>");
+
+  const CliRun listed = Run(program, {"list", page.string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, page.string() + ":1:27: ff0000\tFF0000\n");
+  const std::string missing = (bin / "color_table.txt").string();
+  EXPECT_EQ(listed.err, "tintel-cli: ファイル「" + missing +
+                            "」を開けません: そのようなファイルやディレクトリはありません "
+                            "(色名は探さず、6 桁の色コードだけを探します)\n");
+
+  // The same table named on the command line stops the command before any document is read.
+  const CliRun named = Run(program, {"replace", "--table", missing, "--in-place", "--from",
+                                     "ff0000", "--to", "00ff00", page.string()});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "tintel-cli: ファイル「" + missing +
+                           "」を開けません: そのようなファイルやディレクトリはありません\n");
+  EXPECT_EQ(Get(page), "<font color=red><p color=#ff0000>");
+}
+
+}  // namespace
+}  // namespace tintel::testing
