@@ -9,6 +9,7 @@
 #include "bench/engine_cases.h"
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
+#include "colour/colour_count.h"
 #include "colour/conversion.h"
 #include "colour/find_color.h"
 #include "colour/value_walk.h"
@@ -88,6 +89,28 @@ void PlanConvertAll(benchmark::State& state, const std::string& page, const Colo
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// The count of colours over the same walk, to be read beside the full walk above: every value
+// grouped by its written form, and the totals. With rows, every row is also made as the list
+// command prints it, sorted by count; with occurrences, the list of every value that the
+// window keeps is also made.
+void CountColours(benchmark::State& state, const std::string& page, const ColorTable& table,
+                  bool occurrences, bool rows) {
+  tintel::ColourTotals totals;
+  for (auto _ : state) {
+    tintel::ColourCount count(occurrences);
+    count.Add(page, table);
+    totals = count.Totals();
+    if (rows) {
+      const std::vector<std::uint32_t> order = count.OrderByCount();
+      for (const std::uint32_t i : order) benchmark::DoNotOptimize(count.Row(i));
+    }
+  }
+  state.counters["values"] = static_cast<double>(totals.occurrences);
+  state.counters["rows"] = static_cast<double>(totals.values);
+  state.counters["codes"] = static_cast<double>(totals.codes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +141,15 @@ int main(int argc, char** argv) {
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FindNextColor/full_walk/40MiB", [&p](benchmark::State& s) {
     ForwardWalk(s, p.page40, p.table);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ColourCount/20MiB", [&p](benchmark::State& s) {
+    CountColours(s, p.page20, p.table, false, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ColourCount/with_occurrences/20MiB", [&p](benchmark::State& s) {
+    CountColours(s, p.page20, p.table, true, false);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ColourCount/all_rows_by_count/20MiB", [&p](benchmark::State& s) {
+    CountColours(s, p.page20, p.table, false, true);
   })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ConvertAll/20MiB", [&p](benchmark::State& s) {
     tintel::bench::ConvertAll(s, p.page20, p.table);

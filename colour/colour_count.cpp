@@ -1,0 +1,265 @@
+#include "colour/colour_count.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "colour/find_color.h"
+#include "colour/upper_case.h"
+#include "colour/value_walk.h"
+#include "colour/written_forms.h"
+
+namespace tintel {
+
+namespace {
+
+// A value of up to seven ASCII bytes is its own key: the upper-cased bytes from the top byte
+// down, the length in the lowest. No such key is 0, and comparing two keys as numbers compares
+// the values byte for byte. Longer or non-ASCII values (only names) carry this bit instead.
+constexpr std::uint64_t kLongKey = std::uint64_t{1} << 63;
+constexpr std::size_t kMaxPacked = 7;
+constexpr std::uint32_t kShownIsValue = 0xFFFFFFFF;
+constexpr std::size_t kStopCheckEvery = 1024;
+constexpr std::size_t kFirstSlots = std::size_t{1} << 12;
+
+std::optional<std::uint64_t> PackedKey(std::string_view value) {
+  if (value.empty() || value.size() > kMaxPacked) return std::nullopt;
+  std::uint64_t key = value.size();
+  int shift = 56;
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) return std::nullopt;
+    const unsigned char upper = (b >= 'a' && b <= 'z') ? b - ('a' - 'A') : b;
+    key |= std::uint64_t{upper} << shift;
+    shift -= 8;
+  }
+  return key;
+}
+
+// Whether a packed value passes the code test: six ASCII upper-case letters or digits.
+bool IsPackedCode(std::uint64_t key) {
+  if ((key & kLongKey) || (key & 0xFF) != kHexDigitCount) return false;
+  for (int shift = 56; shift > 8; shift -= 8) {
+    const auto c = static_cast<unsigned char>(key >> shift);
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+std::string Unpack(std::uint64_t key) {
+  std::string value(key & 0xFF, '\0');
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>(key >> (56 - 8 * i));
+  return value;
+}
+
+std::size_t SlotOf(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// PaintColor for a text that passes the code test, without its general-case copies.
+ScreenColor PaintCode(std::string_view code) {
+  const char digits[] = {'0', '0', code[4], code[5], code[2], code[3], code[0], code[1]};
+  ScreenColor value = 0;
+  for (const char c : digits) {
+    const int digit = HexValue(c);
+    if (digit < 0) break;
+    value = (value << 4) | static_cast<ScreenColor>(digit);
+  }
+  return value;
+}
+
+}  // namespace
+
+// The probe of each value is started one value ahead: its slot is fetched from memory while
+// the walk looks for the next value, so the count costs little more than the walk.
+bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_t document,
+                      const std::atomic<bool>* stop) {
+  if (slots_.empty()) slots_.resize(kFirstSlots);
+  ValueWalk walk(text, table);
+  std::optional<Selection> found = walk.Next();
+  while (found) {
+    if (stop && ++walked_ % kStopCheckEvery == 0 && stop->load(std::memory_order_relaxed))
+      return false;
+    const Selection current = *found;
+    const std::uint64_t key = KeyOf(text.substr(current.start, current.length));
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[SlotOf(key, slots_.size() - 1)], 1);
+#endif
+    found = walk.Next();
+    const std::uint32_t entry = Count(key, table, document, current.start);
+    if (keepOccurrences_) {
+      occurrences_.push_back({current.start, static_cast<std::uint32_t>(current.length), entry});
+    }
+  }
+  return true;
+}
+
+std::uint64_t ColourCount::KeyOf(std::string_view value) {
+  if (const std::optional<std::uint64_t> key = PackedKey(value)) return *key;
+  upper_.assign(value);
+  bool ascii = true;
+  for (char& c : upper_) {
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  if (!ascii) {
+    upper_ = UpperCase(value);
+    // Some characters beyond ASCII upper-case to ASCII: such a value joins the packed row.
+    if (const std::optional<std::uint64_t> key = PackedKey(upper_)) return *key;
+  }
+  return kLongKey | (std::hash<std::string_view>{}(upper_) >> 1);
+}
+
+std::uint32_t ColourCount::Count(std::uint64_t key, const ColorTable& table, std::size_t document,
+                                 std::size_t offset) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = SlotOf(key, mask);; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.key == key &&
+        (!(key & kLongKey) || longValues_[entries_[slot.entry].key & ~kLongKey] == upper_)) {
+      ++slot.count;
+      return slot.entry;
+    }
+    if (slot.key == 0) {
+      std::uint64_t entryKey = key;
+      if (key & kLongKey) {
+        entryKey = kLongKey | longValues_.size();
+        longValues_.push_back(upper_);
+      }
+      const std::uint32_t entry =
+          NewEntry(entryKey, table, document, offset, static_cast<std::uint32_t>(i));
+      slot = {key, entry, 1};
+      if (entries_.size() * 2 > slots_.size()) Grow();
+      return entry;
+    }
+  }
+}
+
+std::uint32_t ColourCount::NewEntry(std::uint64_t key, const ColorTable& table,
+                                    std::size_t document, std::size_t offset, std::uint32_t slot) {
+  std::uint32_t shown = kShownIsValue;
+  if (!IsPackedCode(key)) {
+    shown = static_cast<std::uint32_t>(shown_.size());
+    const std::string upper = (key & kLongKey) ? longValues_[key & ~kLongKey] : Unpack(key);
+    shown_.push_back(ShowBeforeColor(upper, table).value_or(BeforeColor{}));
+  }
+  entries_.push_back({key, offset, static_cast<std::uint32_t>(document), shown, slot});
+  return static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
+void ColourCount::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.key == 0) continue;
+    std::size_t i = SlotOf(slot.key, mask);
+    while (slots_[i].key != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+    entries_[slot.entry].slot = static_cast<std::uint32_t>(i);
+  }
+}
+
+std::string ColourCount::ValueOf(const Entry& entry) const {
+  if (entry.key & kLongKey) return longValues_[entry.key & ~kLongKey];
+  return Unpack(entry.key);
+}
+
+ColourRow ColourCount::Row(std::size_t i) const {
+  const Entry& e = entries_[i];
+  ColourRow row;
+  row.value = ValueOf(e);
+  row.count = slots_[e.slot].count;
+  row.first = {e.document, e.offset};
+  if (e.shown == kShownIsValue) {
+    row.code = row.value;
+    row.colour = PaintCode(row.code);
+    row.convertAllReaches = true;
+  } else {
+    row.code = shown_[e.shown].code;
+    row.colour = shown_[e.shown].colour;
+    row.convertAllReaches = row.value == NormaliseCodeText(row.code);
+  }
+  return row;
+}
+
+std::vector<ColourRow> ColourCount::Rows() const {
+  std::vector<ColourRow> rows;
+  rows.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) rows.push_back(Row(i));
+  return rows;
+}
+
+ColourTotals ColourCount::Totals() const {
+  ColourTotals totals;
+  totals.values = entries_.size();
+  std::set<std::string_view> otherCodes;
+  for (const Slot& slot : slots_) totals.occurrences += slot.count;
+  for (const Entry& e : entries_) {
+    if (e.shown == kShownIsValue) {
+      ++totals.codes;
+    } else if (!shown_[e.shown].code.empty()) {
+      otherCodes.insert(shown_[e.shown].code);
+    }
+  }
+  // A code shown for a name counts once more unless some value is written as that very code.
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::string_view code : otherCodes) {
+    bool written = false;
+    if (IsColorCode(code) && !slots_.empty()) {
+      const std::uint64_t key = *PackedKey(code);
+      for (std::size_t i = SlotOf(key, mask); slots_[i].key != 0; i = (i + 1) & mask) {
+        if (slots_[i].key == key) {
+          written = true;
+          break;
+        }
+      }
+    }
+    if (!written) ++totals.codes;
+  }
+  return totals;
+}
+
+// Packed keys compare as their values do; only names need their text.
+bool ColourCount::ValueLess(std::uint32_t a, std::uint32_t b) const {
+  const std::uint64_t ka = entries_[a].key, kb = entries_[b].key;
+  if (!(ka & kLongKey) && !(kb & kLongKey)) return ka < kb;
+  return ValueOf(entries_[a]) < ValueOf(entries_[b]);
+}
+
+std::vector<std::uint32_t> ColourCount::OrderByCount() const {
+  std::vector<std::uint32_t> order(entries_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t ca = slots_[entries_[a].slot].count, cb = slots_[entries_[b].slot].count;
+    if (ca != cb) return ca > cb;
+    return ValueLess(a, b);
+  });
+  return order;
+}
+
+std::vector<std::uint32_t> ColourCount::OrderByCode() const {
+  std::vector<std::uint32_t> order(entries_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto code = [this](std::uint32_t i) -> std::string {
+    const Entry& e = entries_[i];
+    return e.shown == kShownIsValue ? Unpack(e.key) : shown_[e.shown].code;
+  };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Entry &ea = entries_[a], &eb = entries_[b];
+    if (ea.shown == kShownIsValue && eb.shown == kShownIsValue) return ea.key < eb.key;
+    const std::string ca = code(a), cb = code(b);
+    if (ca != cb) return ca < cb;
+    return ValueLess(a, b);
+  });
+  return order;
+}
+
+}  // namespace tintel

@@ -1,0 +1,187 @@
+// The count of colours: every value the walk selects, one row per written value upper-cased,
+// with what the palette would show for it and whether convert-all reaches it.
+
+#include "colour/colour_count.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "colour/memory_source_view.h"
+#include "tests/colour/reference/find_reference.h"
+#include "tests/colour/reference/random_documents.h"
+#include "tests/colour/search_cases.h"
+
+namespace tintel::testing {
+namespace {
+
+// A row as "VALUE CODE COUNT @FIRST" with " all" when convert-all reaches it.
+std::string Describe(const ColourRow& row) {
+  std::string s = row.value + " " + row.code + " " + std::to_string(row.count) + " @" +
+                  std::to_string(row.first.offset);
+  if (row.convertAllReaches) s += " all";
+  return s;
+}
+
+std::vector<std::string> DescribeRows(const ColourCount& count) {
+  std::vector<std::string> described;
+  for (const ColourRow& row : count.Rows()) described.push_back(Describe(row));
+  return described;
+}
+
+TEST(ColourCount, GroupsTheWalkedValuesByTheirUpperCasedText) {
+  const struct {
+    const char* text;
+    std::vector<std::string> rows;  // in the order of their first occurrence
+    std::size_t codes;
+  } cases[] = {
+      {"", {}, 0},
+      {"no colour here", {}, 0},
+      // Bare, "#" and quoted forms of one code are one row; the name of that code another,
+      // which convert-all from FF0000 does not reach.
+      {"<font color=red>a</font><td bgcolor=\"#ff0000\" color=FF0000 color=\"ff0000\" color=RED",
+       {"RED FF0000 2 @12", "FF0000 FF0000 3 @38 all"},
+       1},
+      // A name that is the start of a longer one, earlier in the table: the walk selects the
+      // shorter name, so the longer one is never counted.
+      {"color=blueviolet color=blue color=BlueViolet", {"BLUE 0000FF 3 @6"}, 1},
+      // A six-letter name is shown as itself, so convert-all reaches it.
+      {"color=silver color=#c0c0c0", {"SILVER SILVER 1 @6 all", "C0C0C0 C0C0C0 1 @20 all"}, 2},
+      {"color=\"#FFffff\" color=white color=WHITE",
+       {"FFFFFF FFFFFF 1 @8 all", "WHITE FFFFFF 2 @22"},
+       1},
+      // Values the walk skips: a COLOR behind another before its value, a COLOR inside the
+      // last value, a table name with a lower-case letter, and an entry without a colon.
+      {"color=color=ff0000 color=#abcdef color=x",
+       {"FF0000 FF0000 1 @12 all", "ABCDEF ABCDEF 1 @26 all"},
+       2},
+      {"color=lime color=nocolon color=navy", {"NAVY 000080 1 @31"}, 1},
+  };
+  for (const auto& c : cases) {
+    ColourCount count;
+    EXPECT_TRUE(count.Add(c.text, ExampleTable()));
+    EXPECT_EQ(DescribeRows(count), c.rows) << c.text;
+    const ColourTotals totals = count.Totals();
+    EXPECT_EQ(totals.codes, c.codes) << c.text;
+    EXPECT_EQ(totals.values, c.rows.size()) << c.text;
+  }
+}
+
+TEST(ColourCount, ShowsTheSwatchAsTheBeforeColourWould) {
+  ColourCount count;
+  count.Add("color=silver color=#0a0b0c color=navy color=blueviolet", ExampleTable());
+  for (const ColourRow& row : count.Rows()) {
+    const std::optional<BeforeColor> shown = ShowBeforeColor(row.value, ExampleTable());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(row.code, shown->code);
+    EXPECT_EQ(row.colour, shown->colour) << row.value;
+  }
+}
+
+TEST(ColourCount, AddsSeveralDocumentsAndSortsTheRows) {
+  ColourCount count;
+  count.Add("color=navy color=ff0000 color=blue", ExampleTable(), 0);
+  count.Add("color=red color=#FF0000 color=white color=red color=0000ff", ExampleTable(), 1);
+  auto describe = [&](const std::vector<std::uint32_t>& order) {
+    std::vector<std::string> described;
+    for (const std::uint32_t i : order) {
+      const ColourRow row = count.Row(i);
+      EXPECT_EQ(count.CountOf(i), row.count);
+      described.push_back(Describe(row) + " in " + std::to_string(row.first.document));
+    }
+    return described;
+  };
+  EXPECT_EQ(describe(count.OrderByCount()),
+            (std::vector<std::string>{"FF0000 FF0000 2 @17 all in 0", "RED FF0000 2 @6 in 1",
+                                      "0000FF 0000FF 1 @52 all in 1", "BLUE 0000FF 1 @30 in 0",
+                                      "NAVY 000080 1 @6 in 0", "WHITE FFFFFF 1 @30 in 1"}));
+  EXPECT_EQ(describe(count.OrderByCode()),
+            (std::vector<std::string>{"NAVY 000080 1 @6 in 0", "0000FF 0000FF 1 @52 all in 1",
+                                      "BLUE 0000FF 1 @30 in 0", "FF0000 FF0000 2 @17 all in 0",
+                                      "RED FF0000 2 @6 in 1", "WHITE FFFFFF 1 @30 in 1"}));
+  EXPECT_EQ(count.Totals().codes, 4u);
+  EXPECT_EQ(count.Totals().occurrences, 8u);
+}
+
+TEST(ColourCount, StopsWhenAsked) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "color=red ";
+  std::atomic<bool> stop = true;
+  ColourCount count;
+  EXPECT_FALSE(count.Add(text, ExampleTable(), 0, &stop));
+  stop = false;
+  ColourCount whole;
+  EXPECT_TRUE(whole.Add(text, ExampleTable(), 0, &stop));
+  EXPECT_EQ(whole.Totals().occurrences, 5000u);
+}
+
+// The values repeated presses of the literal search select, until the selection stays.
+std::vector<Selection> PressNextUntilItStays(const std::string& text, const ColorTable& table) {
+  std::vector<Selection> values;
+  MemorySourceView view(text);
+  for (;;) {
+    const Selection before{view.SelStart(), view.SelLength()};
+    RefFindNextColor(view, table);
+    const Selection after{view.SelStart(), view.SelLength()};
+    if (after == before) return values;
+    values.push_back(after);
+  }
+}
+
+TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
+  constexpr std::uint32_t kSeed = 0x5c07;
+  RandomDocuments random(kSeed);
+  for (int n = 0; n < 5000; ++n) {
+    const RandomCase c = random.Next();
+    const std::vector<Selection> walked = PressNextUntilItStays(c.text, c.table);
+
+    // The literal count: each value upper-cased whole, as the reference does it, counted in
+    // a map; shown and compared as the palette and convert-all do.
+    std::vector<std::string> order;
+    std::map<std::string, ColourRow> expected;
+    std::vector<std::uint32_t> rowOfValue;
+    for (const Selection& v : walked) {
+      const std::string value = c.text.substr(v.start, v.length);
+      const std::string upper = RefUpperCaseText(value);
+      auto [it, added] = expected.try_emplace(upper);
+      if (added) {
+        order.push_back(upper);
+        const BeforeColor shown = ShowBeforeColor(value, c.table).value_or(BeforeColor{});
+        it->second = {upper, shown.code,   shown.colour,
+                      0,     {0, v.start}, NormaliseCodeText(shown.code) == upper};
+      }
+      ++it->second.count;
+      rowOfValue.push_back(
+          static_cast<std::uint32_t>(std::find(order.begin(), order.end(), upper) - order.begin()));
+    }
+    std::set<std::string> codes;
+    std::vector<std::string> want;
+    for (const std::string& value : order) {
+      want.push_back(Describe(expected[value]) + " " + std::to_string(expected[value].colour));
+      if (!expected[value].code.empty()) codes.insert(expected[value].code);
+    }
+
+    ColourCount count(true);
+    ASSERT_TRUE(count.Add(c.text, c.table));
+    std::vector<std::string> got;
+    for (const ColourRow& row : count.Rows()) {
+      got.push_back(Describe(row) + " " + std::to_string(row.colour));
+    }
+    ASSERT_EQ(got, want) << "seed " << kSeed << ", case " << n << ": " << c.text;
+    ASSERT_EQ(count.Totals().codes, codes.size()) << "case " << n << ": " << c.text;
+    ASSERT_EQ(count.Totals().occurrences, walked.size());
+    ASSERT_EQ(count.Occurrences().size(), walked.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      const ValueOccurrence& o = count.Occurrences()[i];
+      ASSERT_EQ((Selection{o.offset, o.length}), walked[i]) << "case " << n;
+      ASSERT_EQ(o.row, rowOfValue[i]) << "case " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
