@@ -45,13 +45,14 @@ constexpr Qt::WindowFlags kPaletteFlags =
 
 }  // namespace
 
-frmTool::frmTool(std::filesystem::path programFolder, Desktop& desktop, BrowserFactory browsers)
+frmTool::frmTool(std::filesystem::path programFolder, tintel::Desktop& desktop,
+                 BrowserFactory browsers)
     : QMainWindow(nullptr, kPaletteFlags),
       programFolder_(std::move(programFolder)),
       desktop_(desktop),
-      Settings_(programFolder_),
-      CodePage_(ChooseDocumentCodePage(Settings_, std::cerr)),
-      Preview_(OrNoBrowser(std::move(browsers))),
+      settings_(programFolder_),
+      codePage_(ChooseDocumentCodePage(settings_, std::cerr)),
+      preview_(OrNoBrowser(std::move(browsers))),
       shutDown_([] { QCoreApplication::exit(0); }) {
   setObjectName(QStringLiteral("frmTool"));
   setWindowTitle(QStringLiteral("tintel"));
@@ -172,13 +173,13 @@ void frmTool::Connect() {
 }
 
 void frmTool::Form_Load() {
-  Preview_.Clear();
+  preview_.Clear();
 
   if (const FileResult read = LoadColorTable(programFolder_ / "color_table.txt", ColorTable_);
       !read.ok)
     std::cerr << messages::kProgramPrefix << messages::WithoutColorTable(read.error) << '\n';
 
-  const PaletteTexts texts = ReadPaletteTexts(Settings_);
+  const PaletteTexts texts = ReadPaletteTexts(settings_);
   auto* watcher = new FrameWatcher(*this, [this, texts] {
     const PrimaryScreen screen;
     const PointTwips at = PlacePalette(texts, screen.Size(), screen.OuterSize(*this));
@@ -202,7 +203,7 @@ void frmTool::closeEvent(QCloseEvent* event) {
   if (closing_) return;  // a close already under way ends the mutual closing
   closing_ = true;
   ShutDown::Step step(shutDown_);
-  WritePalettePosition(Settings_, PrimaryScreen().OuterPosition(*this));
+  WritePalettePosition(settings_, PrimaryScreen().OuterPosition(*this));
   CloseAbout();
   frmWWW_->close();
 }

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "app/shut_down.h"
+#include "browser/browser.h"
+#include "browser/preview.h"
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
-#include "browser/browser.h"
 #include "files/code_page.h"
-#include "browser/preview.h"
 #include "files/settings.h"
 
 class QAction;
@@ -40,7 +40,8 @@ class frmTool : public QMainWindow {
  public:
   // programFolder holds color_table.txt, tintel.ini and preview.html. browsers makes the
   // preview's browser; an empty one makes none.
-  frmTool(std::filesystem::path programFolder, Desktop& desktop, BrowserFactory browsers = {});
+  frmTool(std::filesystem::path programFolder, tintel::Desktop& desktop,
+          BrowserFactory browsers = {});
   ~frmTool() override;
 
   // The palette's load step, then the palette shown: Browser cleared, colour table loaded,
@@ -65,14 +66,16 @@ class frmTool : public QMainWindow {
   TxtSrc& txtSRC();
   frmWWW& Source() { return *frmWWW_; }
   frm_Version* About() const;  // nullptr while the about box is not open
-  Desktop& desktop() { return desktop_; }
+  // Accessors are named after what they give; where that is also a type's name, the type is
+  // written in full.
+  tintel::Desktop& Desktop() { return desktop_; }
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
-  const Settings& settings() const { return Settings_; }
-  const CodePage& DocumentCodePage() const { return CodePage_; }
-  const ColorTable& colorTable() const { return ColorTable_; }
-  Conversion& conversion() { return Conversion_; }
-  Preview& preview() { return Preview_; }
-  ShutDown& shutDown() { return shutDown_; }
+  const tintel::Settings& Settings() const { return settings_; }
+  const CodePage& DocumentCodePage() const { return codePage_; }
+  const tintel::ColorTable& ColorTable() const { return ColorTable_; }
+  tintel::Conversion& Conversion() { return conversion_; }
+  tintel::Preview& Preview() { return preview_; }
+  tintel::ShutDown& ShutDown() { return shutDown_; }
 
   // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
   ScreenColor ForeColor() const;
@@ -126,16 +129,15 @@ class frmTool : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void Connect();
-  void PlacePaletteWindow();
 
   std::filesystem::path programFolder_;
-  Desktop& desktop_;
-  Settings Settings_;
-  CodePage CodePage_;
-  ColorTable ColorTable_;
-  Conversion Conversion_;
-  Preview Preview_;
-  ShutDown shutDown_;
+  tintel::Desktop& desktop_;
+  tintel::Settings settings_;
+  CodePage codePage_;
+  tintel::ColorTable ColorTable_;
+  tintel::Conversion conversion_;
+  tintel::Preview preview_;
+  tintel::ShutDown shutDown_;
   bool closing_ = false;
 
   std::unique_ptr<frmWWW> frmWWW_;

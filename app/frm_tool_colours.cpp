@@ -66,12 +66,12 @@ void frmTool::cmdConvert_Click() {
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
   if (!convertAll) {
-    ShowEffectsOnPalette(*this, Conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
+    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
     return;
   }
   // A long run shows how far it is and takes no other command until it has ended.
   ConvertProgress progress(this);
-  const PaletteEffects effects = Conversion_.Convert(
+  const PaletteEffects effects = conversion_.Convert(
       txtSRC(), after, before, true, ColorTable_,
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
@@ -79,7 +79,7 @@ void frmTool::cmdConvert_Click() {
 }
 
 void frmTool::cmdUndo_Click() {
-  ShowEffectsOnPalette(*this, Conversion_.Undo(txtSRC(), ColorTable_));
+  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
 }
 
 void frmTool::cPicA_DblClick() {

@@ -68,7 +68,7 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
 void Open(frmTool& tool, const QString& path, QWidget* owner) {
   const FileResult read = ReadDocument(path, tool.DocumentCodePage(), tool.txtSRC());
   if (!read.ok) {
-    tool.desktop().ShowMessage(owner, ToMessage(read.error));
+    tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;
   }
   tool.Source().setWindowTitle(path);
@@ -79,7 +79,7 @@ void Open(frmTool& tool, const QString& path, QWidget* owner) {
   tool.txtA->clear();
   tool.cPicA->SetButtonFace();
   tool.cmdUndo->setEnabled(false);
-  tool.conversion().Clear();
+  tool.Conversion().Clear();
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are.
@@ -90,11 +90,11 @@ void WriteDocument(frmTool& tool, const QString& path) {
   const std::optional<std::string_view> bytes =
       EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
   if (!bytes) {
-    tool.desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
+    tool.Desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
     return;
   }
   const FileResult written = WriteWholeFile(file, *bytes);
-  if (!written.ok) tool.desktop().ShowMessage(&tool, ToMessage(written.error));
+  if (!written.ok) tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
 }
 
 }  // namespace
@@ -140,12 +140,12 @@ void frmTool::cmdWWW_Click() {
   const std::filesystem::path previewFile = PreviewPath(programFolder_);
   std::string storage;
   std::string problem;
-  const std::optional<std::string_view> bytes = EncodedText(CodePage_, txtSRC(), storage, problem);
+  const std::optional<std::string_view> bytes = EncodedText(codePage_, txtSRC(), storage, problem);
   if (!bytes) {
     desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, problem)));
     return;
   }
-  const FileResult shown = Preview_.Show(previewFile, *bytes);
+  const FileResult shown = preview_.Show(previewFile, *bytes);
   if (!shown.ok) desktop_.ShowMessage(this, ToMessage(shown.error));
 }
 

@@ -39,7 +39,7 @@ QSize frmWWW::DesignedClientSize() {
 }
 
 void frmWWW::Form_Load() {
-  const SourceTexts texts = ReadSourceTexts(palette_.settings());
+  const SourceTexts texts = ReadSourceTexts(palette_.Settings());
   frameWatcher_ = new FrameWatcher(*this, [this, texts] { Place(texts); });
   frameWatcher_->Place();
   show();
@@ -88,11 +88,11 @@ void frmWWW::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;  // a close already under way ends the mutual closing
   closing_ = true;
-  ShutDown::Step step(palette_.shutDown());
+  ShutDown::Step step(palette_.ShutDown());
   palette_.CloseAbout();
   palette_.close();
   const PrimaryScreen screen;
-  WriteSourceGeometry(palette_.settings(), screen.OuterPosition(*this), screen.OuterSize(*this));
+  WriteSourceGeometry(palette_.Settings(), screen.OuterPosition(*this), screen.OuterSize(*this));
 }
 
 void frmWWW::txtSRC_MouseDown(Qt::MouseButton button) {

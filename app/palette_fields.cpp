@@ -14,7 +14,7 @@
 namespace tintel {
 
 void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
-  const std::optional<BeforeColor> shown = ShowBeforeColor(found, palette.colorTable());
+  const std::optional<BeforeColor> shown = ShowBeforeColor(found, palette.ColorTable());
   if (!shown) return;
   palette.txtB->setText(QString::fromStdString(shown->code));
   palette.cPicB->SetColour(shown->colour);
@@ -23,7 +23,7 @@ void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
 void ShowEffectsOnPalette(frmTool& palette, const PaletteEffects& effects) {
   if (effects.undoEnabled) palette.cmdUndo->setEnabled(*effects.undoEnabled);
   if (effects.invalidCode)
-    palette.desktop().ShowMessage(&palette, QString::fromUtf8(messages::kWrongAfterColour));
+    palette.Desktop().ShowMessage(&palette, QString::fromUtf8(messages::kWrongAfterColour));
   if (effects.afterColour) palette.cPicA->SetColour(*effects.afterColour);
   if (effects.beforeText) palette.txtB->setText(QString::fromStdString(*effects.beforeText));
   if (effects.beforeColour) palette.cPicB->SetColour(*effects.beforeColour);

@@ -12,6 +12,7 @@
 
 #include "app/file_dialogs.h"
 
+namespace tintel::testing {
 namespace {
 
 const QStringList kFilterLabels = {QStringLiteral("HTMLﾌｧｲﾙ (*.htm*)"),
@@ -33,8 +34,6 @@ QStringList Listed(QFileDialog& dialog, const QString& folder, int index) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-}  // namespace
 
 class DocumentsDialogsTest : public QObject {
   Q_OBJECT
@@ -97,5 +96,8 @@ void DocumentsDialogsTest::filtersShowTheirLabelsAndMatchAsTheySay() {
   }
 }
 
-QTEST_MAIN(DocumentsDialogsTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::DocumentsDialogsTest)
 #include "documents_dialogs_test.moc"

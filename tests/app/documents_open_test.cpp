@@ -8,13 +8,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include "tests/app/documents_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::testing::Capture;
-using tintel::testing::DocumentState;
-using tintel::testing::Palette;
-using tintel::testing::ToBytes;
-
+namespace tintel::testing {
 namespace {
 
 const QByteArray kFirst = "<body bgcolor=\"#ffffff\">\r\n<p>first</p>\r\n</body>\r\n";
@@ -33,8 +29,6 @@ void DropOnSource(tintel::frmTool& tool, QMimeData& data) {
   QApplication::sendEvent(target, &drop);
 }
 
-}  // namespace
-
 class DocumentsOpenTest : public QObject {
   Q_OBJECT
 
@@ -52,26 +46,27 @@ class DocumentsOpenTest : public QObject {
 };
 
 void DocumentsOpenTest::openLoadsTheFileAndResetsThePalette() {
-  Palette palette;
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("first.html"), kFirst));
-  const DocumentState busy = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.OpenWithBusyPalette(folder.Write(QStringLiteral("first.html"), kFirst));
+  const DocumentState busy = Capture(w.Palette());
   QVERIFY(!busy.undoText.empty());  // the conversion took its snapshot
   QVERIFY(busy.selLength > 0);
 
-  const QString second = palette.Write(QStringLiteral("second.html"), kSecond);
-  palette.Open(second);
+  const QString second = folder.Write(QStringLiteral("second.html"), kSecond);
+  w.Open(second);
 
-  QCOMPARE(palette.desktop.openDialogs, 2);
-  QCOMPARE(palette.desktop.messages, QStringList());
+  QCOMPARE(w.desktop.openDialogs, 2);
+  QCOMPARE(w.desktop.messages, QStringList());
   DocumentState expected;
   expected.caption = second;
   expected.text = kSecond;
   expected.selStart = 0;
   expected.selLength = 0;
   expected.cPicBButtonFace = true;
-  expected.cPicB = palette.tool->cPicB->Colour();
+  expected.cPicB = w.Palette().cPicB->Colour();
   expected.cPicAButtonFace = true;
-  expected.cPicA = palette.tool->cPicA->Colour();
+  expected.cPicA = w.Palette().cPicA->Colour();
   expected.undoEnabled = false;
   expected.undoText.clear();
   expected.undoSelStart = -1;
@@ -79,31 +74,33 @@ void DocumentsOpenTest::openLoadsTheFileAndResetsThePalette() {
   // Not part of the reset.
   expected.chkALL = busy.chkALL;
   expected.clickPos = busy.clickPos;
-  QCOMPARE(Capture(*palette.tool), expected);
+  QCOMPARE(Capture(w.Palette()), expected);
   // The load is no edit: the box has nothing to undo.
-  QVERIFY(!palette.tool->txtSRC().isUndoAvailable());
+  QVERIFY(!w.Palette().txtSRC().isUndoAvailable());
 }
 
 void DocumentsOpenTest::cancelledDialogChangesNothing() {
-  Palette palette;
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("first.html"), kFirst));
-  const DocumentState before = Capture(*palette.tool);
-  palette.tool->mOpen_Click();  // no reply queued: the user cancels
-  QCOMPARE(palette.desktop.openDialogs, 2);
-  QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(palette.desktop.messages, QStringList());
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.OpenWithBusyPalette(folder.Write(QStringLiteral("first.html"), kFirst));
+  const DocumentState before = Capture(w.Palette());
+  w.Palette().mOpen_Click();  // no reply queued: the user cancels
+  QCOMPARE(w.desktop.openDialogs, 2);
+  QCOMPARE(Capture(w.Palette()), before);
+  QCOMPARE(w.desktop.messages, QStringList());
 }
 
 void DocumentsOpenTest::emptyFileLoadsAsEmptyText() {
-  Palette palette;
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("first.html"), kFirst));
-  const QString empty = palette.Write(QStringLiteral("empty.html"), QByteArray());
-  palette.Open(empty);
-  QCOMPARE(palette.tool->Source().windowTitle(), empty);
-  QCOMPARE(palette.tool->txtSRC().Text(), std::string_view());
-  QVERIFY(!palette.tool->cmdUndo->isEnabled());
-  QVERIFY(palette.tool->txtB->text().isEmpty());
-  QVERIFY(palette.tool->conversion().UndoText().empty());
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.OpenWithBusyPalette(folder.Write(QStringLiteral("first.html"), kFirst));
+  const QString empty = folder.Write(QStringLiteral("empty.html"), QByteArray());
+  w.Open(empty);
+  QCOMPARE(w.Palette().Source().windowTitle(), empty);
+  QCOMPARE(w.Palette().txtSRC().Text(), std::string_view());
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+  QVERIFY(w.Palette().txtB->text().isEmpty());
+  QVERIFY(w.Palette().Conversion().UndoText().empty());
 }
 
 void DocumentsOpenTest::failedLoadChangesNothing_data() {
@@ -123,27 +120,27 @@ void DocumentsOpenTest::failedLoadChangesNothing() {
   QFETCH(QString, name);
   QFETCH(bool, dropped);
   QFETCH(bool, withDocument);
-  Palette palette;
-  palette.tool->Source().show();
-  QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("folder")));
-  const QString first = palette.Write(QStringLiteral("first.html"), kFirst);
-  if (withDocument) palette.OpenWithBusyPalette(first);
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  QVERIFY(QDir(folder.Path()).mkpath(QStringLiteral("folder")));
+  const QString first = folder.Write(QStringLiteral("first.html"), kFirst);
+  if (withDocument) w.OpenWithBusyPalette(first);
+  const DocumentState before = Capture(w.Palette());
 
-  const QString path = palette.Path(name);
+  const QString path = folder.FilePath(name);
   if (dropped) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
-    DropOnSource(*palette.tool, data);
+    DropOnSource(w.Palette(), data);
   } else {
-    palette.Open(path);
+    w.Open(path);
   }
 
-  QCOMPARE(palette.desktop.messages.size(), 1);
-  QVERIFY2(palette.desktop.messages.first().contains(path),
-           qPrintable(palette.desktop.messages.first()));
-  QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(palette.tool->Source().windowTitle(), withDocument ? first : QStringLiteral("tintel"));
+  QCOMPARE(w.desktop.messages.size(), 1);
+  QVERIFY2(w.desktop.messages.first().contains(path), qPrintable(w.desktop.messages.first()));
+  QCOMPARE(Capture(w.Palette()), before);
+  QCOMPARE(w.Palette().Source().windowTitle(), withDocument ? first : QStringLiteral("tintel"));
 }
 
 void DocumentsOpenTest::dropLoadsTheFirstLocalFile_data() {
@@ -158,28 +155,29 @@ void DocumentsOpenTest::dropLoadsTheFirstLocalFile_data() {
 void DocumentsOpenTest::dropLoadsTheFirstLocalFile() {
   QFETCH(QStringList, names);
   QFETCH(QString, loaded);
-  Palette palette;
-  palette.tool->Source().show();
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("first.html"), kFirst));
-  const DocumentState busy = Capture(*palette.tool);
-  palette.Write(QStringLiteral("second.html"), kSecond);
-  palette.Write(QStringLiteral("third.html"), "third");
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  w.OpenWithBusyPalette(folder.Write(QStringLiteral("first.html"), kFirst));
+  const DocumentState busy = Capture(w.Palette());
+  folder.Write(QStringLiteral("second.html"), kSecond);
+  folder.Write(QStringLiteral("third.html"), "third");
 
   QList<QUrl> urls;
   for (const QString& name : names) {
     urls.append(name == "*" ? QUrl(QStringLiteral("https://example.com/page.html"))
-                            : QUrl::fromLocalFile(palette.Path(name)));
+                            : QUrl::fromLocalFile(folder.FilePath(name)));
   }
   QMimeData data;
   data.setUrls(urls);
   data.setText(QStringLiteral("not inserted"));
-  DropOnSource(*palette.tool, data);
+  DropOnSource(w.Palette(), data);
 
-  QCOMPARE(palette.desktop.messages, QStringList());
-  const QString path = palette.Path(loaded);
-  QCOMPARE(palette.tool->Source().windowTitle(), path);
-  QCOMPARE(ToBytes(palette.tool->txtSRC().Text()), tintel::testing::ReadBytes(path));
-  const DocumentState after = Capture(*palette.tool);
+  QCOMPARE(w.desktop.messages, QStringList());
+  const QString path = folder.FilePath(loaded);
+  QCOMPARE(w.Palette().Source().windowTitle(), path);
+  QCOMPARE(ToBytes(w.Palette().txtSRC().Text()), ReadBytes(path));
+  const DocumentState after = Capture(w.Palette());
   QCOMPARE(after.selStart, 0u);
   QCOMPARE(after.selLength, 0u);
   QVERIFY(after.txtB.isEmpty() && after.txtA.isEmpty());
@@ -197,36 +195,40 @@ void DocumentsOpenTest::dropWithoutFilesIsIgnored_data() {
 
 void DocumentsOpenTest::dropWithoutFilesIsIgnored() {
   QFETCH(bool, withDocument);
-  Palette palette;
-  palette.tool->Source().show();
-  if (withDocument)
-    palette.OpenWithBusyPalette(palette.Write(QStringLiteral("first.html"), kFirst));
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  if (withDocument) w.OpenWithBusyPalette(folder.Write(QStringLiteral("first.html"), kFirst));
+  const DocumentState before = Capture(w.Palette());
 
   QMimeData text;
   text.setText(QStringLiteral("dragged text"));
-  DropOnSource(*palette.tool, text);
+  DropOnSource(w.Palette(), text);
   QMimeData web;
   web.setUrls({QUrl(QStringLiteral("https://example.com/page.html"))});
-  DropOnSource(*palette.tool, web);
+  DropOnSource(w.Palette(), web);
 
-  QCOMPARE(palette.desktop.messages, QStringList());
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(Capture(w.Palette()), before);
 }
 
 void DocumentsOpenTest::relativeDroppedPathBecomesFullPath() {
   // As the command line passes it: relative to the working folder.
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("second.html"), kSecond);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("second.html"), kSecond);
   const QString workingFolder = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(palette.folder.path()));
+  QVERIFY(QDir::setCurrent(folder.Path()));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QStringLiteral("second.html"))});
-  palette.tool->OpenDroppedFile(&data);
+  w.Palette().OpenDroppedFile(&data);
   QDir::setCurrent(workingFolder);
-  QCOMPARE(palette.desktop.messages, QStringList());
-  QCOMPARE(palette.tool->Source().windowTitle(), path);
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(w.Palette().Source().windowTitle(), path);
 }
 
-QTEST_MAIN(DocumentsOpenTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::DocumentsOpenTest)
 #include "documents_open_test.moc"

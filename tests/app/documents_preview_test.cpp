@@ -10,15 +10,9 @@
 
 #include "browser/browser.h"
 #include "browser/preview.h"
-#include "tests/app/documents_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::testing::Capture;
-using tintel::testing::DocumentState;
-using tintel::testing::kNoDocument;
-using tintel::testing::kSmallPage;
-using tintel::testing::Palette;
-using tintel::testing::ReadBytes;
-
+namespace tintel::testing {
 namespace {
 
 // What the browsers were asked, in order; "new" for each one created.
@@ -57,8 +51,6 @@ tintel::BrowserFactory Recording(BrowserLog& log) {
 
 using Calls = std::vector<std::string>;
 
-}  // namespace
-
 class DocumentsPreviewTest : public QObject {
   Q_OBJECT
 
@@ -73,99 +65,108 @@ class DocumentsPreviewTest : public QObject {
 
 void DocumentsPreviewTest::noDocumentWritesNothing() {
   BrowserLog log;
-  Palette palette("UTF-8", Recording(log));
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages, QStringList{kNoDocument});
-  QVERIFY(!QFileInfo::exists(palette.Path(QStringLiteral("preview.html"))));
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList{kNoDocument});
+  QVERIFY(!QFileInfo::exists(folder.FilePath(QStringLiteral("preview.html"))));
   QCOMPARE(log.calls, Calls{});
 }
 
 void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
   BrowserLog log;
-  Palette palette("UTF-8", Recording(log));
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(*palette.tool);
-  const QString preview = palette.Path(QStringLiteral("preview.html"));
-  const std::string previewPath = tintel::PreviewPath(palette.tool->ProgramFolder()).string();
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.OpenWithBusyPalette(path);
+  const DocumentState before = Capture(w.Palette());
+  const QString preview = folder.FilePath(QStringLiteral("preview.html"));
+  const std::string previewPath = tintel::PreviewPath(w.Palette().ProgramFolder()).string();
   QCOMPARE(QString::fromStdString(previewPath), preview);
 
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(preview), before.text);
   QCOMPARE(log.calls, (Calls{"new", "Navigate " + previewPath, "Visible"}));
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(Capture(w.Palette()), before);
   QCOMPARE(ReadBytes(path), kSmallPage);  // the document's own file is never written
 
   // A shorter text replaces the preview whole, and the same browser is sent there again.
-  tintel::TxtSrc& box = palette.tool->txtSRC();
+  tintel::TxtSrc& box = w.Palette().txtSRC();
   box.SetSelStart(box.Text().find("lightgoldenrodyellow"));
   box.SetSelLength(20);
   box.SetSelText("FAFAD2");
-  const DocumentState edited = Capture(*palette.tool);
+  const DocumentState edited = Capture(w.Palette());
   log.calls.clear();
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(preview), edited.text);
   QCOMPARE(log.calls, (Calls{"Navigate " + previewPath, "Navigate " + previewPath, "Refresh"}));
-  QCOMPARE(Capture(*palette.tool), edited);
+  QCOMPARE(Capture(w.Palette()), edited);
   QCOMPARE(ReadBytes(path), kSmallPage);
 }
 
 void DocumentsPreviewTest::previewIsInTheDocumentCodePage() {
   BrowserLog log;
-  Palette palette("CP932", Recording(log));
-  const QByteArray cp932 = tintel::testing::FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
-  palette.Open(palette.Write(QStringLiteral("page.html"), cp932));
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());
-  QCOMPARE(ReadBytes(palette.Path(QStringLiteral("preview.html"))), cp932);
+  ProgramFolder folder({.settings = EncodingSettings("CP932")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  const QByteArray cp932 = FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
+  w.Open(folder.Write(QStringLiteral("page.html"), cp932));
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))), cp932);
 }
 
 void DocumentsPreviewTest::noBrowserStillWritesTheFile() {
   BrowserLog log;
   log.canCreate = false;
-  Palette palette("UTF-8", Recording(log));
-  palette.Open(palette.Write(QStringLiteral("page.html"), kSmallPage));
-  palette.tool->cmdWWW_Click();
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());  // a browser failure is never told
-  QCOMPARE(ReadBytes(palette.Path(QStringLiteral("preview.html"))), kSmallPage);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  w.Open(folder.Write(QStringLiteral("page.html"), kSmallPage));
+  w.Palette().cmdWWW_Click();
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList());  // a browser failure is never told
+  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))), kSmallPage);
   QCOMPARE(log.calls, (Calls{"new", "new"}));  // each preview tries again
 }
 
 void DocumentsPreviewTest::unwritablePreviewFileIsReported() {
   // A folder where the preview file should be: root cannot write there either.
   BrowserLog log;
-  Palette palette("UTF-8", Recording(log));
-  QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("preview.html/inside")));
-  palette.OpenWithBusyPalette(palette.Write(QStringLiteral("page.html"), kSmallPage));
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  QVERIFY(QDir(folder.Path()).mkpath(QStringLiteral("preview.html/inside")));
+  w.OpenWithBusyPalette(folder.Write(QStringLiteral("page.html"), kSmallPage));
+  const DocumentState before = Capture(w.Palette());
 
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages.size(), 1);
-  QVERIFY2(palette.desktop.messages.first().contains(palette.Path(QStringLiteral("preview.html"))),
-           qPrintable(palette.desktop.messages.first()));
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages.size(), 1);
+  QVERIFY2(w.desktop.messages.first().contains(folder.FilePath(QStringLiteral("preview.html"))),
+           qPrintable(w.desktop.messages.first()));
   QCOMPARE(log.calls, Calls{});  // no browser step runs
-  QCOMPARE(Capture(*palette.tool), before);
-  QVERIFY(QFileInfo::exists(palette.Path(QStringLiteral("preview.html/inside"))));
+  QCOMPARE(Capture(w.Palette()), before);
+  QVERIFY(QFileInfo::exists(folder.FilePath(QStringLiteral("preview.html/inside"))));
 }
 
 void DocumentsPreviewTest::characterTheCodePageCannotWriteIsReported() {
   BrowserLog log;
-  Palette palette("CP932", Recording(log));
-  const QString preview = palette.Write(QStringLiteral("preview.html"), "old preview");
-  palette.Open(palette.Write(QStringLiteral("page.html"), "<p>x</p>"));
-  palette.tool->txtSRC().SetSelText("😀");
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("CP932")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  const QString preview = folder.Write(QStringLiteral("preview.html"), "old preview");
+  w.Open(folder.Write(QStringLiteral("page.html"), "<p>x</p>"));
+  w.Palette().txtSRC().SetSelText("😀");
+  const DocumentState before = Capture(w.Palette());
 
-  palette.tool->cmdWWW_Click();
-  QCOMPARE(palette.desktop.messages.size(), 1);
-  QVERIFY(palette.desktop.messages.first().contains(QStringLiteral("😀")));
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages.size(), 1);
+  QVERIFY(w.desktop.messages.first().contains(QStringLiteral("😀")));
   QCOMPARE(log.calls, Calls{});
   QCOMPARE(ReadBytes(preview), QByteArray("old preview"));
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(Capture(w.Palette()), before);
 }
 
-QTEST_MAIN(DocumentsPreviewTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::DocumentsPreviewTest)
 #include "documents_preview_test.moc"

@@ -3,12 +3,10 @@
 
 #include <QTest>
 
-#include "tests/app/documents_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::testing::FixtureBytes;
-using tintel::testing::Palette;
-using tintel::testing::ReadBytes;
-using tintel::testing::ToBytes;
+namespace tintel::testing {
+namespace {
 
 class DocumentsRoundTripTest : public QObject {
   Q_OBJECT
@@ -56,28 +54,32 @@ void DocumentsRoundTripTest::loadThenSaveGivesTheSameBytes() {
   const QByteArray original = FixtureBytes(fixture);
   QVERIFY(!original.isEmpty());
 
-  Palette palette(encoding.constData());
-  QCOMPARE(QByteArray::fromStdString(palette.tool->DocumentCodePage().Name()), encoding);
-  const QString path = palette.Write(QStringLiteral("page.html"), original);
-  palette.Open(path);
-  QCOMPARE(palette.desktop.messages, QStringList());
-  QCOMPARE(palette.tool->Source().windowTitle(), path);
-  QCOMPARE(palette.tool->txtSRC().SelStart(), 0u);
-  QCOMPARE(palette.tool->txtSRC().SelLength(), 0u);
+  ProgramFolder folder({.settings = EncodingSettings(encoding.constData())});
+  AppWindows w(folder, Start::Built);
+  QCOMPARE(QByteArray::fromStdString(w.Palette().DocumentCodePage().Name()), encoding);
+  const QString path = folder.Write(QStringLiteral("page.html"), original);
+  w.Open(path);
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(w.Palette().Source().windowTitle(), path);
+  QCOMPARE(w.Palette().txtSRC().SelStart(), 0u);
+  QCOMPARE(w.Palette().txtSRC().SelLength(), 0u);
   if (!shownAs.isEmpty()) {
-    QCOMPARE(ToBytes(palette.tool->txtSRC().Text()), FixtureBytes(shownAs));
+    QCOMPARE(ToBytes(w.Palette().txtSRC().Text()), FixtureBytes(shownAs));
   }
 
   // Overwrite save, then save as under a new name: both write the very same bytes.
   QVERIFY(QFile::remove(path));
-  palette.tool->mSaveU_Click();
+  w.Palette().mSaveU_Click();
   QCOMPARE(ReadBytes(path), original);
-  const QString copy = palette.Path(QStringLiteral("copy.html"));
-  palette.desktop.saveReplies.push_back(copy);
-  palette.tool->mSaveN_Click();
+  const QString copy = folder.FilePath(QStringLiteral("copy.html"));
+  w.desktop.saveReplies.push_back(copy);
+  w.Palette().mSaveN_Click();
   QCOMPARE(ReadBytes(copy), original);
-  QCOMPARE(palette.desktop.messages, QStringList());
+  QCOMPARE(w.desktop.messages, QStringList());
 }
 
-QTEST_MAIN(DocumentsRoundTripTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::DocumentsRoundTripTest)
 #include "documents_roundtrip_test.moc"

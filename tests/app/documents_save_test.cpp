@@ -5,14 +5,10 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "tests/app/documents_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::testing::Capture;
-using tintel::testing::DocumentState;
-using tintel::testing::kNoDocument;
-using tintel::testing::kSmallPage;
-using tintel::testing::Palette;
-using tintel::testing::ReadBytes;
+namespace tintel::testing {
+namespace {
 
 class DocumentsSaveTest : public QObject {
   Q_OBJECT
@@ -32,30 +28,32 @@ class DocumentsSaveTest : public QObject {
 };
 
 void DocumentsSaveTest::overwriteSaveAfterShorterTextLeavesNoTail() {
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.OpenWithBusyPalette(path);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.OpenWithBusyPalette(path);
   // A colour name longer than six letters replaced by a code.
-  tintel::TxtSrc& box = palette.tool->txtSRC();
+  tintel::TxtSrc& box = w.Palette().txtSRC();
   box.SetSelStart(box.Text().find("lightgoldenrodyellow"));
   box.SetSelLength(20);
   box.SetSelText("FAFAD2");
-  const DocumentState before = Capture(*palette.tool);
+  const DocumentState before = Capture(w.Palette());
 
-  palette.tool->mSaveU_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());
+  w.Palette().mSaveU_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(path), before.text);
   QCOMPARE(QFileInfo(path).size(), before.text.size());
-  QCOMPARE(Capture(*palette.tool), before);  // a save changes no state
-  QCOMPARE(palette.desktop.saveDialogs, 0);  // and asks nothing
+  QCOMPARE(Capture(w.Palette()), before);  // a save changes no state
+  QCOMPARE(w.desktop.saveDialogs, 0);      // and asks nothing
 }
 
 void DocumentsSaveTest::emptyTextSavesAsEmptyFile() {
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.Open(path);
-  palette.tool->txtSRC().SetText("");
-  palette.tool->mSaveU_Click();
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.Open(path);
+  w.Palette().txtSRC().SetText("");
+  w.Palette().mSaveU_Click();
   QVERIFY(QFileInfo::exists(path));
   QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -69,66 +67,70 @@ void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption_data() {
 
 void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
   QFETCH(QByteArray, existing);
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(*palette.tool);
-  const QString target = palette.Path(QStringLiteral("target.html"));
-  if (!existing.isNull()) palette.Write(QStringLiteral("target.html"), existing);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.OpenWithBusyPalette(path);
+  const DocumentState before = Capture(w.Palette());
+  const QString target = folder.FilePath(QStringLiteral("target.html"));
+  if (!existing.isNull()) folder.Write(QStringLiteral("target.html"), existing);
 
-  palette.desktop.saveReplies.push_back(target);
-  palette.tool->mSaveN_Click();
-  QCOMPARE(palette.desktop.saveDialogs, 1);
-  QCOMPARE(palette.desktop.messages, QStringList());
+  w.desktop.saveReplies.push_back(target);
+  w.Palette().mSaveN_Click();
+  QCOMPARE(w.desktop.saveDialogs, 1);
+  QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(target), before.text);
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(Capture(w.Palette()), before);
   QCOMPARE(ReadBytes(path), kSmallPage);  // the open document's file is not written
 
   // The next overwrite save goes to the file last opened, not to the save-as target.
-  palette.tool->txtSRC().SetText("edited");
-  palette.tool->mSaveU_Click();
+  w.Palette().txtSRC().SetText("edited");
+  w.Palette().mSaveU_Click();
   QCOMPARE(ReadBytes(path), QByteArray("edited"));
   QCOMPARE(ReadBytes(target), before.text);
 }
 
 void DocumentsSaveTest::cancelledSaveAsTouchesNothing() {
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(*palette.tool);
-  const QStringList filesBefore = QDir(palette.folder.path()).entryList(QDir::Files);
-  palette.tool->mSaveN_Click();  // no reply queued: the user cancels
-  QCOMPARE(palette.desktop.saveDialogs, 1);
-  QCOMPARE(palette.desktop.messages, QStringList());
-  QCOMPARE(Capture(*palette.tool), before);
-  QCOMPARE(QDir(palette.folder.path()).entryList(QDir::Files), filesBefore);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.OpenWithBusyPalette(path);
+  const DocumentState before = Capture(w.Palette());
+  const QStringList filesBefore = QDir(folder.Path()).entryList(QDir::Files);
+  w.Palette().mSaveN_Click();  // no reply queued: the user cancels
+  QCOMPARE(w.desktop.saveDialogs, 1);
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(Capture(w.Palette()), before);
+  QCOMPARE(QDir(folder.Path()).entryList(QDir::Files), filesBefore);
   QCOMPARE(ReadBytes(path), kSmallPage);
 }
 
 void DocumentsSaveTest::noDocumentShowsTheMessageAndNoDialog() {
-  Palette palette;
-  const QString stray = palette.Path(QStringLiteral("stray.html"));
-  palette.desktop.saveReplies.push_back(stray);
-  const DocumentState before = Capture(*palette.tool);
-  palette.tool->mSaveU_Click();
-  palette.tool->mSaveN_Click();
-  QCOMPARE(palette.desktop.messages, (QStringList{kNoDocument, kNoDocument}));
-  QCOMPARE(palette.desktop.saveDialogs, 0);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString stray = folder.FilePath(QStringLiteral("stray.html"));
+  w.desktop.saveReplies.push_back(stray);
+  const DocumentState before = Capture(w.Palette());
+  w.Palette().mSaveU_Click();
+  w.Palette().mSaveN_Click();
+  QCOMPARE(w.desktop.messages, (QStringList{kNoDocument, kNoDocument}));
+  QCOMPARE(w.desktop.saveDialogs, 0);
   QVERIFY(!QFileInfo::exists(stray));
-  QVERIFY(!QFileInfo::exists(palette.Path(QStringLiteral("tintel"))));
-  QCOMPARE(Capture(*palette.tool), before);
+  QVERIFY(!QFileInfo::exists(folder.FilePath(QStringLiteral("tintel"))));
+  QCOMPARE(Capture(w.Palette()), before);
 }
 
 void DocumentsSaveTest::savesInTheDocumentCodePage() {
-  Palette palette("CP932");
-  const QByteArray cp932 = tintel::testing::FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
-  const QString path = palette.Write(QStringLiteral("page.html"), cp932);
-  palette.Open(path);
+  ProgramFolder folder({.settings = EncodingSettings("CP932")});
+  AppWindows w(folder, Start::Built);
+  const QByteArray cp932 = FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
+  const QString path = folder.Write(QStringLiteral("page.html"), cp932);
+  w.Open(path);
   // An edit with a Japanese character: written as its two CP932 bytes.
-  palette.tool->txtSRC().SetSelStart(0);
-  palette.tool->txtSRC().SetSelText("赤");
-  palette.tool->mSaveU_Click();
-  QCOMPARE(palette.desktop.messages, QStringList());
+  w.Palette().txtSRC().SetSelStart(0);
+  w.Palette().txtSRC().SetSelText("赤");
+  w.Palette().mSaveU_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(path), QByteArray("\x90\xd4") + cp932);
 }
 
@@ -142,71 +144,74 @@ void DocumentsSaveTest::failedSaveAsChangesNothing_data() {
 
 void DocumentsSaveTest::failedSaveAsChangesNothing() {
   QFETCH(QString, target);
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("folder/inside")));
-  palette.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  QVERIFY(QDir(folder.Path()).mkpath(QStringLiteral("folder/inside")));
+  w.OpenWithBusyPalette(path);
+  const DocumentState before = Capture(w.Palette());
   const QStringList entriesBefore =
-      QDir(palette.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-  const QString targetPath = palette.Path(target);
-  palette.desktop.saveReplies.push_back(targetPath);
-  palette.tool->mSaveN_Click();
+  const QString targetPath = folder.FilePath(target);
+  w.desktop.saveReplies.push_back(targetPath);
+  w.Palette().mSaveN_Click();
 
-  QCOMPARE(palette.desktop.messages.size(), 1);
-  QVERIFY2(palette.desktop.messages.first().contains(targetPath),
-           qPrintable(palette.desktop.messages.first()));
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(w.desktop.messages.size(), 1);
+  QVERIFY2(w.desktop.messages.first().contains(targetPath), qPrintable(w.desktop.messages.first()));
+  QCOMPARE(Capture(w.Palette()), before);
   QCOMPARE(ReadBytes(path), kSmallPage);
-  QVERIFY(QFileInfo(palette.Path(QStringLiteral("folder"))).isDir());
-  QVERIFY(QFileInfo::exists(palette.Path(QStringLiteral("folder/inside"))));
+  QVERIFY(QFileInfo(folder.FilePath(QStringLiteral("folder"))).isDir());
+  QVERIFY(QFileInfo::exists(folder.FilePath(QStringLiteral("folder/inside"))));
   // No temporary file left behind.
-  QCOMPARE(
-      QDir(palette.folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-      entriesBefore);
+  QCOMPARE(QDir(folder.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           entriesBefore);
 }
 
 void DocumentsSaveTest::failedOverwriteSaveChangesNothing() {
   // The document's file has been replaced by a folder since it was opened.
-  Palette palette;
-  const QString path = palette.Write(QStringLiteral("page.html"), kSmallPage);
-  palette.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(*palette.tool);
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
+  w.OpenWithBusyPalette(path);
+  const DocumentState before = Capture(w.Palette());
   QVERIFY(QFile::remove(path));
-  QVERIFY(QDir(palette.folder.path()).mkpath(QStringLiteral("page.html/inside")));
+  QVERIFY(QDir(folder.Path()).mkpath(QStringLiteral("page.html/inside")));
 
-  palette.tool->mSaveU_Click();
-  QCOMPARE(palette.desktop.messages.size(), 1);
-  QVERIFY(palette.desktop.messages.first().contains(path));
-  QCOMPARE(Capture(*palette.tool), before);
+  w.Palette().mSaveU_Click();
+  QCOMPARE(w.desktop.messages.size(), 1);
+  QVERIFY(w.desktop.messages.first().contains(path));
+  QCOMPARE(Capture(w.Palette()), before);
   QVERIFY(QFileInfo(path).isDir());
   QVERIFY(QFileInfo::exists(path + QStringLiteral("/inside")));
 }
 
 void DocumentsSaveTest::characterTheCodePageCannotWriteIsReported() {
-  Palette palette("CP932");
-  const QByteArray cp932 = tintel::testing::FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
-  const QString path = palette.Write(QStringLiteral("page.html"), cp932);
-  palette.OpenWithBusyPalette(path);
-  palette.tool->txtSRC().SetSelStart(0);
-  palette.tool->txtSRC().SetSelText("😀");  // no such character in CP932
-  const DocumentState before = Capture(*palette.tool);
-  const QString target = palette.Path(QStringLiteral("target.html"));
+  ProgramFolder folder({.settings = EncodingSettings("CP932")});
+  AppWindows w(folder, Start::Built);
+  const QByteArray cp932 = FixtureBytes(QStringLiteral("roundtrip_cp932.html"));
+  const QString path = folder.Write(QStringLiteral("page.html"), cp932);
+  w.OpenWithBusyPalette(path);
+  w.Palette().txtSRC().SetSelStart(0);
+  w.Palette().txtSRC().SetSelText("😀");  // no such character in CP932
+  const DocumentState before = Capture(w.Palette());
+  const QString target = folder.FilePath(QStringLiteral("target.html"));
 
-  palette.tool->mSaveU_Click();
-  palette.desktop.saveReplies.push_back(target);
-  palette.tool->mSaveN_Click();
+  w.Palette().mSaveU_Click();
+  w.desktop.saveReplies.push_back(target);
+  w.Palette().mSaveN_Click();
 
-  QCOMPARE(palette.desktop.messages.size(), 2);
-  QVERIFY2(palette.desktop.messages.at(0).contains(path),
-           qPrintable(palette.desktop.messages.at(0)));
-  QVERIFY(palette.desktop.messages.at(0).contains(QStringLiteral("😀")));
-  QVERIFY(palette.desktop.messages.at(1).contains(target));
-  QCOMPARE(Capture(*palette.tool), before);
+  QCOMPARE(w.desktop.messages.size(), 2);
+  QVERIFY2(w.desktop.messages.at(0).contains(path), qPrintable(w.desktop.messages.at(0)));
+  QVERIFY(w.desktop.messages.at(0).contains(QStringLiteral("😀")));
+  QVERIFY(w.desktop.messages.at(1).contains(target));
+  QCOMPARE(Capture(w.Palette()), before);
   QCOMPARE(ReadBytes(path), cp932);
   QVERIFY(!QFileInfo::exists(target));
 }
 
-QTEST_MAIN(DocumentsSaveTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::DocumentsSaveTest)
 #include "documents_save_test.moc"

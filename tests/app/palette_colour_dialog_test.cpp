@@ -13,10 +13,9 @@
 #include <functional>
 
 #include "app/colour_dialog.h"
-#include "palette_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::test::PaletteWindows;
-
+namespace tintel::testing {
 namespace {
 
 // Runs inspect on the colour dialog that owner opens next, once it is up; inspect closes it.
@@ -36,8 +35,6 @@ std::array<QColor, 16> CustomColours() {
   for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = QColorDialog::customColor(i);
   return colours;
 }
-
-}  // namespace
 
 class PaletteColourDialogTest : public QObject {
   Q_OBJECT
@@ -63,55 +60,59 @@ void PaletteColourDialogTest::pickedColourBecomesTheAfterColour_data() {
 void PaletteColourDialogTest::pickedColourBecomesTheAfterColour() {
   QFETCH(qint64, picked);
   QFETCH(QString, code);
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.desktop.colourReplies.push_back(picked);
 
-  QTest::mouseDClick(w.palette().cPicA, Qt::LeftButton);
+  QTest::mouseDClick(w.Palette().cPicA, Qt::LeftButton);
   QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{1});
-  QCOMPARE(w.desktop.colourDialogInitials.front(), w.palette().ForeColor());
-  QCOMPARE(w.palette().txtA->text(), code);
-  QVERIFY(!w.palette().cPicA->ShowsButtonFace());
-  QCOMPARE(w.palette().cPicA->Colour(), static_cast<tintel::ScreenColor>(picked));
+  QCOMPARE(w.desktop.colourDialogInitials.front(), w.Palette().ForeColor());
+  QCOMPARE(w.Palette().txtA->text(), code);
+  QVERIFY(!w.Palette().cPicA->ShowsButtonFace());
+  QCOMPARE(w.Palette().cPicA->Colour(), static_cast<tintel::ScreenColor>(picked));
   QVERIFY(w.desktop.messages.isEmpty());
 }
 
 void PaletteColourDialogTest::cancelChangesNothing() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  w.palette().txtA->setText(QStringLiteral("12ab"));
-  QSignalSpy changes(w.palette().txtA, &QLineEdit::textChanged);
+  w.Palette().txtA->setText(QStringLiteral("12ab"));
+  QSignalSpy changes(w.Palette().txtA, &QLineEdit::textChanged);
   w.desktop.colourReplies.push_back(-1);
-  w.palette().cPicA_DblClick();
+  w.Palette().cPicA_DblClick();
   QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{1});
-  QCOMPARE(w.palette().txtA->text(), QStringLiteral("12ab"));
+  QCOMPARE(w.Palette().txtA->text(), QStringLiteral("12ab"));
   QCOMPARE(changes.count(), 0);
-  QVERIFY(w.palette().cPicA->ShowsButtonFace());
+  QVERIFY(w.Palette().cPicA->ShowsButtonFace());
 }
 
 void PaletteColourDialogTest::pickingTheCodeAlreadyShownRaisesNoChange() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  w.palette().txtA->setText(QStringLiteral("1A2B3C"));
-  QSignalSpy changes(w.palette().txtA, &QLineEdit::textChanged);
+  w.Palette().txtA->setText(QStringLiteral("1A2B3C"));
+  QSignalSpy changes(w.Palette().txtA, &QLineEdit::textChanged);
   w.desktop.colourReplies.push_back(0x3C2B1A);
-  w.palette().cPicA_DblClick();
-  QCOMPARE(w.palette().txtA->text(), QStringLiteral("1A2B3C"));
+  w.Palette().cPicA_DblClick();
+  QCOMPARE(w.Palette().txtA->text(), QStringLiteral("1A2B3C"));
   QCOMPARE(changes.count(), 0);
 }
 
 void PaletteColourDialogTest::doubleClickOnThePaletteItselfDoesNothing() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  QWidget* surface = w.palette().centralWidget();
+  QWidget* surface = w.Palette().centralWidget();
   // Below the last button, where no control lies.
   const QPoint empty(surface->width() - 2, surface->height() - 2);
   QVERIFY(surface->childAt(empty) == nullptr);
   QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, empty);
-  QTest::mouseDClick(&w.palette(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  QTest::mouseDClick(&w.Palette(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
   QVERIFY(w.desktop.colourDialogInitials.empty());
   QVERIFY(w.desktop.messages.isEmpty());
-  QCOMPARE(w.palette().txtA->text(), QString());
+  QCOMPARE(w.Palette().txtA->text(), QString());
 }
 
 void PaletteColourDialogTest::realDialogOpensWithWhiteCustomColoursEveryTime() {
@@ -149,13 +150,16 @@ void PaletteColourDialogTest::realDialogOpensWithWhiteCustomColoursEveryTime() {
   QCOMPARE(CustomColours(), before);
 }
 
+}  // namespace
+}  // namespace tintel::testing
+
 // Qt stores the custom colours with the user's settings: keep them in a folder of the test.
 int main(int argc, char** argv) {
   QTemporaryDir config;
   if (!config.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", QDir(config.path()).absolutePath().toLocal8Bit());
   QApplication application(argc, argv);
-  PaletteColourDialogTest test;
+  tintel::testing::PaletteColourDialogTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -11,24 +11,14 @@
 
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
-#include "palette_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::Selection;
-using tintel::TxtSrc;
-using tintel::test::kBlack;
-using tintel::test::kBlue;
-using tintel::test::kGreen;
-using tintel::test::kRed;
-using tintel::test::PaletteWindows;
-using tintel::testing::kNoDocument;
-
+namespace tintel::testing {
 namespace {
 
 const QString kWrongCode = QStringLiteral("変更後の色の指定が間違っています。");
 
 void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-}  // namespace
 
 class PaletteConvertTest : public QObject {
   Q_OBJECT
@@ -46,27 +36,29 @@ class PaletteConvertTest : public QObject {
 };
 
 void PaletteConvertTest::convertWithoutDocumentShowsTheMessageOnly() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.txtSRC().LoadDocumentText("color=#ff0000");
   w.Select(7, 6);
-  w.palette().txtA->setText(QStringLiteral("00FF00"));
+  w.Palette().txtA->setText(QStringLiteral("00FF00"));
   for (bool all : {false, true}) {
-    w.palette().chkALL->setChecked(all);
-    Press(w.palette().cmdConvert);
+    w.Palette().chkALL->setChecked(all);
+    Press(w.Palette().cmdConvert);
   }
   QCOMPARE(w.desktop.messages, (QStringList{kNoDocument, kNoDocument}));
   QCOMPARE(w.Text(), std::string("color=#ff0000"));
-  QVERIFY(!w.palette().cmdUndo->isEnabled());
-  QCOMPARE(w.palette().conversion().UndoText(), std::string());
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+  QCOMPARE(w.Palette().Conversion().UndoText(), std::string());
 }
 
 void PaletteConvertTest::singleModeReplacesTheSelectionAndUndoRestoresIt() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   const std::string page = "<td bgcolor=ff0000><font color=#0000ff>";
   w.Show(page);
-  tintel::frmTool& palette = w.palette();
+  tintel::frmTool& palette = w.Palette();
   Press(palette.cmdNextSerch);
   QCOMPARE(w.Sel(), (Selection{12, 6}));
   QTest::keyClicks(palette.txtA, "00ff00");
@@ -87,35 +79,37 @@ void PaletteConvertTest::singleModeReplacesTheSelectionAndUndoRestoresIt() {
   QCOMPARE(palette.cPicB->Colour(), kRed);
   QCOMPARE(palette.cPicA->Colour(), kGreen);
   QVERIFY(!palette.cmdUndo->isEnabled());
-  QCOMPARE(palette.conversion().UndoText(), std::string());
-  QCOMPARE(palette.conversion().UndoSelStart(), -1);
+  QCOMPARE(palette.Conversion().UndoText(), std::string());
+  QCOMPARE(palette.Conversion().UndoSelStart(), -1);
 }
 
 void PaletteConvertTest::singleModeWithNothingSelectedInsertsAtTheCaret() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   const std::string page = "<p>text</p>";
   w.Show(page);
   w.Select(3, 0);
-  w.palette().txtA->setText(QStringLiteral("zzzzzz"));  // letters beyond F pass
+  w.Palette().txtA->setText(QStringLiteral("zzzzzz"));  // letters beyond F pass
 
-  Press(w.palette().cmdConvert);
+  Press(w.Palette().cmdConvert);
   QCOMPARE(w.Text(), std::string("<p>ZZZZZZtext</p>"));
   QCOMPARE(w.Sel(), (Selection{3, 6}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("ZZZZZZ"));
-  QCOMPARE(w.palette().cPicB->Colour(), kBlack);
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("ZZZZZZ"));
+  QCOMPARE(w.Palette().cPicB->Colour(), kBlack);
 
-  Press(w.palette().cmdUndo);
+  Press(w.Palette().cmdUndo);
   QCOMPARE(w.Text(), page);
   QCOMPARE(w.Sel(), (Selection{3, 0}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("ZZZZZZ"));  // nothing selected to show
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("ZZZZZZ"));  // nothing selected to show
 }
 
 void PaletteConvertTest::rejectedCodeAfterAConversionThenUndo() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show("color=#ff0000 color=#0000ff");
-  tintel::frmTool& palette = w.palette();
+  tintel::frmTool& palette = w.Palette();
   Press(palette.cmdNextSerch);
   palette.txtA->setText(QStringLiteral("00ff00"));
   Press(palette.cmdConvert);
@@ -144,33 +138,35 @@ void PaletteConvertTest::rejectedCodeAfterAConversionThenUndo() {
 }
 
 void PaletteConvertTest::twoConversionsThenOneUndo() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show("color=#ff0000");
   w.Select(7, 6);
-  w.palette().txtA->setText(QStringLiteral("00FF00"));
-  Press(w.palette().cmdConvert);
-  w.palette().txtA->setText(QStringLiteral("0000FF"));
-  Press(w.palette().cmdConvert);
+  w.Palette().txtA->setText(QStringLiteral("00FF00"));
+  Press(w.Palette().cmdConvert);
+  w.Palette().txtA->setText(QStringLiteral("0000FF"));
+  Press(w.Palette().cmdConvert);
   QCOMPARE(w.Text(), std::string("color=#0000FF"));
 
-  Press(w.palette().cmdUndo);
+  Press(w.Palette().cmdUndo);
   QCOMPARE(w.Text(), std::string("color=#00FF00"));
   QCOMPARE(w.Sel(), (Selection{7, 6}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("00FF00"));
-  QVERIFY(!w.palette().cmdUndo->isEnabled());
-  Press(w.palette().cmdUndo);  // nothing more to undo
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+  Press(w.Palette().cmdUndo);  // nothing more to undo
   QCOMPARE(w.Text(), std::string("color=#00FF00"));
 }
 
 void PaletteConvertTest::convertAllReplacesEveryFormOfTheBeforeColour() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   const std::string page =
       "<font color=#0000ff>a</font>\n<font color=#ff0000>b</font>\n<td bgcolor=ff0000>\n"
       "<td bgcolor=\"FF0000\">\n<font color=red>c</font>";
   w.Show(page);
-  tintel::frmTool& palette = w.palette();
+  tintel::frmTool& palette = w.Palette();
   w.Select(0, 0);
   Press(palette.cmdNextSerch);
   Press(palette.cmdNextSerch);
@@ -199,11 +195,12 @@ void PaletteConvertTest::convertAllReplacesEveryFormOfTheBeforeColour() {
 }
 
 void PaletteConvertTest::convertAllThatReplacesNothing() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   const std::string page = "<body bgcolor=#0000ff><font color=red>a</font>";
   w.Show(page);
-  tintel::frmTool& palette = w.palette();
+  tintel::frmTool& palette = w.Palette();
   w.Select(22, 0);
   Press(palette.cmdNextSerch);  // the name red, shown as its code
   QCOMPARE(palette.txtB->text(), QStringLiteral("FF0000"));
@@ -226,17 +223,18 @@ void PaletteConvertTest::convertAllThatReplacesNothing() {
 }
 
 void PaletteConvertTest::convertAllIsOneStepOfTheBoxsUndo() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   std::string page;
   for (int i = 0; i < 300; ++i) {
     page += "<tr><td bgcolor=#FF0000>" + std::to_string(i) + "</td><td bgcolor=#0000ff></td>\n";
   }
   w.Show(page);
-  w.palette().txtB->setText(QStringLiteral("ff0000"));
-  w.palette().txtA->setText(QStringLiteral("00FF00"));
-  w.palette().chkALL->setChecked(true);
-  Press(w.palette().cmdConvert);
+  w.Palette().txtB->setText(QStringLiteral("ff0000"));
+  w.Palette().txtA->setText(QStringLiteral("00FF00"));
+  w.Palette().chkALL->setChecked(true);
+  Press(w.Palette().cmdConvert);
   QVERIFY(w.Text() != page);
   QCOMPARE(w.Text().find("FF0000"), std::string::npos);
 
@@ -249,7 +247,8 @@ void PaletteConvertTest::convertAllIsOneStepOfTheBoxsUndo() {
 // The widget's one-edit replacement, the caret moves and the effects agree with the same
 // conversion on an in-memory view, on pages of every written form in mixed letter case.
 void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   const std::vector<std::string> pieces = {
       "color=#ff0000",   "color=FF0000",    "color=\"#Ff0000\"", "color=red",
@@ -261,21 +260,24 @@ void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
     const int count = 1 + static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) page += pieces[random() % pieces.size()];
     w.Show(page);
-    w.palette().txtB->setText(QStringLiteral("FF0000"));
-    w.palette().txtA->setText(QStringLiteral("0000FC"));
-    w.palette().chkALL->setChecked(true);
-    Press(w.palette().cmdConvert);
+    w.Palette().txtB->setText(QStringLiteral("FF0000"));
+    w.Palette().txtA->setText(QStringLiteral("0000FC"));
+    w.Palette().chkALL->setChecked(true);
+    Press(w.Palette().cmdConvert);
 
     tintel::MemorySourceView memory(page);
     tintel::Conversion conversion;
     const tintel::PaletteEffects effects =
-        conversion.Convert(memory, "0000FC", "FF0000", true, w.palette().colorTable());
+        conversion.Convert(memory, "0000FC", "FF0000", true, w.Palette().ColorTable());
     QCOMPARE(w.Text(), std::string(memory.Text()));
     QCOMPARE(w.Sel(), (Selection{memory.SelStart(), memory.SelLength()}));
-    QCOMPARE(w.palette().txtB->text(), QString::fromStdString(*effects.beforeText));
-    QCOMPARE(w.palette().conversion().UndoSelStart(), conversion.UndoSelStart());
+    QCOMPARE(w.Palette().txtB->text(), QString::fromStdString(*effects.beforeText));
+    QCOMPARE(w.Palette().Conversion().UndoSelStart(), conversion.UndoSelStart());
   }
 }
 
-QTEST_MAIN(PaletteConvertTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PaletteConvertTest)
 #include "palette_convert_test.moc"

@@ -9,21 +9,18 @@
 #include <thread>
 
 #include "app/convert_progress.h"
-#include "palette_fixture.h"
+#include "tests/app/app_fixture.h"
+
+namespace tintel::testing {
+namespace {
 
 using namespace std::chrono_literals;
-using tintel::ConvertProgress;
-using tintel::test::PaletteWindows;
-
-namespace {
 
 // A key typed into the box, waiting in the event queue.
 void PostKey(QWidget* target, Qt::Key key, const QString& text) {
   QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
   QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
-
-}  // namespace
 
 class PaletteProgressTest : public QObject {
   Q_OBJECT
@@ -35,24 +32,26 @@ class PaletteProgressTest : public QObject {
 };
 
 void PaletteProgressTest::shortRunShowsNoDialog() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  ConvertProgress progress(&w.palette(), 1h);
+  ConvertProgress progress(&w.Palette(), 1h);
   for (std::size_t done = 0; done <= 10; ++done) progress.Report(done, 10);
   QVERIFY(progress.Dialog() == nullptr);
-  QVERIFY(w.palette().findChild<QProgressDialog*>() == nullptr);
+  QVERIFY(w.Palette().findChild<QProgressDialog*>() == nullptr);
   progress.Finish();
 }
 
 void PaletteProgressTest::longRunShowsHowFarItIs() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  ConvertProgress progress(&w.palette(), 0ms);
+  ConvertProgress progress(&w.Palette(), 0ms);
   progress.Report(1, 4);
   QProgressDialog* dialog = progress.Dialog();
   QVERIFY(dialog != nullptr);
   QVERIFY(dialog->isVisible());
-  QCOMPARE(dialog->parentWidget(), &w.palette());
+  QCOMPARE(dialog->parentWidget(), &w.Palette());
   QCOMPARE(dialog->windowModality(), Qt::WindowModal);
   const int quarter = dialog->value();
   QVERIFY(quarter > dialog->minimum());
@@ -75,18 +74,19 @@ void PaletteProgressTest::longRunShowsHowFarItIs() {
 }
 
 void PaletteProgressTest::inputDuringTheRunIsDropped() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show("<p color=red></p>");
   tintel::TxtSrc& box = w.txtSRC();
   {
     // Before the dialog shows, and while it is up.
-    ConvertProgress progress(&w.palette(), 0ms);
+    ConvertProgress progress(&w.Palette(), 0ms);
     PostKey(&box, Qt::Key_A, QStringLiteral("a"));
     progress.Report(1, 2);
     QVERIFY(progress.Dialog() != nullptr);
     PostKey(&box, Qt::Key_B, QStringLiteral("b"));
-    QTest::mouseClick(w.palette().cmdNextSerch, Qt::LeftButton);
+    QTest::mouseClick(w.Palette().cmdNextSerch, Qt::LeftButton);
     std::this_thread::sleep_for(50ms);
     progress.Report(2, 2);
     PostKey(&box, Qt::Key_C, QStringLiteral("c"));
@@ -94,7 +94,7 @@ void PaletteProgressTest::inputDuringTheRunIsDropped() {
   }
   {
     // A short run that never shows its dialog.
-    ConvertProgress progress(&w.palette(), 1h);
+    ConvertProgress progress(&w.Palette(), 1h);
     PostKey(&box, Qt::Key_D, QStringLiteral("d"));
     progress.Report(1, 1);
     progress.Finish();
@@ -108,5 +108,8 @@ void PaletteProgressTest::inputDuringTheRunIsDropped() {
   QCOMPARE(w.Text(), std::string("e<p color=red></p>"));
 }
 
-QTEST_MAIN(PaletteProgressTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PaletteProgressTest)
 #include "palette_progress_test.moc"

@@ -8,25 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "palette_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::Selection;
-using tintel::TxtSrc;
-using tintel::test::kBlack;
-using tintel::test::kBlue;
-using tintel::test::kGreen;
-using tintel::test::kMagenta;
-using tintel::test::kRed;
-using tintel::test::PaletteWindows;
-using tintel::testing::kNoDocument;
-
+namespace tintel::testing {
 namespace {
 
 // Offsets:             0         1         2         3         4         5         6
 //                      0123456789012345678901234567890123456789012345678901234567890123
 const std::string kPage = "<body bgcolor=\"#ff0000\"><font color=red>a</font><td bgcolor=00Ff00>";
-
-}  // namespace
 
 class PaletteSearchTest : public QObject {
   Q_OBJECT
@@ -44,10 +33,11 @@ class PaletteSearchTest : public QObject {
 };
 
 void PaletteSearchTest::nextAndPreviousStepThroughTheValues() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show(kPage);
-  tintel::frmTool& palette = w.palette();
+  tintel::frmTool& palette = w.Palette();
 
   struct Step {
     QPushButton* button;
@@ -74,19 +64,20 @@ void PaletteSearchTest::nextAndPreviousStepThroughTheValues() {
 }
 
 void PaletteSearchTest::foundValueIsInViewAndThePaletteKeepsTheFocus() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   std::string page;
   for (int line = 0; line < 400; ++line) page += "<p>line " + std::to_string(line) + "</p>\n";
   const std::size_t value = page.size() + 13;
   page += "<font color=#0000ff>blue</font>\n";
   w.Show(page);
-  QApplication::setActiveWindow(&w.palette());
-  w.palette().cmdNextSerch->setFocus();
+  QApplication::setActiveWindow(&w.Palette());
+  w.Palette().cmdNextSerch->setFocus();
 
-  QTest::mouseClick(w.palette().cmdNextSerch, Qt::LeftButton);
+  QTest::mouseClick(w.Palette().cmdNextSerch, Qt::LeftButton);
   QCOMPARE(w.Sel(), (Selection{value, 6}));
-  QCOMPARE(w.palette().cPicB->Colour(), kBlue);
+  QCOMPARE(w.Palette().cPicB->Colour(), kBlue);
 
   TxtSrc& box = w.txtSRC();
   const long line =
@@ -96,16 +87,17 @@ void PaletteSearchTest::foundValueIsInViewAndThePaletteKeepsTheFocus() {
   const long onScreen = box.SendScintilla(TxtSrc::SCI_LINESONSCREEN);
   QVERIFY2(first > 0, "the box did not scroll");
   QVERIFY(shownLine >= first && shownLine < first + onScreen);
-  QCOMPARE(QApplication::focusWidget(), w.palette().cmdNextSerch);
+  QCOMPARE(QApplication::focusWidget(), w.Palette().cmdNextSerch);
 }
 
 void PaletteSearchTest::searchesWithoutDocumentShowTheMessageOnly() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   // Text typed into the box counts as no document while the caption is "tintel".
   w.txtSRC().LoadDocumentText(kPage);
-  QCOMPARE(w.source().windowTitle(), QStringLiteral("tintel"));
-  tintel::frmTool& palette = w.palette();
+  QCOMPARE(w.Source().windowTitle(), QStringLiteral("tintel"));
+  tintel::frmTool& palette = w.Palette();
 
   QTest::mouseClick(palette.cmdNextSerch, Qt::LeftButton);
   QCOMPARE(w.desktop.messages, QStringList{kNoDocument});
@@ -118,7 +110,8 @@ void PaletteSearchTest::searchesWithoutDocumentShowTheMessageOnly() {
 }
 
 void PaletteSearchTest::doubleClickSearchesBackFromThePressedPlace() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show(kPage);
   TxtSrc& box = w.txtSRC();
@@ -133,35 +126,36 @@ void PaletteSearchTest::doubleClickSearchesBackFromThePressedPlace() {
   // As the window system delivers it: press, release, then the double-click.
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, point);
   QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, point);
-  QCOMPARE(w.source().ClickPos, 40);
+  QCOMPARE(w.Source().ClickPos, 40);
   QCOMPARE(w.Sel(), (Selection{36, 3}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("FF0000"));
-  QCOMPARE(w.palette().cPicB->Colour(), kRed);
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("FF0000"));
+  QCOMPARE(w.Palette().cPicB->Colour(), kRed);
 
   // From the recorded place, whatever is selected: a selection made since does not count.
-  w.source().ClickPos = static_cast<int>(kPage.size());
+  w.Source().ClickPos = static_cast<int>(kPage.size());
   w.Select(16, 6);
-  w.source().txtSRC_DblClick();
+  w.Source().txtSRC_DblClick();
   QCOMPARE(w.Sel(), (Selection{60, 6}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("00FF00"));
-  QCOMPARE(w.palette().cPicB->Colour(), kGreen);
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(w.Palette().cPicB->Colour(), kGreen);
 
   // Nothing before the place: the caret stays there and the before colour as it was.
-  w.source().ClickPos = 5;
-  w.source().txtSRC_DblClick();
+  w.Source().ClickPos = 5;
+  w.Source().txtSRC_DblClick();
   QCOMPARE(w.Sel(), (Selection{5, 0}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
   QVERIFY(w.desktop.messages.isEmpty());
 }
 
 void PaletteSearchTest::doubleClickWithoutDocumentSearchesTheTypedText() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.txtSRC().LoadDocumentText("<font color=#00ff00>");
-  w.source().ClickPos = 20;
-  w.source().txtSRC_DblClick();
+  w.Source().ClickPos = 20;
+  w.Source().txtSRC_DblClick();
   QCOMPARE(w.Sel(), (Selection{13, 6}));
-  QCOMPARE(w.palette().txtB->text(), QStringLiteral("00FF00"));
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
   QVERIFY(w.desktop.messages.isEmpty());
 }
 
@@ -191,10 +185,11 @@ void PaletteSearchTest::afterColourIsPaintedOnceItIsACode() {
   QFETCH(QString, text);
   QFETCH(bool, painted);
   QFETCH(quint32, colour);
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  QLineEdit* txtA = w.palette().txtA;
-  tintel::Swatch* cPicA = w.palette().cPicA;
+  QLineEdit* txtA = w.Palette().txtA;
+  tintel::Swatch* cPicA = w.Palette().cPicA;
 
   QTest::keyClicks(txtA, first);
   QCOMPARE(txtA->text(), first);
@@ -216,9 +211,10 @@ void PaletteSearchTest::afterColourIsPaintedOnceItIsACode() {
 }
 
 void PaletteSearchTest::normalisedAfterColourRaisesOneMoreChangeOnly() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  QLineEdit* txtA = w.palette().txtA;
+  QLineEdit* txtA = w.Palette().txtA;
   QTest::keyClicks(txtA, "1a2b3");
   QSignalSpy changes(txtA, &QLineEdit::textChanged);
   QTest::keyClicks(txtA, "c");
@@ -227,26 +223,30 @@ void PaletteSearchTest::normalisedAfterColourRaisesOneMoreChangeOnly() {
   QCOMPARE(changes.count(), 2);
   QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("1A2B3C"));
   QCOMPARE(changes.at(1).at(0).toString(), QStringLiteral("1a2b3c"));
-  QCOMPARE(w.palette().cPicA->Colour(), 0x3C2B1Au);
+  QCOMPARE(w.Palette().cPicA->Colour(), 0x3C2B1Au);
 
   // Written by the program in upper case already: one change, nothing more.
   changes.clear();
   txtA->setText(QStringLiteral("00FF00"));
   QCOMPARE(changes.count(), 1);
-  QCOMPARE(w.palette().cPicA->Colour(), kGreen);
+  QCOMPARE(w.Palette().cPicA->Colour(), kGreen);
 }
 
 void PaletteSearchTest::afterColourChangeKeepsTheSourceSelection() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
   w.Show(kPage);
   w.Select(16, 6);
-  QTest::keyClicks(w.palette().txtA, "abcdef");
-  QCOMPARE(w.palette().txtA->text(), QStringLiteral("ABCDEF"));
-  QCOMPARE(w.palette().cPicA->Colour(), 0xEFCDABu);
+  QTest::keyClicks(w.Palette().txtA, "abcdef");
+  QCOMPARE(w.Palette().txtA->text(), QStringLiteral("ABCDEF"));
+  QCOMPARE(w.Palette().cPicA->Colour(), 0xEFCDABu);
   QCOMPARE(w.Sel(), (Selection{16, 6}));
   QCOMPARE(w.Text(), kPage);
 }
 
-QTEST_MAIN(PaletteSearchTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PaletteSearchTest)
 #include "palette_search_test.moc"

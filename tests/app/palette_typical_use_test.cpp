@@ -9,21 +9,14 @@
 #include <QTest>
 #include <string>
 
-#include "palette_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using tintel::Selection;
-using tintel::test::kGreen;
-using tintel::test::kRed;
-using tintel::test::PaletteWindows;
-using tintel::testing::ReadBytes;
-
+namespace tintel::testing {
 namespace {
 
 std::string Replaced(std::string text, std::size_t at, const std::string& code) {
   return text.replace(at, code.size(), code);
 }
-
-}  // namespace
 
 class PaletteTypicalUseTest : public QObject {
   Q_OBJECT
@@ -33,10 +26,11 @@ class PaletteTypicalUseTest : public QObject {
 };
 
 void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
-  PaletteWindows w;
+  ProgramFolder folder;
+  AppWindows w(folder);
   QVERIFY(w.Ready());
-  tintel::frmTool& palette = w.palette();
-  const QString path = w.FolderPath(QStringLiteral("page.html"));
+  tintel::frmTool& palette = w.Palette();
+  const QString path = folder.FilePath(QStringLiteral("page.html"));
   QVERIFY(QFile::copy(QStringLiteral(TINTEL_TEST_DATA "/palette_page.html"), path));
   const QByteArray original = ReadBytes(path);
   const std::string page = original.toStdString();
@@ -53,13 +47,13 @@ void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
   w.desktop.openReplies.push_back(path);
   palette.mOpen->trigger();
   QCOMPARE(w.Text(), page);
-  QCOMPARE(w.source().windowTitle(), path);
+  QCOMPARE(w.Source().windowTitle(), path);
   QCOMPARE(palette.txtA->text(), QString());
   QCOMPARE(palette.txtB->text(), QString());
   QVERIFY(palette.cPicA->ShowsButtonFace());
   QVERIFY(palette.cPicB->ShowsButtonFace());
   QVERIFY(!palette.cmdUndo->isEnabled());
-  QCOMPARE(palette.conversion().UndoText(), std::string());
+  QCOMPARE(palette.Conversion().UndoText(), std::string());
 
   // 2. Next, twice: the body colour, then the heading's.
   QTest::mouseClick(palette.cmdNextSerch, Qt::LeftButton);
@@ -108,8 +102,11 @@ void PaletteTypicalUseTest::openFindTypeConvertUndoConvertAllSave() {
   palette.mSaveU->trigger();
   QVERIFY(w.desktop.messages.isEmpty());
   QCOMPARE(ReadBytes(path), QByteArray::fromStdString(converted));
-  QCOMPARE(w.source().windowTitle(), path);
+  QCOMPARE(w.Source().windowTitle(), path);
 }
 
-QTEST_MAIN(PaletteTypicalUseTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PaletteTypicalUseTest)
 #include "palette_typical_use_test.moc"

@@ -6,7 +6,7 @@
 
 #include "app/desktop.h"
 
-namespace tintel {
+namespace tintel::testing {
 
 // Stands in for the person at the desktop: records every message and answers the dialogs
 // from queued replies (an empty queue answers like a cancel).
@@ -45,4 +45,4 @@ class RecordingDesktop : public Desktop {
   }
 };
 
-}  // namespace tintel
+}  // namespace tintel::testing

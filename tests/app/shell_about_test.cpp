@@ -13,10 +13,9 @@
 #include "app/frm_version.h"
 #include "app/frm_www.h"
 #include "app/program_icon.h"
-#include "shell_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using namespace tintel;
-
+namespace tintel::testing {
 namespace {
 
 // The screen's centre and the window's, by the outer size, within rounding.
@@ -26,14 +25,33 @@ bool Centred(const QWidget& window) {
   return std::abs(screen.x() - centre.x()) <= 1 && std::abs(screen.y() - centre.y()) <= 1;
 }
 
+// A control as the layout table writes it: name, caption in quotes, then its place.
+QString Placed(const char* name, const QWidget& control, const QString& caption) {
+  const QRect r = control.geometry();
+  return QStringLiteral("%1: \"%2\" at %3,%4 %5x%6")
+      .arg(QLatin1String(name), caption)
+      .arg(r.x())
+      .arg(r.y())
+      .arg(r.width())
+      .arg(r.height());
+}
+
+// A widget's face as the layout table writes it: the first family asked for, the size in
+// points (shortest form: 9, 9.75) and "bold" where it is.
+QString Face(const char* name, const QWidget& widget) {
+  const QFont font = widget.font();
+  return QStringLiteral("%1: %2 %3pt%4")
+      .arg(QLatin1String(name), font.families().value(0))
+      .arg(font.pointSizeF())
+      .arg(font.bold() ? QStringLiteral(" bold") : QString());
+}
+
 frm_Version& Open(frmTool& tool) {
   tool.mVer->trigger();
   frm_Version* about = tool.About();
   if (about == nullptr) qFatal("the about box did not open");
   return *about;
 }
-
-}  // namespace
 
 class AboutTest : public QObject {
   Q_OBJECT
@@ -48,8 +66,8 @@ class AboutTest : public QObject {
 
 void AboutTest::builtAsDesigned() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frm_Version& about = Open(*palette.tool);
+  AppWindows w(folder);
+  frm_Version& about = Open(w.Palette());
 
   QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
   QCOMPARE(about.parentWidget(), nullptr);
@@ -62,13 +80,14 @@ void AboutTest::builtAsDesigned() {
   QCOMPARE(about.maximumSize(), QSize(3945 / 15, 1125 / 15));
   QCOMPARE(about.size(), QSize(263, 75));
 
-  QCOMPARE(about.Command1->text(), QStringLiteral("OK"));
+  // The captions and places of the design, one line a control.
+  QCOMPARE((QStringList{Placed("Command1", *about.Command1, about.Command1->text()),
+                        Placed("Label2(0)", *about.Label2[0], about.Label2[0]->text()),
+                        Placed("Label2(1)", *about.Label2[1], about.Label2[1]->text())}),
+           (QStringList{QStringLiteral("Command1: \"OK\" at 205,8 53x23"),
+                        QStringLiteral("Label2(0): \"てぃんてる\" at 59,14 135x19"),
+                        QStringLiteral("Label2(1): \"Version 1.0.0\" at 101,35 101x19")}));
   QVERIFY(about.Command1->isDefault());
-  QCOMPARE(about.Command1->geometry(), QRect(205, 8, 53, 23));
-  QCOMPARE(about.Label2[0]->text(), QStringLiteral("てぃんてる"));
-  QCOMPARE(about.Label2[0]->geometry(), QRect(59, 14, 135, 19));
-  QCOMPARE(about.Label2[1]->text(), QStringLiteral("Version 1.0.0"));
-  QCOMPARE(about.Label2[1]->geometry(), QRect(101, 35, 101, 19));
   // The notice line at its designed left and width, raised where its face needs it to fit.
   QCOMPARE(about.Label1->x(), 52);
   QCOMPARE(about.Label1->width(), 185);
@@ -85,21 +104,14 @@ void AboutTest::builtAsDesigned() {
   QCOMPARE(about.Image1->pixmap().toImage(), ProgramPixmap().toImage());
 
   // The faces asked for by name, in the sizes of the design.
-  QCOMPARE(about.font().families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
-  QCOMPARE(about.font().pointSizeF(), 11.25);
-  QVERIFY(about.font().bold());
-  for (QWidget* gothic :
-       {static_cast<QWidget*>(about.Command1), static_cast<QWidget*>(about.Label1)}) {
-    QCOMPARE(gothic->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
-    QCOMPARE(gothic->font().pointSizeF(), 9.0);
-    QVERIFY(!gothic->font().bold());
-  }
-  QCOMPARE(about.Label2[0]->font().families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
-  QCOMPARE(about.Label2[0]->font().pointSizeF(), 9.75);
-  QVERIFY(about.Label2[0]->font().bold());
-  QCOMPARE(about.Label2[1]->font().families().value(0), QStringLiteral("Times New Roman"));
-  QCOMPARE(about.Label2[1]->font().pointSizeF(), 9.75);
-  QVERIFY(about.Label2[1]->font().bold());
+  QCOMPARE((QStringList{Face("frm_Version", about), Face("Command1", *about.Command1),
+                        Face("Label1", *about.Label1), Face("Label2(0)", *about.Label2[0]),
+                        Face("Label2(1)", *about.Label2[1])}),
+           (QStringList{QStringLiteral("frm_Version: ＭＳ Ｐ明朝 11.25pt bold"),
+                        QStringLiteral("Command1: ＭＳ Ｐゴシック 9pt"),
+                        QStringLiteral("Label1: ＭＳ Ｐゴシック 9pt"),
+                        QStringLiteral("Label2(0): ＭＳ Ｐ明朝 9.75pt bold"),
+                        QStringLiteral("Label2(1): Times New Roman 9.75pt bold")}));
 
   // The etched rule: a white row with a window-text row below it, across the whole width.
   const QImage image = about.grab().toImage();
@@ -112,30 +124,30 @@ void AboutTest::builtAsDesigned() {
 
 void AboutTest::centredAtEveryLoad() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frm_Version& first = Open(*palette.tool);
+  AppWindows w(folder);
+  frm_Version& first = Open(w.Palette());
   QVERIFY(Centred(first));
 
   first.move(10, 20);
   QVERIFY(!Centred(first));
   QTest::mouseClick(first.Command1, Qt::LeftButton);
   QVERIFY(!first.isVisible());
-  QCOMPARE(palette.tool->About(), nullptr);
+  QCOMPARE(w.Palette().About(), nullptr);
 
-  frm_Version& second = Open(*palette.tool);
+  frm_Version& second = Open(w.Palette());
   QVERIFY(Centred(second));
 }
 
 void AboutTest::openedAgainComesToTheFrontWhereItWas() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frm_Version& about = Open(*palette.tool);
+  AppWindows w(folder);
+  frm_Version& about = Open(w.Palette());
   about.move(40, 50);
   const QRect where = about.frameGeometry();
-  palette.tool->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(palette.tool.get()));
+  w.Palette().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w.Palette()));
 
-  frm_Version& again = Open(*palette.tool);
+  frm_Version& again = Open(w.Palette());
   QCOMPARE(&again, &about);
   QCOMPARE(again.frameGeometry(), where);
   QVERIFY(QTest::qWaitForWindowActive(&again));
@@ -143,35 +155,38 @@ void AboutTest::openedAgainComesToTheFrontWhereItWas() {
 
 void AboutTest::okAndEnterCloseEscapeDoesNot() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frm_Version& about = Open(*palette.tool);
+  AppWindows w(folder);
+  frm_Version& about = Open(w.Palette());
   QVERIFY(QTest::qWaitForWindowActive(&about));
   QTest::keyClick(&about, Qt::Key_Escape);
   QVERIFY(about.isVisible());
   QTest::keyClick(&about, Qt::Key_Return);
   QVERIFY(!about.isVisible());
-  QCOMPARE(palette.tool->About(), nullptr);
+  QCOMPARE(w.Palette().About(), nullptr);
 
-  frm_Version& box = Open(*palette.tool);
+  frm_Version& box = Open(w.Palette());
   QTest::keyClick(&box, Qt::Key_Enter);
   QVERIFY(!box.isVisible());
 
   // Its close box closes it too.
-  frm_Version& third = Open(*palette.tool);
+  frm_Version& third = Open(w.Palette());
   QVERIFY(third.close());
-  QCOMPARE(palette.tool->About(), nullptr);
+  QCOMPARE(w.Palette().About(), nullptr);
 }
 
 void AboutTest::leavesTheMainWindowsUsable() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frm_Version& about = Open(*palette.tool);
+  AppWindows w(folder);
+  frm_Version& about = Open(w.Palette());
   QVERIFY(!about.isModal());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
-  QVERIFY(palette.tool->isEnabled());
-  QVERIFY(palette.tool->Source().isEnabled());
-  QVERIFY(palette.processEnds == 0);
+  QVERIFY(w.Palette().isEnabled());
+  QVERIFY(w.Palette().Source().isEnabled());
+  QVERIFY(w.processEnds == 0);
 }
 
-QTEST_MAIN(AboutTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::AboutTest)
 #include "shell_about_test.moc"

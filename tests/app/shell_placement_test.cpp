@@ -9,10 +9,9 @@
 
 #include "app/frm_www.h"
 #include "app/txt_src.h"
-#include "shell_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using namespace tintel;
-
+namespace tintel::testing {
 namespace {
 
 // Outer sizes as the window system reports them, measured once.
@@ -35,8 +34,6 @@ struct Case {
   std::function<Expected(const Sizes&)> expected;
 };
 
-}  // namespace
-
 class PlacementTest : public QObject {
   Q_OBJECT
 
@@ -51,11 +48,11 @@ class PlacementTest : public QObject {
 
 void PlacementTest::initTestCase() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
+  AppWindows w(folder);
   sizes_.screen = QGuiApplication::primaryScreen()->geometry().size();
-  sizes_.palette = palette.tool->frameGeometry().size();
-  sizes_.sourceDesigned = palette.tool->Source().frameGeometry().size();
-  sizes_.sourceFrame = palette.tool->Source().windowHandle()->frameMargins();
+  sizes_.palette = w.Palette().frameGeometry().size();
+  sizes_.sourceDesigned = w.Palette().Source().frameGeometry().size();
+  sizes_.sourceFrame = w.Palette().Source().windowHandle()->frameMargins();
   QCOMPARE(sizes_.screen, QSize(800, 800));
   QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(), 96.0);
   QVERIFY(!sizes_.sourceFrame.isNull());
@@ -143,9 +140,9 @@ void PlacementTest::fromSettings() {
   for (const Case& c : cases) {
     ProgramFolder folder;
     if (!c.settings.isEmpty()) folder.WriteSettings(c.settings);
-    StartedPalette palette(folder);
+    AppWindows w(folder);
     const Expected expected = c.expected(sizes_);
-    frmTool& tool = *palette.tool;
+    frmTool& tool = w.Palette();
     const frmWWW& source = tool.Source();
     const QByteArray name(c.name);
     QVERIFY2(tool.frameGeometry().topLeft() == expected.palette, name);
@@ -165,9 +162,12 @@ void PlacementTest::fromSettings() {
 void PlacementTest::paletteSizeNeverChanges() {
   ProgramFolder folder;
   folder.WriteSettings("[Location]\nSLeft=15\nSTop=15\nSWidth=9000\nSHeight=9000\n");
-  StartedPalette palette(folder);
-  QCOMPARE(palette.tool->frameGeometry(), QRect(QPoint(1, 1), sizes_.palette));
+  AppWindows w(folder);
+  QCOMPARE(w.Palette().frameGeometry(), QRect(QPoint(1, 1), sizes_.palette));
 }
 
-QTEST_MAIN(PlacementTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PlacementTest)
 #include "shell_placement_test.moc"

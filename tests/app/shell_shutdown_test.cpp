@@ -8,10 +8,9 @@
 
 #include "app/frm_version.h"
 #include "app/frm_www.h"
-#include "shell_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using namespace tintel;
-
+namespace tintel::testing {
 namespace {
 
 enum class Way { PaletteCloseBox, SourceCloseBox, FileExit };
@@ -62,8 +61,12 @@ int AboutBoxes() {
 }
 
 }  // namespace
+}  // namespace tintel::testing
 
-Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(tintel::testing::Way)
+
+namespace tintel::testing {
+namespace {
 
 class ShutDownTest : public QObject {
   Q_OBJECT
@@ -92,8 +95,8 @@ void ShutDownTest::writesTheSixKeysOnceInOrder() {
   QFETCH(Way, way);
   QFETCH(bool, aboutOpen);
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmTool& tool = *palette.tool;
+  AppWindows w(folder);
+  frmTool& tool = w.Palette();
   frmWWW& source = tool.Source();
   if (aboutOpen) {
     tool.mVer->trigger();
@@ -110,13 +113,13 @@ void ShutDownTest::writesTheSixKeysOnceInOrder() {
 
   TakeWayOut(tool, way);
 
-  QCOMPARE(palette.processEnds, 1);
+  QCOMPARE(w.processEnds, 1);
   QVERIFY(!tool.isVisible());
   QVERIFY(!source.isVisible());
   QCOMPARE(OpenAboutBoxes(), 0);
   QCOMPARE(tool.About(), nullptr);
   if (!aboutOpen) QCOMPARE(AboutBoxes(), 0);  // never opened: not opened to close it
-  QVERIFY(palette.desktop.messages.isEmpty());
+  QVERIFY(w.desktop.messages.isEmpty());
 
   const QList<QByteArray> expected = {
       "SLeft=450",
@@ -136,7 +139,7 @@ void ShutDownTest::writesTheSixKeysOnceInOrder() {
   source.close();
   tool.mEnd->trigger();
   QVERIFY(!folder.HasSettings());
-  QCOMPARE(palette.processEnds, 1);
+  QCOMPARE(w.processEnds, 1);
 }
 
 void ShutDownTest::otherSectionsAndLinesStayAsTheyWere_data() {
@@ -165,10 +168,10 @@ void ShutDownTest::otherSectionsAndLinesStayAsTheyWere() {
       "[Other]\r\n"
       "key = kept as written  \r\n";
   folder.WriteSettings(before);
-  StartedPalette palette(folder);
-  palette.tool->move(0, 15);
-  palette.tool->Source().move(300, 30);
-  TakeWayOut(*palette.tool, way);
+  AppWindows w(folder);
+  w.Palette().move(0, 15);
+  w.Palette().Source().move(300, 30);
+  TakeWayOut(w.Palette(), way);
 
   QByteArray after = before;
   after.replace("SLeft=150", "SLeft=0");
@@ -176,13 +179,13 @@ void ShutDownTest::otherSectionsAndLinesStayAsTheyWere() {
   after.replace("MLeft=3000", "MLeft=4500");
   after.replace("MTop=0", "MTop=450");
   QCOMPARE(folder.ReadSettings(), after);
-  QCOMPARE(palette.processEnds, 1);
+  QCOMPARE(w.processEnds, 1);
 }
 
 void ShutDownTest::minimisedSourceWindowStoresWhatItReports() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmWWW& source = palette.tool->Source();
+  AppWindows w(folder);
+  frmWWW& source = w.Palette().Source();
   source.showMinimized();
   QTRY_VERIFY(source.isMinimized());
   const QRect reported = source.frameGeometry();
@@ -193,19 +196,22 @@ void ShutDownTest::minimisedSourceWindowStoresWhatItReports() {
   QCOMPARE(lines[3], "MTop=" + QByteArray::number(reported.y() * 15));
   QCOMPARE(lines[4], "MWidth=" + QByteArray::number(reported.width() * 15));
   QCOMPARE(lines[5], "MHeight=" + QByteArray::number(reported.height() * 15));
-  QCOMPARE(palette.processEnds, 1);
+  QCOMPARE(w.processEnds, 1);
 }
 
 void ShutDownTest::unwritableSettingsFolderIsSilent() {
   // A settings path that cannot be a file: the writes fail, the program still ends.
   ProgramFolder folder;
   QVERIFY(QDir().mkdir(folder.SettingsPath()));
-  StartedPalette palette(folder);
-  palette.tool->close();
-  QCOMPARE(palette.processEnds, 1);
-  QVERIFY(palette.desktop.messages.isEmpty());
+  AppWindows w(folder);
+  w.Palette().close();
+  QCOMPARE(w.processEnds, 1);
+  QVERIFY(w.desktop.messages.isEmpty());
   QVERIFY(QFileInfo(folder.SettingsPath()).isDir());
 }
 
-QTEST_MAIN(ShutDownTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::ShutDownTest)
 #include "shell_shutdown_test.moc"

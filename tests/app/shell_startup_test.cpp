@@ -17,10 +17,9 @@
 #include "app/program_icon.h"
 #include "app/swatch.h"
 #include "app/txt_src.h"
-#include "shell_fixture.h"
+#include "tests/app/app_fixture.h"
 
-using namespace tintel;
-
+namespace tintel::testing {
 namespace {
 
 // Records the order in which windows are shown.
@@ -49,8 +48,6 @@ int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-}  // namespace
-
 class StartUpTest : public QObject {
   Q_OBJECT
 
@@ -69,8 +66,8 @@ class StartUpTest : public QObject {
 
 void StartUpTest::loadStepShowsSourceFirstThenActivePalette() {
   ProgramFolder folder;
-  StartedPalette palette(folder, false);
-  frmTool& tool = *palette.tool;
+  AppWindows w(folder, Start::Built);
+  frmTool& tool = w.Palette();
   ShowOrder order;
   tool.installEventFilter(&order);
   tool.Source().installEventFilter(&order);
@@ -93,28 +90,28 @@ void StartUpTest::loadStepShowsSourceFirstThenActivePalette() {
   QVERIFY(!tool.cmdUndo->isEnabled());
   QVERIFY(tool.cPicA->ShowsButtonFace());
   QVERIFY(tool.cPicB->ShowsButtonFace());
-  QCOMPARE(tool.preview().CurrentBrowser(), nullptr);
-  QCOMPARE(tool.conversion().UndoSelStart(), -1);
+  QCOMPARE(tool.Preview().CurrentBrowser(), nullptr);
+  QCOMPARE(tool.Conversion().UndoSelStart(), -1);
 
   // The colour name table of the program folder, one entry per line.
-  QFile table(QString::fromStdString((folder.Path() / "color_table.txt").string()));
+  QFile table(folder.FilePath(QStringLiteral("color_table.txt")));
   QVERIFY(table.open(QIODevice::ReadOnly));
-  QCOMPARE(static_cast<qsizetype>(tool.colorTable().Lines().size()), table.readAll().count('\n'));
-  QVERIFY(!tool.colorTable().Empty());
-  QCOMPARE(palette.processEnds, 0);
+  QCOMPARE(static_cast<qsizetype>(tool.ColorTable().Lines().size()), table.readAll().count('\n'));
+  QVERIFY(!tool.ColorTable().Empty());
+  QCOMPARE(w.processEnds, 0);
 }
 
 void StartUpTest::missingColourTableIsOneLineAndStartUpGoesOn() {
-  ProgramFolder folder(false);
+  ProgramFolder folder({.colourTable = false});
   std::string errors;
   {
     CapturedErrors captured;
-    StartedPalette palette(folder);
+    AppWindows w(folder);
     errors = captured.Text();
-    QVERIFY(palette.tool->colorTable().Empty());
-    QVERIFY(palette.tool->isVisible());
-    QVERIFY(palette.tool->Source().isVisible());
-    QVERIFY(palette.desktop.messages.isEmpty());
+    QVERIFY(w.Palette().ColorTable().Empty());
+    QVERIFY(w.Palette().isVisible());
+    QVERIFY(w.Palette().Source().isVisible());
+    QVERIFY(w.desktop.messages.isEmpty());
   }
   QCOMPARE(Lines(errors), 1);
   QVERIFY2(errors.find("color_table.txt") != std::string::npos, errors.c_str());
@@ -125,16 +122,16 @@ void StartUpTest::documentCodePageFromSettings() {
     ProgramFolder folder;
     folder.WriteSettings("[Document]\r\nEncoding=CP932\r\n");
     CapturedErrors captured;
-    StartedPalette palette(folder, false);
-    QCOMPARE(palette.tool->DocumentCodePage().Name(), std::string("CP932"));
+    AppWindows w(folder, Start::Built);
+    QCOMPARE(w.Palette().DocumentCodePage().Name(), std::string("CP932"));
     QVERIFY(captured.Text().empty());
   }
   {
     ProgramFolder folder;
     folder.WriteSettings("[Document]\nEncoding=NO-SUCH-CODE-PAGE\n");
     CapturedErrors captured;
-    StartedPalette palette(folder, false);
-    QCOMPARE(palette.tool->DocumentCodePage().Name(), CodePage::Locale().Name());
+    AppWindows w(folder, Start::Built);
+    QCOMPARE(w.Palette().DocumentCodePage().Name(), CodePage::Locale().Name());
     QCOMPARE(Lines(captured.Text()), 1);
     QVERIFY(captured.Text().find("NO-SUCH-CODE-PAGE") != std::string::npos);
   }
@@ -142,8 +139,8 @@ void StartUpTest::documentCodePageFromSettings() {
 
 void StartUpTest::paletteControlsAsDesigned() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmTool& tool = *palette.tool;
+  AppWindows w(folder);
+  frmTool& tool = w.Palette();
 
   // At 96 DPI a pixel is 15 twips.
   QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInchX(), 96.0);
@@ -207,8 +204,8 @@ void StartUpTest::paletteControlsAsDesigned() {
 
 void StartUpTest::paletteMenus() {
   ProgramFolder folder;
-  StartedPalette palette(folder, false);
-  frmTool& tool = *palette.tool;
+  AppWindows w(folder, Start::Built);
+  frmTool& tool = w.Palette();
   const QList<QAction*> bar = tool.menuBar()->actions();
   QCOMPARE(bar.size(), 2);
   QCOMPARE(bar[0]->menu(), tool.mfile);
@@ -235,8 +232,8 @@ void StartUpTest::paletteMenus() {
 
 void StartUpTest::paletteWindowKind() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmTool& tool = *palette.tool;
+  AppWindows w(folder);
+  frmTool& tool = w.Palette();
   const Qt::WindowFlags flags = tool.windowFlags();
   // An ordinary window, nobody's transient (KeepOutOfTaskbar keeps it out of the taskbar).
   QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
@@ -250,8 +247,8 @@ void StartUpTest::paletteWindowKind() {
 
 void StartUpTest::sourceWindowKind() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmWWW& source = palette.tool->Source();
+  AppWindows w(folder);
+  frmWWW& source = w.Palette().Source();
   const Qt::WindowFlags flags = source.windowFlags();
   QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
   QCOMPARE(source.parentWidget(), nullptr);
@@ -262,8 +259,8 @@ void StartUpTest::sourceWindowKind() {
 
 void StartUpTest::sourceTextFillsTheClientArea() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmWWW& source = palette.tool->Source();
+  AppWindows w(folder);
+  frmWWW& source = w.Palette().Source();
   QCOMPARE(source.txtSRC->geometry(), QRect(QPoint(0, 0), source.size()));
   source.resize(250, 170);
   QCOMPARE(source.txtSRC->geometry(), QRect(0, 0, 250, 170));
@@ -277,8 +274,8 @@ void StartUpTest::sourceTextFillsTheClientArea() {
 
 void StartUpTest::pressOnTheSourceRecordsClickPos() {
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  frmWWW& source = palette.tool->Source();
+  AppWindows w(folder);
+  frmWWW& source = w.Palette().Source();
   TxtSrc& box = *source.txtSRC;
   box.LoadDocumentText("<font color=red>\n<body bgcolor=#00FF00>\n");
   source.activateWindow();
@@ -313,12 +310,15 @@ void StartUpTest::oneIconForTheWindows() {
   QVERIFY(colours.size() >= 8);
 
   ProgramFolder folder;
-  StartedPalette palette(folder);
-  for (QWidget* window : {static_cast<QWidget*>(palette.tool.get()),
-                          static_cast<QWidget*>(&palette.tool->Source())}) {
+  AppWindows w(folder);
+  for (QWidget* window :
+       {static_cast<QWidget*>(&w.Palette()), static_cast<QWidget*>(&w.Palette().Source())}) {
     QCOMPARE(window->windowIcon().pixmap(32, 32).toImage().convertToFormat(icon.format()), icon);
   }
 }
 
-QTEST_MAIN(StartUpTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::StartUpTest)
 #include "shell_startup_test.moc"

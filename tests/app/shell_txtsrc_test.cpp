@@ -17,9 +17,9 @@
 #include "app/txt_src.h"
 #include "colour/memory_source_view.h"
 
-using tintel::MemorySourceView;
-using tintel::Replacement;
-using tintel::TxtSrc;
+namespace tintel::testing {
+namespace {
+
 using namespace std::string_literals;
 
 class TxtSrcTest : public QObject {
@@ -338,5 +338,8 @@ void TxtSrcTest::selectionShowsWithoutFocus() {
   QVERIFY2(highlighted > 10, "the selection is not drawn in the highlight colour");
 }
 
-QTEST_MAIN(TxtSrcTest)
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::TxtSrcTest)
 #include "shell_txtsrc_test.moc"

@@ -10,11 +10,15 @@
 
 namespace tintel {
 
+// How failures print the placement types; GoogleTest finds these beside the types.
 void PrintTo(const PointTwips& p, std::ostream* os) {
   *os << "(" << p.left << ", " << p.top << ")";
 }
 void PrintTo(const SizeTwips& s, std::ostream* os) { *os << s.width << " x " << s.height; }
 
+}  // namespace tintel
+
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,6 +35,10 @@ struct PaletteCase {
   PaletteTexts texts;
   PointTwips expected;
 };
+
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+  *os << c.name << ": SLeft=\"" << c.texts.left << "\" STop=\"" << c.texts.top << "\"";
+}
 
 class PlacePaletteTest : public ::testing::TestWithParam<PaletteCase> {};
 
@@ -75,6 +83,11 @@ struct SourceCase {
   PointTwips position;
   std::optional<SizeTwips> size;
 };
+
+void PrintTo(const SourceCase& c, std::ostream* os) {
+  *os << c.name << ": MLeft=\"" << c.texts.left << "\" MTop=\"" << c.texts.top << "\" MWidth=\""
+      << c.texts.width << "\" MHeight=\"" << c.texts.height << "\"";
+}
 
 class PlaceSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
@@ -167,11 +180,11 @@ TEST(PlaceSource, PixelLimitFollowsTwipsPerPixel) {
 }
 
 // A fresh program folder for the tests that go through the settings file.
-class PlacementFileTest : public testing::TempFolderTest {
+class PlacementFileTest : public TempFolderTest {
  protected:
   PlacementFileTest() : TempFolderTest("tintel-placement-") {}
-  std::string Contents() const { return testing::Get(folder_ / "tintel.ini"); }
-  void SetContents(const std::string& bytes) const { testing::Put(folder_ / "tintel.ini", bytes); }
+  std::string Contents() const { return Get(folder_ / "tintel.ini"); }
+  void SetContents(const std::string& bytes) const { Put(folder_ / "tintel.ini", bytes); }
 };
 
 TEST_F(PlacementFileTest, NoFileGivesDefaults) {
@@ -229,4 +242,4 @@ TEST_F(PlacementFileTest, ShutDownUpdatesValuesAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing
