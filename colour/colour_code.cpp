@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour/color_table.h"
+#include "colour/hex_digit.h"
 #include "colour/upper_case.h"
 
 namespace tintel {
@@ -13,12 +14,6 @@ namespace tintel {
 namespace {
 
 bool IsCodeChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-int HexValue(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
 
 std::vector<char32_t> Characters(std::string_view text) {
   std::vector<char32_t> chars;
@@ -56,7 +51,7 @@ ScreenColor PaintColor(std::string_view code) {
   piece(0, 2);
   ScreenColor value = 0;
   for (char32_t c : digits) {
-    const int digit = HexValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) break;
     value = (value << 4) | static_cast<ScreenColor>(digit);
   }

@@ -5,26 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "colour/utf8.h"
+
 namespace tintel {
 
-// Upper-casing of UTF-8 text, one character for one. A byte that does not begin a valid UTF-8
-// sequence is a character of its own, is never changed, and equals only the same byte.
-
-// One character of a text: its value and how many bytes of the text it takes.
-struct TextChar {
-  char32_t value = 0;
-  std::size_t length = 1;
-};
-
-// Values above the Unicode range stand for bytes that are not valid UTF-8.
-inline constexpr char32_t kStrayByteBase = 0x110000;
-inline constexpr bool IsStrayByte(char32_t value) { return value >= kStrayByteBase; }
-
-// The character that begins at byte pos (pos < text.size()).
-TextChar DecodeCharAt(std::string_view text, std::size_t pos);
-
-// Where the character that ends at byte pos begins (pos > 0).
-std::size_t PreviousCharStart(std::string_view text, std::size_t pos);
+// Upper-casing of UTF-8 text (as colour/utf8.h decodes it), one character for one. A byte that
+// does not begin a valid UTF-8 sequence is a character of its own, is never changed, and equals
+// only the same byte.
 
 // The simple upper-case mapping of one character value; stray bytes and characters without a
 // mapping stay as they are.
@@ -42,9 +29,6 @@ inline TextChar UpperCharAt(std::string_view text, std::size_t pos) {
   c.value = UpperCaseOfNonAscii(c.value);
   return c;
 }
-
-// Appends a character value as UTF-8 (a stray byte as itself).
-void AppendChar(std::string& out, char32_t value);
 
 // The whole text upper-cased.
 std::string UpperCase(std::string_view text);

@@ -86,10 +86,7 @@ void AppendKeptByte(std::string& text, unsigned char b) {
     text.push_back(static_cast<char>(b));
     return;
   }
-  const unsigned cp = 0xDC00u + b;
-  text.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-  text.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  text.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  AppendChar(text, 0xDC00u + b);
 }
 
 bool IsUtf8Name(std::string_view name) { return name == "UTF-8" || name == "UTF8"; }
@@ -180,26 +177,11 @@ class Decoder {
   std::string check_;
 };
 
-unsigned CodePointAt(std::string_view text, std::size_t pos, std::size_t length) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  switch (length) {
-    case 1:
-      return b(0);
-    case 2:
-      return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
-    case 3:
-      return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
-    default:
-      return ((b(0) & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) |
-             (b(3) & 0x3Fu);
-  }
-}
-
 std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
-  const std::size_t length = Utf8SequenceLength(text, pos);
+  const TextChar c = DecodeCharAt(text, pos);
   const LineColumn where = LineColumnCounter(text).At(pos);
-  return messages::CharacterNotInCodePage(where.line, where.column, text.substr(pos, length),
-                                          CodePointAt(text, pos, length), name);
+  return messages::CharacterNotInCodePage(where.line, where.column, text.substr(pos, c.length),
+                                          c.value, name);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "colour/hex_digit.h"
 #include "files/profile_file.h"
 
 namespace tintel {
@@ -22,13 +23,6 @@ std::string_view TrimSpaces(std::string_view s) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigitValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 double ReadRadixDigits(std::string_view digits, int radix) {
   double value = 0;

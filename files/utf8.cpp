@@ -3,27 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "colour/upper_case.h"
-
 namespace tintel {
-
-namespace {
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-}  // namespace
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-  // The engine's decoder holds the one definition of well-formed UTF-8.
-  const TextChar c = DecodeCharAt(text, pos);
-  return IsStrayByte(c.value) ? 0 : c.length;
-}
 
 bool IsKeptByteAt(std::string_view text, std::size_t pos) {
   if (text.size() - pos < 3) return false;
   const auto b1 = static_cast<unsigned char>(text[pos + 1]);
   return static_cast<unsigned char>(text[pos]) == 0xED && b1 >= 0xB0 && b1 <= 0xB3 &&
-         IsContinuation(static_cast<unsigned char>(text[pos + 2]));
+         IsContinuationByte(static_cast<unsigned char>(text[pos + 2]));
 }
 
 unsigned char KeptByteAt(std::string_view text, std::size_t pos) {

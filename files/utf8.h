@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "colour/utf8.h"
+
 namespace tintel {
 
-// The length of the well-formed UTF-8 sequence at pos (1 to 4), or 0 when the bytes there
-// are not one: a stray continuation byte, an overlong form, a surrogate, a value beyond
-// U+10FFFF or a sequence cut short.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+// UTF-8 itself (Utf8SequenceLength and the decoder) is colour/utf8.h; here are the bytes a
+// code page keeps in the text.
 
 // Whether pos begins a kept undecodable byte: U+DC00 + byte, written ED B0..B3 80..BF.
 bool IsKeptByteAt(std::string_view text, std::size_t pos);
