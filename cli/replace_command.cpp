@@ -18,6 +18,7 @@
 #include "cli/output.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/source_view.h"
 #include "files/document_file.h"
 #include "messages/messages.h"
 
@@ -35,19 +36,18 @@ struct Request {
 };
 
 // The converted text as pieces: the stretches of text between the replaced ranges and the
-// replacement texts, in order. The ranges are taken as a text box would take them (clamped to
-// the text and to the end of the range before), so this is what the source view would hold.
+// replacement texts, in order. The ranges are taken as a text box would take them
+// (ClampedSpan), so this is what the source view would hold.
 class ConvertedPieces {
  public:
   explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
   void Add(Replacement replacement) {
-    const std::size_t start = std::clamp(replacement.start, copied_, text_.size());
-    const std::size_t end = start + std::min(replacement.length, text_.size() - start);
-    Push(text_.substr(copied_, start - copied_));
+    const ReplacedSpan span = ClampedSpan(replacement, copied_, text_.size());
+    Push(text_.substr(copied_, span.start - copied_));
     texts_.push_back(std::move(replacement.text));  // a deque keeps every earlier one in place
     Push(texts_.back());
-    copied_ = end;
+    copied_ = span.end;
   }
   // The rest of the text after the last replacement.
   void Finish() {

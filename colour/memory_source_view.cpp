@@ -36,20 +36,12 @@ void MemorySourceView::SetSelText(std::string_view text) {
 
 void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
   // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
-  struct Span {
-    std::size_t start;
-    std::size_t end;
-  };
-  auto clamped = [this](const Replacement& r, std::size_t copied) {
-    const std::size_t start = std::clamp(r.start, copied, text_.size());
-    return Span{start, start + std::min(r.length, text_.size() - start)};
-  };
   // When every range keeps its length (codes replacing codes), nothing moves: overwrite.
   bool sameLengths = true;
   std::size_t size = text_.size();
   std::size_t copied = 0;
   for (const Replacement& r : ranges) {
-    const Span span = clamped(r, copied);
+    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
     sameLengths = sameLengths && span.end - span.start == r.text.size();
     size += r.text.size();
     copied = span.end;
@@ -57,7 +49,7 @@ void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (sameLengths) {
     copied = 0;
     for (const Replacement& r : ranges) {
-      const Span span = clamped(r, copied);
+      const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
       text_.replace(span.start, r.text.size(), r.text);
       copied = span.end;
     }
@@ -66,7 +58,7 @@ void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
     result.reserve(size);
     copied = 0;  // text_ is copied up to here
     for (const Replacement& r : ranges) {
-      const Span span = clamped(r, copied);
+      const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
       result.append(text_, copied, span.start - copied);
       result.append(r.text);
       copied = span.end;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +14,20 @@ struct Replacement {
   std::size_t length = 0;
   std::string text;
 };
+
+// The bytes [start, end) of the text that a replacement takes, as a text box takes ranges
+// given in order: its start clamped to the text and to the end of the range before
+// (previousEnd, 0 for the first), its length to the rest of the text. Ranges sorted and not
+// overlapping, as ReplaceRanges wants them, come out as they are.
+struct ReplacedSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+inline ReplacedSpan ClampedSpan(const Replacement& replacement, std::size_t previousEnd,
+                                std::size_t textSize) {
+  const std::size_t start = std::clamp(replacement.start, previousEnd, textSize);
+  return {start, start + std::min(replacement.length, textSize - start)};
+}
 
 // The text box the searches and the conversion work on.
 //
@@ -39,9 +54,9 @@ class SourceView {
   virtual std::string SelText() const = 0;
   virtual void SetSelText(std::string_view text) = 0;
 
-  // Replaces the given ranges (sorted by start, not overlapping) as one edit, so that a
-  // text box with its own undo takes it as a single step. The selection afterwards is
-  // unspecified; callers set it.
+  // Replaces the given ranges (sorted by start, not overlapping; taken as ClampedSpan says) as
+  // one edit, so that a text box with its own undo takes it as a single step. The selection
+  // afterwards is unspecified; callers set it.
   virtual void ReplaceRanges(const std::vector<Replacement>& ranges) = 0;
 };
 
