@@ -15,30 +15,50 @@ namespace tintel {
 
 namespace {
 
-// QScintilla tells accessibility of every change, with the changed text converted to QString
-// and its position counted in characters from the start of the text: a cost that grows with
-// the position, paid per change. Many changes at once are made unannounced, and textChanged is
-// raised once afterwards.
-template <typename Change>
-void Unannounced(TxtSrc& box, Change&& change) {
+// QScintilla tells accessibility of every insertion and deletion, with the changed text copied
+// and converted to QString and its position counted in characters from the start of the text:
+// a cost that grows with the position, paid per change (about 200 ms per keystroke at the end
+// of a 20 MB page). Those notices are asked for only while an assistive client is active.
+// The notices sent just before each insertion and deletion do not take that path and carry no
+// text, only position and length, so they are always asked for: changed() is made from them.
+constexpr long kChangeNotices =
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+
+// Many changes at once are made with only the given notices on (kChangeNotices, or none when
+// the caller reports the change itself), and textChanged is raised once afterwards.
+template <typename Edit>
+void Unannounced(TxtSrc& box, long notices, Edit&& edit) {
   const long events = box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
-  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
-  change();
+  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, notices);
+  edit();
   box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, events);
   emit box.textChanged();
 }
 
 }  // namespace
 
+class TxtSrc::ChangeScope {
+ public:
+  explicit ChangeScope(TxtSrc& box) : box_(box) { ++box_.changeScopes_; }
+  ~ChangeScope() {
+    if (--box_.changeScopes_ == 0) box_.EmitGathered();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+ private:
+  TxtSrc& box_;
+};
+
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a
 // change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
 // Such changes are made with wrapping off; switching it on again lays out lazily, only what
 // is shown.
-template <typename Change>
-void TxtSrc::WithoutWrapping(Change&& change) {
+template <typename Edit>
+void TxtSrc::WithoutWrapping(Edit&& edit) {
   const long mode = SendScintilla(SCI_GETWRAPMODE);
   SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
-  change();
+  edit();
   SendScintilla(SCI_SETWRAPMODE, mode);
 }
 
@@ -68,21 +88,78 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
 
   SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
 
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TxtSrc::OnModification);
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
 }
 
 TxtSrc::~TxtSrc() { QAccessible::removeActivationObserver(this); }
 
-// Change notifications cost time in proportion to the position of the change (see
-// Unannounced above): about 200 ms per keystroke at the end of a 20 MB page, against a few
-// microseconds without them. Nothing in the program listens to them (its textChanged is
-// raised by hand where needed), so they are sent only while an assistive client is active.
+// The notices that reach accessibility are sent only while an assistive client is active (see
+// kChangeNotices above); changed() needs only the others.
 void TxtSrc::accessibilityActiveChanged(bool active) {
-  SendScintilla(SCI_SETMODEVENTMASK, active ? static_cast<long>(SC_MODEVENTMASKALL) : 0L);
+  SendScintilla(SCI_SETMODEVENTMASK,
+                active ? static_cast<long>(SC_MODEVENTMASKALL) : kChangeNotices);
+}
+
+void TxtSrc::OnModification(int position, int type, const char*, int length, int, int, int, int,
+                            int, int) {
+  const auto at = static_cast<std::size_t>(position);
+  const auto bytes = static_cast<std::size_t>(length);
+  if ((type & SC_MOD_BEFOREINSERT) != 0) {
+    Gather(at, 0, bytes);
+  } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
+    Gather(at, bytes, 0);
+  }
+}
+
+// Adds one insertion or deletion, in positions of the text as it is now, to what is gathered.
+void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inserted) {
+  if (!gathered_) {
+    gathered_ = Change{position, removed, inserted};
+  } else {
+    // The stretch grows to cover both; what lies past its end in the text as it is now lay
+    // (inserted - removed) bytes earlier in the text as it was.
+    Change& g = *gathered_;
+    const std::size_t start = std::min(g.position, position);
+    const std::size_t end = std::max(g.position + g.inserted, position + removed);
+    const std::size_t endBefore = end - g.inserted + g.removed;
+    g = Change{start, endBefore - start, end - start - removed + inserted};
+  }
+  // A change made from outside any scope of the box is whole once control is back in the
+  // event loop.
+  if (changeScopes_ == 0 && !emitQueued_) {
+    emitQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          emitQueued_ = false;
+          if (changeScopes_ == 0) EmitGathered();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TxtSrc::EmitGathered() {
+  if (!gathered_) return;
+  const Change change = *gathered_;
+  gathered_.reset();
+  emit changed(change.position, change.removed, change.inserted);
+}
+
+// Every event that may change the text (keys, the input method, the mouse) is one change.
+bool TxtSrc::event(QEvent* event) {
+  ChangeScope scope(*this);
+  return QsciScintilla::event(event);
+}
+
+bool TxtSrc::viewportEvent(QEvent* event) {
+  ChangeScope scope(*this);
+  return QsciScintilla::viewportEvent(event);
 }
 
 void TxtSrc::LoadDocumentText(std::string_view text) {
+  const ChangeScope scope(*this);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   WithoutWrapping([&] { ReplaceSpan(0, Length(), text); });
@@ -102,6 +179,7 @@ std::string_view TxtSrc::Text() const {
 }
 
 void TxtSrc::SetText(std::string_view text) {
+  const ChangeScope scope(*this);
   WithoutWrapping([&] {
     SendScintilla(SCI_BEGINUNDOACTION);
     ReplaceSpan(0, Length(), text);
@@ -133,6 +211,7 @@ void TxtSrc::SetSelLength(std::size_t length) {
 std::string TxtSrc::SelText() const { return std::string(Text().substr(SelStart(), SelLength())); }
 
 void TxtSrc::SetSelText(std::string_view text) {
+  const ChangeScope scope(*this);
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   SendScintilla(SCI_BEGINUNDOACTION);
@@ -143,28 +222,48 @@ void TxtSrc::SetSelText(std::string_view text) {
 
 void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (ranges.empty()) return;
+  const ChangeScope scope(*this);
+  std::vector<ReplacedSpan> spans;
+  spans.reserve(ranges.size());
+  const std::size_t length = Length();
+  std::size_t removed = 0;
+  std::size_t inserted = 0;
+  for (const Replacement& range : ranges) {
+    spans.push_back(ClampedSpan(range, spans.empty() ? 0 : spans.back().end, length));
+    removed += spans.back().end - spans.back().start;
+    inserted += range.text.size();
+  }
   // Range by range from the last, so that no position moves before it is used, all in one
   // undo action: one step of the box's own undo. Only the replaced bytes move, never the lines
-  // between them, which a replacement of the whole span would delete and insert again.
-  Unannounced(*this, [&] {
+  // between them, which a replacement of the whole span would delete and insert again. The
+  // change is reported from the spans: two notices per range would cost a tenth of a
+  // convert-all.
+  Unannounced(*this, 0L, [&] {
     WithoutWrapping([&] {
       SendScintilla(SCI_BEGINUNDOACTION);
-      for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-        ReplaceSpan(Clamp(range->start), Clamp(range->start + range->length), range->text);
+      for (std::size_t i = ranges.size(); i-- > 0;) {
+        ReplaceSpan(spans[i].start, spans[i].end, ranges[i].text);
       }
       SendScintilla(SCI_ENDUNDOACTION);
     });
   });
+  if (removed == 0 && inserted == 0) return;
+  const std::size_t stretch = spans.back().end - spans.front().start;
+  Gather(spans.front().start, stretch, stretch - removed + inserted);
 }
 
 // A convert-all is undone and redone as one step of many small changes: unannounced, as it
 // was made.
 void TxtSrc::undo() {
-  Unannounced(*this, [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
+  const ChangeScope scope(*this);
+  Unannounced(*this, kChangeNotices,
+              [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
 }
 
 void TxtSrc::redo() {
-  Unannounced(*this, [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
+  const ChangeScope scope(*this);
+  Unannounced(*this, kChangeNotices,
+              [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {

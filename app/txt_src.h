@@ -3,7 +3,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAccessible>
 #include <QMimeData>
+#include <cstddef>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,9 @@ namespace tintel {
 //
 // Drops are handed to the program (dropped) and never inserted by the box; mouse presses
 // are reported after the box has moved its caret, so SelStart is the clicked place.
+//
+// Every change of the text is reported by changed(), once per change; listen to that, not to
+// QScintilla's textChanged, which the box raises only for some changes.
 class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
   Q_OBJECT
 
@@ -46,11 +51,28 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void redo() override;
 
  signals:
+  // The text has changed: from byte position on, `removed` bytes of the text as it was have
+  // become `inserted` bytes of the text as it is now; the bytes before position and after that
+  // stretch are as they were (those after it moved by inserted - removed).
+  //
+  // Emitted once for every change, after it is complete (Text() holds the new text): a key
+  // typed, erased or pasted, an input method's step, a cut, SetText, SetSelText,
+  // ReplaceRanges (one signal for all its ranges), LoadDocumentText, and the box's undo and
+  // redo. A change made through QScintilla's own calls from outside the box is reported when
+  // control is back in the event loop.
+  //
+  // Cheap on any size of text: it carries positions only, never text, and is raised from
+  // Scintilla's notice before each insertion or deletion, which does not take the
+  // accessibility update (see the .cpp). Nothing is emitted for a call that changes nothing.
+  void changed(std::size_t position, std::size_t removed, std::size_t inserted);
+
   void dropped(const QMimeData* data);
   void mousePressed(Qt::MouseButton button);
   void doubleClicked();
 
  protected:
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -63,14 +85,33 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Changes are announced to assistive technology only while a client listens (see .cpp).
   void accessibilityActiveChanged(bool active) override;
 
+  // A change as changed() reports it; also what is gathered while one change is under way.
+  struct Change {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+  };
+  // Holds back changed() until the outermost scope ends, so that one change made of several
+  // insertions and deletions is reported once.
+  class ChangeScope;
+  friend class ChangeScope;
+  void OnModification(int position, int type, const char* text, int length, int linesAdded,
+                      int line, int foldNow, int foldBefore, int token, int annotationLines);
+  void Gather(std::size_t position, std::size_t removed, std::size_t inserted);
+  void EmitGathered();
+
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
   void UseLineEndOf(std::string_view text);
 
   // Runs a change that may add or remove many lines with line wrapping off (see .cpp).
-  template <typename Change>
-  void WithoutWrapping(Change&& change);
+  template <typename Edit>
+  void WithoutWrapping(Edit&& edit);
+
+  std::optional<Change> gathered_;
+  int changeScopes_ = 0;
+  bool emitQueued_ = false;
 };
 
 }  // namespace tintel
