@@ -25,7 +25,7 @@
 #include "browser/preview.h"
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,4 +261,4 @@ TEST_F(ChromiumBrowserTest, BrowserThatNeverAnswersIsGivenUpAndEnded) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -12,7 +12,7 @@
 
 #include "browser/preview.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 TEST(DesktopBrowserTest, EveryPreviewOpensTheFileExactlyOnce) {
@@ -51,4 +51,4 @@ TEST(DesktopBrowserTest, FailedOpenIsTriedAgainByTheNextPreview) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -326,4 +326,4 @@ TEST_F(DevToolsPipeTest, WritingToAPeerThatHasGoneFailsWithoutEndingTheProgram) 
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -9,7 +9,7 @@
 
 #include "browser/chromium_browser.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,4 +63,4 @@ TEST_F(FindChromiumTest, SkipsWhatCannotBeStarted) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -12,7 +12,7 @@
 
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -217,4 +217,4 @@ TEST_F(PreviewTest, EmptyFactoryOnlyWritesTheFile) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -17,13 +17,10 @@
 #include "files/color_table_file.h"
 #include "tests/cli/cli_fixture.h"
 
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-using tintel::testing::CliRun;
-using tintel::testing::Get;
-using tintel::testing::Put;
 
 // A few MiB with a value every few dozen bytes in every written form, about one in three
 // ff0000, and values of other lengths among them.
@@ -106,3 +103,4 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
 }
 
 }  // namespace
+}  // namespace tintel::testing

@@ -14,13 +14,10 @@
 
 #include "tests/cli/cli_fixture.h"
 
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-using tintel::testing::CliRun;
-using tintel::testing::Get;
-using tintel::testing::Put;
 
 std::string Fixture(const std::string& name) { return std::string(TINTEL_TEST_DATA) + "/" + name; }
 
@@ -264,3 +261,4 @@ TEST_F(CliTest, HelpShowsBothCommands) {
 }
 
 }  // namespace
+}  // namespace tintel::testing

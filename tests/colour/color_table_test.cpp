@@ -8,7 +8,7 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -158,4 +158,4 @@ TEST(ColorTable, CopiesKeepWorkingAfterTheOriginalIsGone) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

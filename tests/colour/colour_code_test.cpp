@@ -7,7 +7,7 @@
 
 #include "colour/color_table.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 TEST(IsColorCode, AcceptsSixUpperCaseAsciiLettersOrDigits) {
@@ -86,4 +86,4 @@ TEST(NormaliseCodeText, TrimsSpacesAtBothEndsAndUpperCases) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

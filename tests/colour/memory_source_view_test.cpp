@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 TEST(MemorySourceView, ConstructorClampsTheSelectionToTheText) {
@@ -69,4 +69,4 @@ TEST(MemorySourceView, ReplaceRangesEditsEveryRangeOfTheOldText) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -7,7 +7,7 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 TEST(UpperCase, MapsEachCharacterToItsSimpleUpperCase) {
@@ -92,4 +92,4 @@ TEST(UpperCase, AgreesWithTheLiteralUpperCasingOnRandomText) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

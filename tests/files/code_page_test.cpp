@@ -12,7 +12,7 @@
 
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 std::string ReadFixture(const std::string& name) {
@@ -208,4 +208,4 @@ TEST(CodePageTest, RandomBytesComeBackByteForByte) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

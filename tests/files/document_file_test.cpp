@@ -14,12 +14,10 @@
 
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Get;
-using testing::Put;
 
 class DocumentFileTest : public testing::TempFolderTest {
  protected:
@@ -173,4 +171,4 @@ TEST_F(DocumentFileTest, AFolderWithoutWritePermissionIsReported) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -20,12 +20,10 @@
 #include "files/document_file.h"
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Get;
-using testing::Put;
 
 class DocumentPiecesTest : public testing::TempFolderTest {
  protected:
@@ -155,4 +153,4 @@ TEST_F(DocumentPiecesTest, AFailedWriteGivesItsError) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

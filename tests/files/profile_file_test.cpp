@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 constexpr std::size_t kBuffer = 511;  // as the settings layer reads
@@ -17,7 +18,12 @@ struct ReadCase {
   std::string expected;
 };
 
-class ProfileReadTest : public testing::TestWithParam<ReadCase> {};
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name << ": [" << c.section << "] " << c.key << " in "
+      << ::testing::PrintToString(c.text);
+}
+
+class ProfileReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileReadTest, ReadsValue) {
   const ReadCase& c = GetParam();
@@ -36,7 +42,7 @@ const std::string kMixed =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileReadTest,
-    testing::Values(
+    ::testing::Values(
         ReadCase{"CrLfFile", kMixed, "Location", "SLeft", "120"},
         ReadCase{"SecondKey", kMixed, "Location", "STop", "-60"},
         ReadCase{"OtherSectionNotMixedIn", kMixed, "Other", "STop", ""},
@@ -69,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ByteOrderMarkPassedOver", "\xEF\xBB\xBF[Location]\r\nSLeft=3\r\n", "Location",
                  "SLeft", "3"},
         ReadCase{"LoneCrIsNoLineEnd", "[Location]\nSLeft=1\rSTop=2\n", "Location", "STop", ""}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileRead, ValueCutToBufferLessNul) {
   const std::string text = "[Location]\r\nSLeft=" + std::string(600, 'x') + "\r\n";
@@ -98,7 +104,12 @@ struct WriteCase {
   std::string after;
 };
 
-class ProfileWriteTest : public testing::TestWithParam<WriteCase> {};
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.key << "=" << c.value << " into "
+      << ::testing::PrintToString(c.before);
+}
+
+class ProfileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileWriteTest, WritesValue) {
   const WriteCase& c = GetParam();
@@ -110,7 +121,7 @@ TEST_P(ProfileWriteTest, WritesValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileWriteTest,
-    testing::Values(
+    ::testing::Values(
         WriteCase{"NewFileGetsCrLf", "", "SLeft", "120", "[Location]\r\nSLeft=120\r\n"},
         WriteCase{"ReplaceKeepsOtherLinesAndCrLf", "[Location]\r\nSLeft=1\r\nSTop=2\r\n", "SLeft",
                   "120", "[Location]\r\nSLeft=120\r\nSTop=2\r\n"},
@@ -149,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF[Location]\r\nSLeft=2\r\n"},
         WriteCase{"SameValueSameText", "[Location]\nSLeft = 1\n", "SLeft", "1",
                   "[Location]\nSLeft = 1\n"}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(ProfileWrite, SixKeysInOrderOfFirstWrite) {
   std::string text;
@@ -188,4 +199,4 @@ TEST(ProfileWrite, RefusesWhatCannotBeOneLine) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -14,7 +14,7 @@
 
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,4 +291,4 @@ TEST(FormatNumber, ReadsBackAsTheSameSingle) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

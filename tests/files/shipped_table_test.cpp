@@ -10,7 +10,7 @@
 #include "files/color_table_file.h"
 #include "tests/temp_folder.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 std::filesystem::path ShippedTablePath() {
@@ -83,4 +83,4 @@ TEST_F(ShippedTable, KnownNamesResolveToTheirCodes) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 TEST(TextPositionTest, EachCharacterAndEachBrokenByteCountsOnce) {
@@ -45,4 +45,4 @@ TEST(TextPositionTest, LinesEndAtLfCrLfAndALoneCr) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing
