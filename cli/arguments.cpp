@@ -24,6 +24,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     parsed.command = Command::kList;
   } else if (command == "replace") {
     parsed.command = Command::kReplace;
+  } else if (command == "colours") {
+    parsed.command = Command::kColours;
   } else {
     return Error(messages::UnknownCommand(command));
   }
@@ -52,6 +54,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (name == "--in-place" && !value && parsed.command == Command::kReplace) {
       parsed.inPlace = true;
+      continue;
+    }
+    if (name == "--json" && !value && parsed.command == Command::kColours) {
+      parsed.json = true;
       continue;
     }
     std::optional<std::string>* slot = nullptr;

@@ -6,7 +6,7 @@
 
 namespace tintel::cli {
 
-enum class Command { kHelp, kList, kReplace };
+enum class Command { kHelp, kList, kReplace, kColours };
 
 struct Arguments {
   Command command = Command::kHelp;
@@ -15,6 +15,7 @@ struct Arguments {
   std::optional<std::string> from;      // --from (replace)
   std::optional<std::string> to;        // --to (replace)
   bool inPlace = false;                 // --in-place (replace)
+  bool json = false;                    // --json (colours)
   std::vector<std::string> files;
 };
 

@@ -12,6 +12,7 @@
 
 #include "cli/arguments.h"
 #include "cli/cli_setup.h"
+#include "cli/colours_command.h"
 #include "cli/exit_status.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
@@ -65,6 +66,7 @@ int Run(const std::vector<std::string>& args) {
     PrintError(error);
     return status;
   }
+  if (arguments.command == Command::kColours) return RunColours(arguments, *setup);
   return arguments.command == Command::kList ? RunList(arguments, *setup)
                                              : RunReplace(arguments, *setup);
 }

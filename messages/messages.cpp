@@ -114,6 +114,7 @@ const std::string_view kCliHelp =
     "  tintel-cli list [--table FILE] [--encoding NAME] FILE...\n"
     "  tintel-cli replace --from TEXT --to CODE [--table FILE] [--encoding NAME]\n"
     "                     [--in-place] FILE...\n"
+    "  tintel-cli colours [--table FILE] [--encoding NAME] [--json] FILE...\n"
     "\n"
     "list     文書の先頭から「次の色」を繰り返して選ばれる色の値を、1 行に 1 つずつ\n"
     "         「パス:行:桁: 値<TAB>色コード」の形で出力します (行と桁は 1 から、\n"
@@ -122,17 +123,21 @@ const std::string_view kCliHelp =
     "         (同色を一括変換)。--in-place がなければ FILE は 1 つだけで、結果を標準\n"
     "         出力に書きます。--in-place があれば各ファイルを安全に置き換えます。\n"
     "         置換した数は標準エラーに出ます。\n"
+    "colours  すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに\n"
+    "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。--json で\n"
+    "         value、code、count、first (最初の場所の path、line、column) の配列。\n"
     "\n"
     "  --table FILE     色名の表 (既定は実行ファイルと同じフォルダーの color_table.txt)\n"
     "  --encoding NAME  文書の文字コード (例: CP932、EUC-JP、UTF-8。既定はロケールの文字コード)\n"
     "  --in-place       ファイルそのものを書き換える\n"
+    "  --json           colours の結果を JSON で出す\n"
     "  --help           この説明を出す\n"
     "\n"
     "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n";
 
 std::string UnknownCommand(std::string_view command) {
-  return Joined(
-      {"不明なコマンドです: ", command, " (list か replace)。--help で使い方を表示します。"});
+  return Joined({"不明なコマンドです: ", command,
+                 " (list、replace か colours)。--help で使い方を表示します。"});
 }
 
 std::string UnknownOption(std::string_view option) {

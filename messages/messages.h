@@ -60,7 +60,7 @@ inline constexpr std::string_view kCliPrefix = "tintel-cli: ";
 extern const std::string_view kCliHelp;
 
 inline constexpr std::string_view kNoCommand =
-    "コマンドがありません (list か replace)。--help で使い方を表示します。";
+    "コマンドがありません (list、replace か colours)。--help で使い方を表示します。";
 std::string UnknownCommand(std::string_view command);
 std::string UnknownOption(std::string_view option);
 std::string MissingValue(std::string_view option);

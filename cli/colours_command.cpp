@@ -1,0 +1,113 @@
+#include "cli/colours_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "colour/colour_count.h"
+#include "files/document_file.h"
+#include "files/text_position.h"
+#include "messages/messages.h"
+
+namespace tintel::cli {
+
+namespace {
+
+struct FirstPlace {
+  std::size_t path = 0;  // index into the arguments' files
+  LineColumn at;
+};
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void WritePlain(const ColourCount& count, Output& out) {
+  std::string line;
+  for (const std::uint32_t i : count.OrderByCount()) {
+    const ColourRow row = count.Row(i);
+    line.assign(std::to_string(row.count));
+    line += '\t';
+    line += row.code;
+    line += '\t';
+    line += row.value;
+    line += '\n';
+    out.Write(line);
+  }
+}
+
+void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
+               const std::vector<std::string>& paths, Output& out) {
+  out.Write("[");
+  std::string item;
+  bool first = true;
+  for (const std::uint32_t i : count.OrderByCount()) {
+    const ColourRow row = count.Row(i);
+    item.assign(first ? "\n" : ",\n");
+    first = false;
+    item += "  {\"value\": ";
+    AppendJsonString(item, row.value);
+    item += ", \"code\": ";
+    AppendJsonString(item, row.code);
+    item += ", \"count\": " + std::to_string(row.count) + ", \"first\": {\"path\": ";
+    AppendJsonString(item, paths[firsts[i].path]);
+    item += ", \"line\": " + std::to_string(firsts[i].at.line) +
+            ", \"column\": " + std::to_string(firsts[i].at.column) + "}}";
+    out.Write(item);
+  }
+  out.Write(first ? "]\n" : "\n]\n");
+}
+
+}  // namespace
+
+int RunColours(const Arguments& arguments, const Setup& setup) {
+  int status = kSuccess;
+  ColourCount count;
+  std::vector<FirstPlace> firsts;  // by row
+  for (std::size_t p = 0; p < arguments.files.size(); ++p) {
+    std::string bytes;
+    const FileResult read = ReadWholeFile(arguments.files[p], bytes);
+    if (!read.ok) {
+      PrintError(read.error);
+      status = kFileError;
+      continue;
+    }
+    const std::string text = setup.codePage.DecodeBuffer(std::move(bytes));
+    const std::size_t before = count.RowCount();
+    count.Add(text, setup.table, p);
+    // The rows new in this document have their first occurrence here, in the order of the text.
+    LineColumnCounter counter(text);
+    for (std::size_t i = before; i < count.RowCount(); ++i) {
+      firsts.push_back({p, counter.At(count.Row(i).first.offset)});
+    }
+  }
+  Output out(stdout);
+  if (arguments.json) {
+    WriteJson(count, firsts, arguments.files, out);
+  } else {
+    WritePlain(count, out);
+  }
+  if (!out.Flush()) {
+    PrintError(messages::kCannotWriteStandardOutput);
+    return kFileError;
+  }
+  return status;
+}
+
+}  // namespace tintel::cli

@@ -1,0 +1,108 @@
+// tintel-cli colours: the count of every written value over all the files, plain and as JSON.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+
+namespace tintel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliColoursTest : public TempFolderTest {
+ protected:
+  CliColoursTest() : TempFolderTest("tintel-cli-colours-") {}
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    table_ = folder_ / "table.txt";
+    Put(table_, "FF0000:RED\r\nC0C0C0:SILVER\r\n:NAVY\r\n");
+    a_ = folder_ / "a.html";
+    b_ = folder_ / "b.html";
+    // Line ends LF and CR LF; the column counts the Japanese characters once each.
+    Put(a_, "<body bgcolor=\"#ff0000\">\n<p>日本語<font color=Red>x</font><b color=navy>");
+    Put(b_, "<td color=FF0000>\r\n<font color=\"silver\"><td bgcolor=red><p color=#00ff00>");
+  }
+
+  CliRun Colours(std::vector<std::string> args) {
+    args.insert(args.begin(), {"colours", "--table", table_.string()});
+    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CliRun run;
+    const pid_t pid = StartCli(args, actions, "C.UTF-8");
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) return run;
+    run.status = ExitStatus(pid);
+    run.out = Get(out);
+    run.err = Get(err);
+    return run;
+  }
+
+  fs::path table_, a_, b_;
+};
+
+TEST_F(CliColoursTest, PrintsCountCodeAndValueMostCountedFirst) {
+  const CliRun run = Colours({a_.string(), b_.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Ties in the order of the values' bytes; a name with no code has an empty code.
+  EXPECT_EQ(run.out,
+            "2\tFF0000\tFF0000\n"
+            "2\tFF0000\tRED\n"
+            "1\t00FF00\t00FF00\n"
+            "1\t\tNAVY\n"
+            "1\tSILVER\tSILVER\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliColoursTest, JsonGivesEachValueItsFirstPlace) {
+  const CliRun run = Colours({"--json", a_.string(), b_.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string a = a_.string(), b = b_.string();
+  EXPECT_EQ(
+      run.out,
+      "[\n"
+      "  {\"value\": \"FF0000\", \"code\": \"FF0000\", \"count\": 2, \"first\": {\"path\": \"" +
+          a +
+          "\", \"line\": 1, \"column\": 17}},\n"
+          "  {\"value\": \"RED\", \"code\": \"FF0000\", \"count\": 2, \"first\": {\"path\": \"" +
+          a +
+          "\", \"line\": 2, \"column\": 19}},\n"
+          "  {\"value\": \"00FF00\", \"code\": \"00FF00\", \"count\": 1, \"first\": "
+          "{\"path\": \"" +
+          b +
+          "\", \"line\": 2, \"column\": 48}},\n"
+          "  {\"value\": \"NAVY\", \"code\": \"\", \"count\": 1, \"first\": {\"path\": \"" +
+          a +
+          "\", \"line\": 2, \"column\": 40}},\n"
+          "  {\"value\": \"SILVER\", \"code\": \"SILVER\", \"count\": 1, \"first\": "
+          "{\"path\": \"" +
+          b + "\", \"line\": 2, \"column\": 14}}\n]\n");
+}
+
+TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
+  const fs::path missing = folder_ / "missing.html";
+  const CliRun run = Colours({missing.string(), b_.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(missing.string()), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "1\t00FF00\t00FF00\n1\tFF0000\tFF0000\n1\tFF0000\tRED\n1\tSILVER\tSILVER\n");
+
+  const CliRun empty = Colours({"--json", table_.string()});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "[]\n");
+
+  const CliRun wrong = Colours({"--in-place", b_.string()});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+}
+
+}  // namespace
+}  // namespace tintel::testing
