@@ -113,7 +113,9 @@ class ProgramFolder {
   }
 
   QString SettingsPath() const { return FilePath(QStringLiteral("tintel.ini")); }
-  void WriteSettings(const QByteArray& contents) const { WriteBytes(SettingsPath(), contents); }
+  void WriteSettings(const QByteArray& contents) const {
+    QVERIFY(WriteBytes(SettingsPath(), contents));
+  }
   QByteArray ReadSettings() const {
     QFile file(SettingsPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
