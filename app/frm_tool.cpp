@@ -16,6 +16,7 @@
 
 #include "app/desktop.h"
 #include "app/frame_watcher.h"
+#include "app/frm_colours.h"
 #include "app/frm_version.h"
 #include "app/frm_www.h"
 #include "app/primary_screen.h"
@@ -83,6 +84,10 @@ void frmTool::BuildMenus() {
   sep01->setObjectName(QStringLiteral("sep01"));
   mEnd = mfile->addAction(QStringLiteral("終了"));
   mEnd->setObjectName(QStringLiteral("mEnd"));
+  mColor = menuBar()->addMenu(QString::fromUtf8(messages::kColoursMenu));
+  mColor->setObjectName(QStringLiteral("mColor"));
+  mColours = mColor->addAction(QString::fromUtf8(messages::kColoursTitle));
+  mColours->setObjectName(QStringLiteral("mColours"));
   mHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ"));
   mHelp->setObjectName(QStringLiteral("mHelp"));
   mVer = mHelp->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
@@ -163,6 +168,7 @@ void frmTool::Connect() {
   connect(mSaveN, &QAction::triggered, this, &frmTool::mSaveN_Click);
   connect(mEnd, &QAction::triggered, this, &frmTool::mEnd_Click);
   connect(mVer, &QAction::triggered, this, &frmTool::mVer_Click);
+  connect(mColours, &QAction::triggered, this, &frmTool::mColours_Click);
   connect(cmdNextSerch, &QPushButton::clicked, this, &frmTool::cmdNextSerch_Click);
   connect(cmdBackSerch, &QPushButton::clicked, this, &frmTool::cmdBackSerch_Click);
   connect(txtA, &QLineEdit::textChanged, this, &frmTool::txtA_Change);
@@ -205,12 +211,14 @@ void frmTool::closeEvent(QCloseEvent* event) {
   ShutDown::Step step(shutDown_);
   WritePalettePosition(settings_, PrimaryScreen().OuterPosition(*this));
   CloseAbout();
+  CloseColours();
   frmWWW_->close();
 }
 
 void frmTool::mEnd_Click() {
   ShutDown::Step step(shutDown_);
   CloseAbout();
+  CloseColours();
   frmWWW_->close();
 }
 
@@ -229,6 +237,24 @@ void frmTool::mVer_Click() {
 
 frm_Version* frmTool::About() const {
   return frm_Version_ && frm_Version_->isVisible() ? frm_Version_.get() : nullptr;
+}
+
+void frmTool::mColours_Click() {
+  if (!frmColours_) frmColours_ = std::make_unique<frmColours>(*this);
+  if (!frmColours_->isVisible()) {
+    frmColours_->ShowPlaced();
+    frmColours_->Recount();
+  }
+  frmColours_->raise();
+  frmColours_->activateWindow();
+}
+
+frmColours* frmTool::Colours() const {
+  return frmColours_ && frmColours_->isVisible() ? frmColours_.get() : nullptr;
+}
+
+void frmTool::CloseColours() {
+  if (frmColours* open = Colours()) open->close();
 }
 
 void frmTool::CloseAbout() {

@@ -30,6 +30,7 @@ class Swatch;
 class TxtSrc;
 class frmWWW;
 class frm_Version;
+class frmColours;
 
 // The palette window: the start-up window with the colour fields, the command buttons and
 // the menus. It owns the program's state (colour table, undo snapshot, browser, settings,
@@ -61,11 +62,14 @@ class frmTool : public QMainWindow {
 
   // Closes the about box when it is open.
   void CloseAbout();
+  // Closes the colour overview when it is open.
+  void CloseColours();
 
   // What the handlers, the other windows and the tests work with.
   TxtSrc& txtSRC();
   frmWWW& Source() { return *frmWWW_; }
-  frm_Version* About() const;  // nullptr while the about box is not open
+  frm_Version* About() const;   // nullptr while the about box is not open
+  frmColours* Colours() const;  // nullptr while the colour overview is not open
   // Accessors are named after what they give; where that is also a type's name, the type is
   // written in full.
   tintel::Desktop& Desktop() { return desktop_; }
@@ -100,6 +104,8 @@ class frmTool : public QMainWindow {
   QAction* mSaveN = nullptr;
   QAction* sep01 = nullptr;
   QAction* mEnd = nullptr;
+  QMenu* mColor = nullptr;
+  QAction* mColours = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mVer = nullptr;
 
@@ -121,6 +127,7 @@ class frmTool : public QMainWindow {
   // Shell commands (frm_tool.cpp).
   void mEnd_Click();
   void mVer_Click();
+  void mColours_Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -142,6 +149,8 @@ class frmTool : public QMainWindow {
 
   std::unique_ptr<frmWWW> frmWWW_;
   std::unique_ptr<frm_Version> frm_Version_;
+  // Last, so that it goes first: its count reads the colour table.
+  std::unique_ptr<frmColours> frmColours_;
 };
 
 }  // namespace tintel

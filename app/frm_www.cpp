@@ -90,6 +90,7 @@ void frmWWW::closeEvent(QCloseEvent* event) {
   closing_ = true;
   ShutDown::Step step(palette_.ShutDown());
   palette_.CloseAbout();
+  palette_.CloseColours();
   palette_.close();
   const PrimaryScreen screen;
   WriteSourceGeometry(palette_.Settings(), screen.OuterPosition(*this), screen.OuterSize(*this));

@@ -165,6 +165,11 @@ std::string ReplacedCount(const std::filesystem::path& file, std::size_t replace
   return Joined({file.string(), ": ", std::to_string(replaced), " 件置換しました"});
 }
 
+std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occurrences) {
+  return Joined({"色コード ", std::to_string(codes), " 種類、書き方 ", std::to_string(values),
+                 " 種類 (計 ", std::to_string(occurrences), " 個)"});
+}
+
 std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
 
 }  // namespace tintel::messages

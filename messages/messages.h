@@ -25,6 +25,21 @@ inline constexpr std::string_view kProgramPrefix = "tintel: ";
 // A wrong command line of the program.
 inline constexpr std::string_view kProgramUsage = "usage: tintel [FILE]";
 
+// --- The colour overview ---
+inline constexpr std::string_view kColoursMenu = "色";
+inline constexpr std::string_view kColoursTitle = "使用色一覧";
+inline constexpr std::string_view kColoursSwatchHeader = "色";
+inline constexpr std::string_view kColoursCodeHeader = "コード";
+inline constexpr std::string_view kColoursValueHeader = "書き方";
+inline constexpr std::string_view kColoursCountHeader = "数";
+inline constexpr std::string_view kColoursConvertAllHeader = "同色を一括変換";
+inline constexpr std::string_view kColoursReached = "まとめて変換";
+inline constexpr std::string_view kColoursOneByOne = "1 つずつ変換";
+inline constexpr std::string_view kColoursNoDocument = "文書が開かれていません。";
+inline constexpr std::string_view kColoursCounting = "数えています・・・";
+// The line under the list: distinct codes, distinct written values, values in all.
+std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occurrences);
+
 // --- Files ---
 
 // A Japanese description of a system error number.
