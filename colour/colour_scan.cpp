@@ -12,6 +12,7 @@
 #endif
 
 #include "colour/color_table.h"
+#include "colour/hex_digit.h"
 #include "colour/upper_case.h"
 #include "colour/written_forms.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr std::size_t kNpos = std::string_view::npos;
 constexpr std::string_view kColorWord = "COLOR";
-
-constexpr bool IsHexDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : DecodeCharAt(text, pos).length;
@@ -63,7 +62,10 @@ const std::array<bool, 256>& FormStartBytes() {
         case ValueKind::kName:
           break;
         case ValueKind::kHexDigits:
-          targets += "0123456789ABCDEF";
+          // The text is compared upper-cased, so the upper-case digits are the targets.
+          for (char c = '0'; c <= 'Z'; ++c) {
+            if (IsHexDigit(c) && UpperCaseOf(c) == static_cast<char32_t>(c)) targets += c;
+          }
           break;
       }
     }
@@ -201,7 +203,7 @@ std::size_t FindLastStart(std::string_view text, std::size_t end, bool pairs) {
 constexpr std::array<bool, 256> kHexByte = [] {
   std::array<bool, 256> hex{};
   for (unsigned b = 0; b < 0x80; ++b) {
-    hex[b] = IsHexDigit(b >= 'a' && b <= 'z' ? b - ('a' - 'A') : b);
+    hex[b] = IsHexDigit(b);
   }
   return hex;
 }();

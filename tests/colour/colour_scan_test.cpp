@@ -17,11 +17,8 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
-
-using testing::RefCharacters;
-using testing::RefUpperCase;
 
 // A copy of a text in a heap buffer of exactly its length.
 class ExactBuffer {
@@ -104,22 +101,20 @@ TEST(ColourScan, SearchesReadNothingPastTheirText) {
   // The same random documents the differential tests use, in exact buffers, so that a scan
   // that reads one byte too far fails under the address sanitizer.
   constexpr std::uint32_t kSeed = 0xe0f;
-  testing::RandomDocuments docs(kSeed);
+  RandomDocuments docs(kSeed);
   for (int n = 0; n < 1500; ++n) {
-    const testing::RandomCase c = docs.Next();
+    const RandomCase c = docs.Next();
     const ExactBuffer buffer(c.text);
     const std::string_view text = buffer.View();
     for (std::size_t i = 0; i < 6; ++i) {
       const Selection from = docs.RandomSelection(text);
-      ASSERT_EQ(FindNextColorIn(text, from, c.table),
-                testing::RefFindNextColorIn(c.text, from, c.table))
+      ASSERT_EQ(FindNextColorIn(text, from, c.table), RefFindNextColorIn(c.text, from, c.table))
           << "seed " << kSeed << ", case " << n << ", from " << from.start << "+" << from.length;
-      ASSERT_EQ(FindPrevColorIn(text, from, c.table),
-                testing::RefFindPrevColorIn(c.text, from, c.table))
+      ASSERT_EQ(FindPrevColorIn(text, from, c.table), RefFindPrevColorIn(c.text, from, c.table))
           << "seed " << kSeed << ", case " << n << ", from " << from.start << "+" << from.length;
     }
   }
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

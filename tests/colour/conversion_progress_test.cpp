@@ -11,7 +11,7 @@
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
 ColorTable Table() { return ColorTable({"FF0000:RED", "0000FF:BLUE"}); }
@@ -81,4 +81,4 @@ TEST(ConvertProgress, SingleModeAndRejectedCodesReportNothing) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -15,11 +15,8 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
-
-using testing::RandomDocuments;
-using testing::RefConversion;
 
 ColorTable OrdinaryTable() {
   return ColorTable({"FF0000:RED", "000080:NAVY", "C0C0C0:SILVER", "8A2BE2:BLUEVIOLET",
@@ -309,7 +306,7 @@ std::vector<std::string> ValuesOf(const std::string& text, const ColorTable& tab
   std::vector<std::string> values;
   MemorySourceView view(text);
   for (std::size_t previous = 0;;) {
-    const std::string found = testing::RefFindNextColor(view, table);
+    const std::string found = RefFindNextColor(view, table);
     if (found.empty() || view.SelStart() == previous) break;
     previous = view.SelStart();
     values.push_back(found);
@@ -344,7 +341,7 @@ class RandomPresses {
         case 0:
           return value;
         case 1:
-          return testing::RefUpperCaseText(value);
+          return RefUpperCaseText(value);
         case 2: {
           // What txtB shows after a search found it.
           const std::optional<BeforeColor> shown = ShowBeforeColor(value, table);
@@ -457,7 +454,7 @@ TEST(ConversionDifferential, RandomDocumentsAndPressesMatchTheLiteralSteps) {
   RandomPresses random(docs);
   Coverage coverage;
   for (int n = 0; n < 8000; ++n) {
-    testing::RandomCase c = docs.Next();
+    RandomCase c = docs.Next();
     // Repeating the document makes values recur, so that convert-all replaces several.
     if (docs.Uniform(0, 2) == 0) {
       static const std::vector<std::string> kJoints = {"", "\r\n", " color=", "c", "\""};
@@ -539,4 +536,4 @@ TEST(ConversionDifferential, ValuesThatJoinTheFollowingTextMatchTheLiteralSteps)
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

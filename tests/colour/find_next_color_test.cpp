@@ -4,15 +4,13 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/search_cases.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
-using testing::ExampleTable;
-
-using Case = testing::SearchCase;
+using Case = SearchCase;
 
 void ExpectForward(const Case& c, const ColorTable& table) {
-  testing::ExpectEngineAndReference(FindNextColor, testing::RefFindNextColor, c, table);
+  ExpectEngineAndReference(FindNextColor, RefFindNextColor, c, table);
 }
 
 TEST(FindNextColor, FindsEachWrittenFormBehindColor) {
@@ -113,23 +111,23 @@ TEST(FindNextColor, TextOnlyFormAgreesWithTheView) {
 }
 
 TEST(FindNextColor, AgreesWithTheLiteralSearchOnRandomDocuments) {
-  testing::CompareOnRandomCases(FindNextColor, testing::RefFindNextColor, 1234567u, 4000);
+  CompareOnRandomCases(FindNextColor, RefFindNextColor, 1234567u, 4000);
 }
 
 // Pressing "next" again and again from the start visits the same values as the literal walk.
 TEST(FindNextColor, WalkFromTheStartMatchesTheLiteralWalk) {
   constexpr std::uint32_t kSeed = 99;
-  testing::RandomDocuments random(kSeed);
+  RandomDocuments random(kSeed);
   for (int i = 0; i < 3000; ++i) {
     SCOPED_TRACE(::testing::Message() << "seed " << kSeed << " case " << i);
-    testing::RandomCase c = random.Next();
+    RandomCase c = random.Next();
     for (int repeat = 0; repeat < 3; ++repeat) c.text += random.Next().text;
     MemorySourceView fast(c.text);
     MemorySourceView slow(c.text);
     for (int step = 0; step < 1000; ++step) {
       const Selection before{fast.SelStart(), fast.SelLength()};
       const std::string fastText = FindNextColor(fast, c.table);
-      const std::string slowText = testing::RefFindNextColor(slow, c.table);
+      const std::string slowText = RefFindNextColor(slow, c.table);
       ASSERT_EQ(fastText, slowText) << "step " << step;
       ASSERT_EQ(fast.SelStart(), slow.SelStart()) << "step " << step;
       ASSERT_EQ(fast.SelLength(), slow.SelLength()) << "step " << step;
@@ -140,4 +138,4 @@ TEST(FindNextColor, WalkFromTheStartMatchesTheLiteralWalk) {
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing

@@ -4,15 +4,13 @@
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/search_cases.h"
 
-namespace tintel {
+namespace tintel::testing {
 namespace {
 
-using testing::ExampleTable;
-
-using Case = testing::SearchCase;
+using Case = SearchCase;
 
 void ExpectBackward(const Case& c, const ColorTable& table) {
-  testing::ExpectEngineAndReference(FindPrevColor, testing::RefFindPrevColor, c, table);
+  ExpectEngineAndReference(FindPrevColor, RefFindPrevColor, c, table);
 }
 
 TEST(FindPrevColor, FindsTheValueOfTheLastColorBeforeTheCaret) {
@@ -80,8 +78,8 @@ TEST(FindPrevColor, EmptyTableAndEmptyText) {
 }
 
 TEST(FindPrevColor, AgreesWithTheLiteralSearchOnRandomDocuments) {
-  testing::CompareOnRandomCases(FindPrevColor, testing::RefFindPrevColor, 7654321u, 4000);
+  CompareOnRandomCases(FindPrevColor, RefFindPrevColor, 7654321u, 4000);
 }
 
 }  // namespace
-}  // namespace tintel
+}  // namespace tintel::testing
