@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "app/desktop.h"
+#include "app/frm_colours.h"
 #include "app/frm_tool.h"
 #include "app/frm_version.h"
 #include "app/frm_www.h"
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QStringList arguments = QCoreApplication::arguments().mid(1);
   const bool about = arguments.removeAll(QStringLiteral("--about")) > 0;
+  const bool overview = arguments.removeAll(QStringLiteral("--colours")) > 0;
   if (arguments.isEmpty() || arguments.size() > 2) {
-    std::fprintf(stderr, "usage: %s [--about] OUTPUT.png [PAGE.html]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--about] [--colours] OUTPUT.png [PAGE.html]\n", argv[0]);
     return 2;
   }
   const QString output = arguments[0];
@@ -69,10 +71,16 @@ int main(int argc, char** argv) {
   }
   QTest::keyClicks(palette.txtA, QStringLiteral("0080ff"));
   if (about) palette.mVer->trigger();
+  if (overview) {
+    palette.mColours->trigger();
+    // Under the palette, beside the source window.
+    palette.Colours()->move(palette.frameGeometry().left(), palette.frameGeometry().bottom() + 8);
+  }
   QTest::qWait(1000);
 
   QRect covered = palette.frameGeometry() | palette.Source().frameGeometry();
   if (about && palette.About() != nullptr) covered |= palette.About()->frameGeometry();
+  if (overview && palette.Colours() != nullptr) covered |= palette.Colours()->frameGeometry();
   covered.adjust(-8, -8, 8, 8);
   covered &= QGuiApplication::primaryScreen()->geometry();
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0).copy(covered);
