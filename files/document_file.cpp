@@ -1,13 +1,17 @@
 #include "files/document_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
@@ -61,36 +65,87 @@ class FileDescriptor {
   int fd_;
 };
 
-// The file a save goes to: through symbolic links to the file they name, also one that does
-// not exist yet, so the links stay links.
-fs::path SaveTarget(fs::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
-    const fs::path link = fs::read_symlink(path, error);
-    if (error) break;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return path;
+// Where a save in progress has a named temporary file, for the signal handler that removes
+// it: written before the flag is set and read only while it is.
+char pendingTemporary[PATH_MAX];
+volatile std::sig_atomic_t hasPendingTemporary = 0;
+
+void NoteTemporary(const fs::path& temporary) {
+  const std::string& name = temporary.native();
+  if (name.size() >= sizeof pendingTemporary) return;
+  std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
+  hasPendingTemporary = 1;
 }
 
-// A fresh, exclusively created file in folder, named after the target so a user who finds
-// it after a power cut knows what it was. Created with mode 0666 so the umask applies.
+void ForgetTemporary() { hasPendingTemporary = 0; }
+
+extern "C" void RemoveTemporaryAndStop(int signal) {
+  if (hasPendingTemporary) ::unlink(pendingTemporary);
+  // The signal once more with its default action, so the program ends as it would have.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// A file-size limit makes a write past it raise SIGXFSZ, which ends the program by default;
+// ignored, the write fails with EFBIG and is reported as a full disk would be. A handler the
+// program set itself is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  }
+}
+
+// The name of a temporary file for name, hidden and named after it so a user who finds one
+// after a power cut knows what it was; a generic one where that would be longer than the
+// folder's names may be.
+std::string TemporaryName(const fs::path& folder, const fs::path& name, std::uint64_t number) {
+  const std::string digits = std::to_string(number % 1000000000);
+  std::string hidden = "." + name.string() + "." + digits + ".tmp";
+  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  if (hidden.size() > static_cast<std::size_t>(longest)) hidden = ".tintel." + digits + ".tmp";
+  return hidden;
+}
+
+// A fresh, exclusively created file in folder. Created with mode 0666 so the umask applies.
 int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temporary) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string hidden = ".";
-    hidden += name.string();
-    hidden += '.';
-    hidden += std::to_string(random() % 1000000000);
-    hidden += ".tmp";
-    temporary = folder / hidden;
+    temporary = folder / TemporaryName(folder, name, random());
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Gives the unnamed file fd a fresh name in folder (so it can be renamed over the target).
+// Where the system cannot, 0 with temporary empty; else 0 or the errno of the failure.
+int NameTemporary(int fd, const fs::path& folder, const fs::path& name, fs::path& temporary) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = folder / TemporaryName(folder, name, random());
+    // Noted first: a signal between the link and the note would leave the name behind.
+    NoteTemporary(candidate);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary = candidate;
+      return 0;
+    }
+    const int error = errno;
+    ForgetTemporary();
+    if (error == EEXIST) continue;
+    // No /proc: the file cannot be given a name by this process.
+    if (error == ENOENT || error == ENOTDIR) return 0;
+    return error;
+  }
+  return EEXIST;
 }
 
 // Opens a file for reading as a document: a regular file only. Non-blocking, so that a named
@@ -227,47 +282,173 @@ int WritePiecesTo(int fd, std::span<const std::string_view> pieces) {
   return 0;
 }
 
-FileResult WriteWholeFile(const fs::path& path, std::string_view bytes) {
-  return WriteWholeFilePieces(path, std::span<const std::string_view>(&bytes, 1));
+namespace {
+
+FileResult WriteFailure(const fs::path& path, int error) {
+  return FileResult{false, CannotWrite(path, SystemErrorText(error)), error};
 }
 
-FileResult WriteWholeFilePieces(const fs::path& path, std::span<const std::string_view> pieces) {
-  const fs::path target = SaveTarget(path);
+// Writes pieces to the new file fd, with the mode (and owner) it is to have, and makes it
+// durable. 0 or the errno of the failure.
+int FillTemporary(int fd, std::span<const std::string_view> pieces, const struct stat* existing) {
+  if (existing) {
+    // The owner goes first because a change of owner clears set-id bits. Where it cannot be
+    // kept, the caller has chosen to write in place and this file only proves the room.
+    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    }
+    if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
+  }
+  if (const int error = WritePiecesTo(fd, pieces)) return error;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Whether a new file made by this process could not carry the owner of existing.
+bool OwnerCannotBeKept(const struct stat& existing) {
+  if (::geteuid() == 0) return false;
+  if (existing.st_uid != ::geteuid()) return true;
+  if (existing.st_gid == ::getegid()) return false;
+  // A group of one's own may be given; another may not.
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(got, 0), existing.st_gid) ==
+         groups.begin() + std::max(got, 0);
+}
+
+// Writes pieces over the file at target where it stands (the same file that lstat saw).
+FileResult WriteInPlace(const fs::path& path, const fs::path& target, const struct stat& existing,
+                        std::span<const std::string_view> pieces) {
+  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) return WriteFailure(path, errno);
+  struct stat now {};
+  if (::fstat(file.get(), &now) != 0) return WriteFailure(path, errno);
+  if (now.st_dev != existing.st_dev || now.st_ino != existing.st_ino)
+    return WriteFailure(path, EAGAIN);  // replaced meanwhile: nothing written
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  const auto damaged = [&](int error) {
+    return FileResult{false, messages::CannotWritePartly(path, SystemErrorText(error)), error};
+  };
+  if (const int error = WritePiecesTo(file.get(), pieces)) return damaged(error);
+  if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) return damaged(errno);
+  if (::fsync(file.get()) != 0) return damaged(errno);
+  if (const int error = file.Close()) return damaged(error);
+  return FileResult{true, {}};
+}
+
+FileResult WriteTo(const fs::path& path, const fs::path& target,
+                   std::span<const std::string_view> pieces) {
+  IgnoreFileSizeSignal();
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return Failure(CannotWrite(path, SystemErrorText(errno)));
-  if (exists && S_ISDIR(existing.st_mode))
-    return Failure(CannotWrite(path, SystemErrorText(EISDIR)));
+  bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return WriteFailure(path, errno);
+  // A link found where the file was read is replaced, not followed.
+  if (exists && S_ISLNK(existing.st_mode)) exists = false;
+  if (exists && S_ISDIR(existing.st_mode)) return WriteFailure(path, EISDIR);
   if (exists && !S_ISREG(existing.st_mode))
     return Failure(CannotWrite(path, messages::kNotARegularFile));
-  if (target.filename().empty()) return Failure(CannotWrite(path, SystemErrorText(EISDIR)));
+  if (target.filename().empty()) return WriteFailure(path, EISDIR);
+  if (exists) {
+    // A file without write permission is one the user has locked; replacing it through the
+    // folder would override that (and root passes every access test).
+    const int denied = ::access(target.c_str(), W_OK) == 0 ? 0 : errno;
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || denied == EACCES)
+      return FileResult{false, CannotWrite(path, messages::kReadOnlyFile), EACCES};
+    if (denied == EROFS) return WriteFailure(path, EROFS);
+  }
+  const bool inPlace = exists && (existing.st_nlink > 1 || OwnerCannotBeKept(existing));
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::path temporary;
-  FileDescriptor file(CreateTemporary(folder, target.filename(), temporary));
-  if (file.get() < 0) return Failure(CannotWrite(path, SystemErrorText(errno)));
-
-  const auto fail = [&](int error) {
-    ::unlink(temporary.c_str());
-    return Failure(CannotWrite(path, SystemErrorText(error)));
-  };
-  if (exists) {
-    // Keep the owner where we may (root saving another user's file) and the permission
-    // bits; the owner goes first because a change of owner clears set-id bits.
-    if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0) {
-      // Not permitted for an ordinary user: the file then belongs to whoever saves it.
-    }
-    if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno);
+  // Unnamed while it is written: nothing is left behind whatever ends the program.
+  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  const bool unnamed = file.get() >= 0;
+  if (!unnamed) {
+    file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
+    if (file.get() < 0) return WriteFailure(path, errno);
+    NoteTemporary(temporary);
   }
-  if (const int error = WritePiecesTo(file.get(), pieces)) return fail(error);
-  if (::fsync(file.get()) != 0) return fail(errno);
+  const auto discard = [&] {
+    ForgetTemporary();
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    temporary.clear();
+  };
+  const auto fail = [&](int error) {
+    discard();
+    return WriteFailure(path, error);
+  };
+  if (const int error = FillTemporary(file.get(), pieces, exists ? &existing : nullptr))
+    return fail(error);
+
+  if (inPlace) {
+    // The new bytes fit beside the old ones: now they go over the file itself.
+    discard();
+    file.Close();
+    return WriteInPlace(path, target, existing, pieces);
+  }
+
+  if (unnamed) {
+    if (const int error = NameTemporary(file.get(), folder, target.filename(), temporary))
+      return fail(error);
+    if (temporary.empty()) {
+      // The system made the file but cannot name it: once more as a named file.
+      file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
+      if (file.get() < 0) return WriteFailure(path, errno);
+      NoteTemporary(temporary);
+      if (const int error = FillTemporary(file.get(), pieces, exists ? &existing : nullptr))
+        return fail(error);
+    }
+  }
   if (const int error = file.Close()) return fail(error);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  ForgetTemporary();
 
   // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
   return FileResult{true, {}};
+}
+
+}  // namespace
+
+fs::path ResolveLinks(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
+FileResult WriteWholeFile(const fs::path& path, std::string_view bytes) {
+  return WriteWholeFilePieces(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+FileResult WriteWholeFilePieces(const fs::path& path, std::span<const std::string_view> pieces) {
+  const fs::path target = ResolveLinks(path);
+  std::error_code error;
+  // Still a link after the resolver gave up: a loop of links.
+  if (fs::is_symlink(fs::symlink_status(target, error))) return WriteFailure(path, ELOOP);
+  return WriteTo(path, target, pieces);
+}
+
+FileResult WriteResolvedFile(const fs::path& file, std::string_view bytes) {
+  return WriteResolvedFilePieces(file, std::span<const std::string_view>(&bytes, 1));
+}
+
+FileResult WriteResolvedFilePieces(const fs::path& file, std::span<const std::string_view> pieces) {
+  return WriteTo(file, file, pieces);
+}
+
+void RemoveTemporaryFileOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace tintel

@@ -12,8 +12,14 @@ namespace tintel {
 // names the file, ready for a message box (the texts of messages/messages.h).
 struct FileResult {
   bool ok = false;
-  std::string error;  // set when !ok
+  std::string error;    // set when !ok
+  int errorNumber = 0;  // the system's error number behind error, where there is one
 };
+
+// The file that path names: through its symbolic links to the file they lead to (also one that
+// does not exist yet). A document is resolved once, when it is read, and written to what this
+// gave then, so a link put in its place meanwhile cannot send the text elsewhere.
+std::filesystem::path ResolveLinks(std::filesystem::path path);
 
 // The whole file as bytes; a folder, a device or a pipe is refused. bytes is set only on
 // success.
@@ -46,15 +52,36 @@ class FileBytes {
 FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes);
 
 // Writes exactly bytes to path through a temporary file in the same folder renamed over the
-// target, keeping the target's permission bits (and its owner where allowed); on failure the
-// old file is untouched and no temporary file is left. A symbolic link is written through, so
-// the link stays; a target that is a folder, a device or a pipe is refused.
+// target, keeping the target's permission bits and owner; on failure the old file is untouched
+// and no temporary file is left. A symbolic link is written through, so the link stays; a
+// target that is a folder, a device or a pipe is refused, and so is a file without write
+// permission (read-only: the user has said it must not change).
+//
+// A file with more than one hard link, or whose owner the saver cannot give to a new file, is
+// not replaced but written over in place once the new bytes have been found to fit (written to
+// a temporary file first): the links and the owner stay, at the price that a crash during that
+// last write leaves the file part written.
+//
+// The temporary file has no name while it is written where the system allows (O_TMPFILE), so
+// that not even SIGKILL leaves it behind; a file-size limit (SIGXFSZ) is a failed write, not
+// the end of the program.
 FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The same for bytes given as pieces, written one after the other, so that a document with a
 // few changes goes out straight from the buffers that hold it.
 FileResult WriteWholeFilePieces(const std::filesystem::path& path,
                                 std::span<const std::string_view> pieces);
+
+// The same writes to file itself, as ResolveLinks gave it when the document was read: a
+// symbolic link found there now is replaced by the new file, not written through.
+FileResult WriteResolvedFile(const std::filesystem::path& file, std::string_view bytes);
+FileResult WriteResolvedFilePieces(const std::filesystem::path& file,
+                                   std::span<const std::string_view> pieces);
+
+// Removes the named temporary file of a save in progress when SIGINT, SIGTERM or SIGHUP
+// arrives, then lets the signal end the program as it would have. For a program without
+// handlers of its own for these signals (tintel-cli).
+void RemoveTemporaryFileOnSignals();
 
 // Writes the pieces one after the other to an open descriptor, in as few calls as the system
 // takes; 0 when all went out, else the errno of the failed write.

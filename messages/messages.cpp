@@ -172,4 +172,12 @@ std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occ
 
 std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
 
+// --- Files under faults ---
+
+std::string CannotWritePartly(const std::filesystem::path& file, std::string_view why) {
+  return AboutFile(
+      file, {"」に書き込めません: ", why,
+             " (その場で書き込んでいたため、ファイルの一部が書き換わっているかもしれません)"});
+}
+
 }  // namespace tintel::messages

@@ -99,4 +99,12 @@ std::string UnexpectedError(std::string_view what);
 // Out of memory, as a sentence of its own.
 std::string OutOfMemory();
 
+// --- Files under faults ---
+
+// Why a file without write permission is not replaced.
+inline constexpr std::string_view kReadOnlyFile = "読み取り専用のファイルです (read-only)";
+// A write over a file in place (one with several hard links or another owner) that failed
+// after it began: the file may hold part of the new text.
+std::string CannotWritePartly(const std::filesystem::path& file, std::string_view why);
+
 }  // namespace tintel::messages

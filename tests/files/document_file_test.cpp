@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,7 +13,10 @@
 #include <set>
 #include <sstream>
 
+#include "messages/messages.h"
+#include "tests/interrupted_write.h"
 #include "tests/temp_folder.h"
+#include "tests/unprivileged.h"
 
 namespace tintel::testing {
 namespace {
@@ -168,6 +172,134 @@ TEST_F(DocumentFileTest, AFolderWithoutWritePermissionIsReported) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("許可がありません"), std::string::npos) << result.error;
   EXPECT_EQ(Get(file), "old");
+}
+
+// --- Saves under faults ---
+
+TEST_F(DocumentFileTest, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+  // For the saver who is not root (in a folder that lets anyone replace files), and for root,
+  // whom no permission stops: a file without any write permission is locked by its owner.
+  fs::permissions(folder_, fs::perms::all);
+  const fs::path file = folder_ / "locked.html";
+  Put(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), kUnprivilegedUser, kUnprivilegedGroup), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string expected =
+      "ファイル「" + file.string() + "」に書き込めません: " + std::string(messages::kReadOnlyFile);
+  EXPECT_EQ(RunUnprivileged([&] {
+              const FileResult result = WriteWholeFile(file, "new");
+              return !result.ok && result.error == expected ? 0 : 1;
+            }),
+            0);
+  const FileResult result = WriteWholeFile(file, "new");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, expected);
+  EXPECT_NE(result.error.find("read-only"), std::string::npos);
+  EXPECT_EQ(Get(file), "old");
+  EXPECT_EQ(Mode(file), 0444u);
+  EXPECT_EQ(Entries(), std::set<std::string>{"locked.html"});
+}
+
+TEST_F(DocumentFileTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+  // SIGXFSZ left as the system sets it: the write must not end the process.
+  const fs::path file = folder_ / "a.html";
+  Put(file, "the old text");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const FileResult result = WriteWholeFile(file, std::string(100000, 'n'));
+    ::_exit(!result.ok && result.error.find("ファイルが大きすぎます") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get(file), "the old text");
+  EXPECT_EQ(Entries(), std::set<std::string>{"a.html"});
+}
+
+TEST_F(DocumentFileTest, AWriteKilledMidwayLeavesNoTemporaryFile) {
+  const fs::path file = folder_ / "a.html";
+  Put(file, "the old text");
+  const std::string large(256u << 20, 'x');
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(WriteWholeFile(file, large).ok ? 0 : 1);
+  const bool writing = WaitUntilWritingIn(child, folder_, file);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(writing) << "the write was not seen under way";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it could be stopped";
+  EXPECT_EQ(Get(file), "the old text");
+  EXPECT_EQ(Entries(), std::set<std::string>{"a.html"});
+}
+
+TEST_F(DocumentFileTest, NamesUpToTheLongestTheFolderTakesSave) {
+  // 255 bytes is the limit of most file systems: 85 Japanese characters of three bytes each.
+  std::string japanese;
+  for (int i = 0; i < 85; ++i) japanese += "色";
+  for (const std::string& name : {std::string(241, 'a'), std::string(255, 'b'), japanese}) {
+    const fs::path file = folder_ / name;
+    Put(file, "old");
+    ASSERT_EQ(Get(file), "old") << name.size();
+    const FileResult result = WriteWholeFile(file, "new");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Get(file), "new");
+    fs::remove(file);
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+TEST_F(DocumentFileTest, AResolvedFileIsWrittenItselfNotThroughALinkPutInItsPlace) {
+  const fs::path file = folder_ / "a.html";
+  const fs::path elsewhere = folder_ / "elsewhere.html";
+  Put(file, "the document");
+  Put(elsewhere, "must stay");
+  fs::create_symlink("a.html", folder_ / "link.html");
+  const fs::path resolved = ResolveLinks(folder_ / "link.html");
+  EXPECT_EQ(resolved, file);
+  // Between the read and the save the document becomes a link to another file.
+  fs::remove(file);
+  fs::create_symlink("elsewhere.html", file);
+  ASSERT_TRUE(WriteResolvedFile(resolved, "saved").ok);
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(Get(file), "saved");
+  EXPECT_EQ(Get(elsewhere), "must stay");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.html", "elsewhere.html", "link.html"}));
+}
+
+TEST_F(DocumentFileTest, AFileWithSeveralLinksOrAnotherOwnerIsWrittenInPlace) {
+  // The hard links keep sharing one file.
+  const fs::path file = folder_ / "a.html";
+  Put(file, "old text, longer than the new");
+  fs::create_hard_link(file, folder_ / "b.html");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(WriteWholeFile(file, "new").ok);
+  EXPECT_EQ(Get(folder_ / "b.html"), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.html", "b.html"}));
+
+  // A file of root's that an ordinary user may write keeps its owner when that user saves it.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  fs::permissions(folder_, fs::perms::all);
+  const fs::path shared = folder_ / "shared.html";
+  Put(shared, "old");
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  EXPECT_EQ(RunUnprivileged([&] { return WriteWholeFile(shared, "saved by another").ok ? 0 : 1; }),
+            0);
+  EXPECT_EQ(Get(shared), "saved by another");
+  ASSERT_EQ(::stat(shared.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(Mode(shared), 0666u);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.html", "b.html", "shared.html"}));
 }
 
 }  // namespace
