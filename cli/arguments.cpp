@@ -1,12 +1,18 @@
 #include "cli/arguments.h"
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "messages/messages.h"
 
 namespace tintel::cli {
 
 namespace {
+
+// More threads than this would only cost memory.
+constexpr unsigned kMostJobs = 1024;
 
 ParseResult Error(std::string_view message) {
   return ParseResult{std::nullopt, std::string(message)};
@@ -48,9 +54,28 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     std::string name = arg;
     std::optional<std::string> value;
-    if (const auto equals = arg.find('='); equals != std::string::npos) {
+    if (arg == "--jobs") {
+      name = "-j";
+    } else if (arg.starts_with("--jobs=")) {
+      name = "-j";
+      value = arg.substr(7);
+    } else if (arg.starts_with("-j")) {  // -j N and -jN
+      name = "-j";
+      if (arg.size() > 2) value = arg.substr(2);
+    } else if (const auto equals = arg.find('='); equals != std::string::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
+    }
+    if (!value) {
+      bool* flag = nullptr;
+      if (name == "--hidden") flag = &parsed.filter.hidden;
+      if (name == "--null") flag = &parsed.nulSeparated;
+      if (parsed.command == Command::kReplace && name == "--dry-run") flag = &parsed.dryRun;
+      if (parsed.command == Command::kReplace && name == "--diff") flag = &parsed.diff;
+      if (flag) {
+        *flag = true;
+        continue;
+      }
     }
     if (name == "--in-place" && !value && parsed.command == Command::kReplace) {
       parsed.inPlace = true;
@@ -65,19 +90,55 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     if (name == "--encoding") slot = &parsed.encoding;
     if (parsed.command == Command::kReplace && name == "--from") slot = &parsed.from;
     if (parsed.command == Command::kReplace && name == "--to") slot = &parsed.to;
+    if (name == "--files-from") slot = &parsed.filesFrom;
+    std::optional<std::string> text;  // options whose values are checked below
+    if (name == "--ext" || name == "-j" ||
+        (parsed.command == Command::kReplace && name == "--color"))
+      slot = &text;
     if (!slot) return Error(messages::UnknownOption(arg));
     if (!value) {
       if (i + 1 >= args.size()) return Error(messages::MissingValue(name));
       value = args[++i];
     }
     *slot = *value;
+    if (name == "--ext") {
+      std::optional<std::vector<std::string>> extensions = ParseExtensions(*text);
+      if (!extensions) return Error(messages::WrongExtensions(*text));
+      parsed.filter.extensions = std::move(*extensions);
+    } else if (name == "-j") {
+      unsigned jobs = 0;
+      const char* end = text->data() + text->size();
+      const auto [stop, problem] = std::from_chars(text->data(), end, jobs);
+      if (problem != std::errc() || stop != end || jobs == 0 || jobs > kMostJobs)
+        return Error(messages::WrongJobs(*text));
+      parsed.jobs = jobs;
+    } else if (name == "--color") {
+      if (*text == "auto") {
+        parsed.colour = DiffColour::kAuto;
+      } else if (*text == "always") {
+        parsed.colour = DiffColour::kAlways;
+      } else if (*text == "never") {
+        parsed.colour = DiffColour::kNever;
+      } else {
+        return Error(messages::WrongColourWhen(*text));
+      }
+    }
   }
 
-  if (parsed.files.empty()) return Error(messages::kNoFiles);
+  if (parsed.files.empty() && !parsed.filesFrom) return Error(messages::kNoFiles);
   if (parsed.command == Command::kReplace) {
     if (!parsed.from) return Error(messages::kNoFromColour);
     if (!parsed.to) return Error(messages::kNoToColour);
-    if (!parsed.inPlace && parsed.files.size() != 1) return Error(messages::kOneFileWithoutInPlace);
+    const std::pair<bool, std::string_view> modes[] = {
+        {parsed.inPlace, "--in-place"}, {parsed.dryRun, "--dry-run"}, {parsed.diff, "--diff"}};
+    const std::pair<bool, std::string_view>* chosen = nullptr;
+    for (const auto& mode : modes) {
+      if (!mode.first) continue;
+      if (chosen) return Error(messages::ExclusiveOptions(chosen->second, mode.second));
+      chosen = &mode;
+    }
+    if (!chosen && (parsed.files.size() != 1 || parsed.filesFrom))
+      return Error(messages::kOneFileWithoutInPlace);
   }
   return {parsed, {}};
 }

@@ -4,18 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_walk.h"
+
 namespace tintel::cli {
 
 enum class Command { kHelp, kList, kReplace, kColours };
 
+// When a diff is coloured: on a terminal, always or never.
+enum class DiffColour { kAuto, kAlways, kNever };
+
 struct Arguments {
   Command command = Command::kHelp;
-  std::optional<std::string> table;     // --table
-  std::optional<std::string> encoding;  // --encoding
-  std::optional<std::string> from;      // --from (replace)
-  std::optional<std::string> to;        // --to (replace)
-  bool inPlace = false;                 // --in-place (replace)
-  bool json = false;                    // --json (colours)
+  std::optional<std::string> table;       // --table
+  std::optional<std::string> encoding;    // --encoding
+  std::optional<std::string> from;        // --from (replace)
+  std::optional<std::string> to;          // --to (replace)
+  bool inPlace = false;                   // --in-place (replace)
+  bool json = false;                      // --json (colours)
+  bool dryRun = false;                    // --dry-run (replace)
+  bool diff = false;                      // --diff (replace)
+  DiffColour colour = DiffColour::kAuto;  // --color (replace --diff)
+  WalkFilter filter;                      // --ext, --hidden
+  std::optional<std::string> filesFrom;   // --files-from
+  bool nulSeparated = false;              // --null
+  unsigned jobs = 0;                      // -j; 0: every core
   std::vector<std::string> files;
 };
 

@@ -5,7 +5,11 @@
 #include <utility>
 
 #include "cli/exit_status.h"
+#include "cli/file_walk.h"
+#include "cli/output.h"
+#include "cli/parallel.h"
 #include "files/color_table_file.h"
+#include "files/document_file.h"
 #include "messages/messages.h"
 
 namespace tintel::cli {
@@ -24,16 +28,17 @@ fs::path DefaultTablePath() {
 
 std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warning,
                                   std::string* error, int* status) {
-  std::optional<CodePage> codePage;
-  if (arguments.encoding) {
-    codePage = CodePage::Named(*arguments.encoding);
+  std::optional<DocumentEncoding> encoding;
+  if (arguments.encoding && !IsAutoEncodingName(*arguments.encoding)) {
+    std::optional<CodePage> codePage = CodePage::Named(*arguments.encoding);
     if (!codePage) {
       *error = messages::UnknownEncoding(*arguments.encoding);
       *status = kUsageError;
       return std::nullopt;
     }
+    encoding = DocumentEncoding::Forced(std::move(*codePage));
   } else {
-    codePage = CodePage::Locale();
+    encoding = DocumentEncoding::Auto(CodePage::Locale());
   }
 
   const fs::path tablePath = arguments.table ? fs::path(*arguments.table) : DefaultTablePath();
@@ -49,7 +54,42 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
     }
     *warning = messages::WithoutColorTable(read.error);
   }
-  return Setup{std::move(table), *codePage};
+  return Setup{std::move(table), std::move(*encoding)};
+}
+
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status) {
+  std::vector<std::string> paths = arguments.files;
+  if (arguments.filesFrom) {
+    std::string error;
+    if (std::optional<std::vector<std::string>> listed =
+            ReadPathList(*arguments.filesFrom, arguments.nulSeparated, &error)) {
+      paths.insert(paths.end(), listed->begin(), listed->end());
+    } else {
+      PrintError(error);
+      *status = kFileError;
+    }
+  }
+  WalkResult walked = WalkPaths(paths, arguments.filter);
+  for (const std::string& problem : walked.problems) PrintError(problem);
+  if (!walked.problems.empty()) *status = kFileError;
+  return std::move(walked.files);
+}
+
+unsigned JobsFor(const Arguments& arguments) {
+  return arguments.jobs != 0 ? arguments.jobs : AllCores();
+}
+
+std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
+                                            std::string* error) {
+  std::string bytes;
+  const FileResult read = ReadWholeFile(path, bytes);
+  if (!read.ok) {
+    *error = read.error;
+    return std::nullopt;
+  }
+  CodePage codePage = setup.encoding.For(bytes, path);
+  std::string text = codePage.DecodeBuffer(std::move(bytes));
+  return DecodedDocument{std::move(text), std::move(codePage)};
 }
 
 }  // namespace tintel::cli

@@ -2,24 +2,44 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/arguments.h"
 #include "colour/color_table.h"
-#include "files/code_page.h"
+#include "files/declared_encoding.h"
 
 namespace tintel::cli {
 
-// What every command needs before it touches a document: the colour name table and the
-// document code page.
+// What every command needs before it touches a document: the colour name table and how each
+// document's code page is chosen.
 struct Setup {
   ColorTable table;
-  CodePage codePage;
+  DocumentEncoding encoding;
 };
 
-// Loads the table (--table, or color_table.txt beside the executable) and picks the code page
-// (--encoding, or the locale's). Warnings go to *warning; a failure that must stop the
+// Loads the table (--table, or color_table.txt beside the executable) and picks the code page:
+// the one --encoding names for every document, or with "--encoding auto" (the default) each
+// document's declared one, else the locale's. Warnings go to *warning; a failure that must stop the
 // command gives nothing and sets *error and *status.
 std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warning,
                                   std::string* error, int* status);
+
+// The files a command works on: the paths given and those of --files-from, folders walked
+// through (see WalkPaths), in sorted order. What went wrong on the way (a missing path, an
+// unreadable folder or list) is printed on standard error and sets *status to kFileError; the
+// rest is still given.
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status);
+
+// The number of threads to work with: -j, else every core.
+unsigned JobsFor(const Arguments& arguments);
+
+// A document read and decoded in its code page (see Setup::encoding).
+struct DecodedDocument {
+  std::string text;
+  CodePage codePage;
+};
+// Nothing when the file cannot be read; *error then says why.
+std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
+                                            std::string* error);
 
 }  // namespace tintel::cli

@@ -1,11 +1,13 @@
 #include "cli/colours_command.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/parallel.h"
 #include "colour/colour_count.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
@@ -16,7 +18,7 @@ namespace tintel::cli {
 namespace {
 
 struct FirstPlace {
-  std::size_t path = 0;  // index into the arguments' files
+  std::size_t path = 0;  // index into the files worked on
   LineColumn at;
 };
 
@@ -78,28 +80,41 @@ void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
 
 int RunColours(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
+  const std::vector<std::string> files = FilesToWork(arguments, &status);
   ColourCount count;
   std::vector<FirstPlace> firsts;  // by row
-  for (std::size_t p = 0; p < arguments.files.size(); ++p) {
-    std::string bytes;
-    const FileResult read = ReadWholeFile(arguments.files[p], bytes);
-    if (!read.ok) {
-      PrintError(read.error);
-      status = kFileError;
-      continue;
-    }
-    const std::string text = setup.codePage.DecodeBuffer(std::move(bytes));
-    const std::size_t before = count.RowCount();
-    count.Add(text, setup.table, p);
-    // The rows new in this document have their first occurrence here, in the order of the text.
-    LineColumnCounter counter(text);
-    for (std::size_t i = before; i < count.RowCount(); ++i) {
-      firsts.push_back({p, counter.At(count.Row(i).first.offset)});
-    }
-  }
+  // Documents are read and decoded in parallel and counted in the order of their paths, so the
+  // first place of each value is the same at every run.
+  struct Read {
+    std::optional<DecodedDocument> document;
+    std::string error;
+  };
+  RunInOrder<Read>(
+      files.size(), JobsFor(arguments),
+      [&](std::size_t p) {
+        Read read;
+        read.document = ReadDocument(files[p], setup, &read.error);
+        return read;
+      },
+      [&](std::size_t p, Read& read) {
+        if (!read.document) {
+          PrintError(read.error);
+          status = kFileError;
+          return;
+        }
+        const std::string& text = read.document->text;
+        const std::size_t before = count.RowCount();
+        count.Add(text, setup.table, p);
+        // The rows new in this document have their first occurrence here, in the order of the
+        // text.
+        LineColumnCounter counter(text);
+        for (std::size_t i = before; i < count.RowCount(); ++i) {
+          firsts.push_back({p, counter.At(count.Row(i).first.offset)});
+        }
+      });
   Output out(stdout);
   if (arguments.json) {
-    WriteJson(count, firsts, arguments.files, out);
+    WriteJson(count, firsts, files, out);
   } else {
     WritePlain(count, out);
   }

@@ -8,14 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/parallel.h"
+#include "cli/unified_diff.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
 #include "colour/source_view.h"
@@ -135,80 +139,120 @@ std::string Joined(Pieces pieces) {
   return joined;
 }
 
-// Where a converted document goes: standard output, or the file it came from.
-struct Destination {
-  bool toStandardOutput = false;
-  bool outputFailed = false;  // a write to standard output failed
+// Where a converted document goes: standard output, the file it came from, or nowhere (a dry
+// run, or a diff of what would change).
+enum class Mode { kStandardOutput, kInPlace, kDryRun, kDiff };
+
+// What one document gave.
+struct Converted {
+  std::optional<std::size_t> replaced;  // nothing on failure
+  std::string error;                    // why it failed, for standard error
+  std::string diff;                     // with Mode::kDiff
+  bool outputFailed = false;            // a write to standard output failed
 };
 
-// Reads, decodes, converts and writes one document. Returns the count of replaced values, or
-// nothing on failure with the reason already on standard error (apart from a failed write to
-// standard output, which the caller reports).
-std::optional<std::size_t> ConvertFile(const std::string& path, const Request& request,
-                                       const Setup& setup, Destination& destination) {
+// Reads, decodes, converts and writes one document.
+Converted ConvertFile(const std::string& path, const Request& request, const Setup& setup,
+                      Mode mode, bool colour) {
+  Converted result;
   FileBytes file;
   if (const FileResult read = MapWholeFile(path, file); !read.ok) {
-    PrintError(read.error);
-    return std::nullopt;
+    result.error = read.error;
+    return result;
   }
   const std::string_view bytes = file.View();
-  auto writeFile = [&](Pieces pieces, std::size_t replaced) {
+  const CodePage codePage = setup.encoding.For(bytes, path);
+  // Writes the new document as mode says; false on failure, with result.error set.
+  auto finish = [&](Pieces pieces, std::size_t replaced) {
     // A document with nothing to replace is left alone, its time stamp included.
-    if (replaced == 0) return true;
+    if (replaced == 0 || mode == Mode::kDryRun) return true;
+    if (mode == Mode::kDiff) {
+      result.diff = UnifiedDiff(path, bytes, Joined(pieces), colour);
+      return true;
+    }
     const FileResult written = WriteWholeFilePieces(path, pieces);
-    if (!written.ok) PrintError(written.error);
+    if (!written.ok) result.error = written.error;
     return written.ok;
   };
 
   std::size_t replaced = 0;
-  if (setup.codePage.IsUtf8()) {
+  if (codePage.IsUtf8()) {
     // The text is the bytes: the new document goes out from the buffer as read, with the
     // codes between its stretches, and no second copy of it is made.
     ConvertAllWalk walk(bytes, request.code, request.before, setup.table);
-    if (destination.toStandardOutput) {
+    if (mode == Mode::kStandardOutput) {
       if (const int error = StreamConverted(bytes, walk, replaced)) {
         // A write that cannot read its bytes met a part of the mapped file that was cut off.
         if (error == EFAULT) {
-          PrintError(messages::FileCutShort(path));
+          result.error = messages::FileCutShort(path);
         } else {
-          destination.outputFailed = true;
+          result.outputFailed = true;
         }
-        return std::nullopt;
+        return result;
       }
-      return replaced;
+      result.replaced = replaced;
+      return result;
     }
     ConvertedPieces pieces(bytes);
     AddAll(walk, pieces, replaced);
-    if (!writeFile(pieces.Get(), replaced)) return std::nullopt;
-    return replaced;
+    if (finish(pieces.Get(), replaced)) result.replaced = replaced;
+    return result;
   }
 
-  const std::string text = setup.codePage.Decode(bytes);
+  const std::string text = codePage.Decode(bytes);
   ConvertAllWalk walk(text, request.code, request.before, setup.table);
   ConvertedPieces pieces(text);
   AddAll(walk, pieces, replaced);
-  // In place, a file without a replacement is not written, so it need not be encoded.
-  if (!destination.toStandardOutput && replaced == 0) return replaced;
+  // A file without a replacement is not written, so it need not be encoded.
+  if (mode != Mode::kStandardOutput && replaced == 0) {
+    result.replaced = replaced;
+    return result;
+  }
   std::string problem;
-  const std::optional<std::string> encoded = setup.codePage.Encode(Joined(pieces.Get()), &problem);
+  const std::optional<std::string> encoded = codePage.Encode(Joined(pieces.Get()), &problem);
   if (!encoded) {
-    PrintError(messages::CannotWriteIn(path, setup.codePage.Name(), problem));
-    return std::nullopt;
+    result.error = messages::CannotWriteIn(path, codePage.Name(), problem);
+    return result;
   }
   const std::string_view whole = *encoded;
-  if (destination.toStandardOutput) {
-    destination.outputFailed =
+  if (mode == Mode::kStandardOutput) {
+    result.outputFailed =
         std::fflush(stdout) != 0 || WritePiecesTo(STDOUT_FILENO, Pieces(&whole, 1)) != 0;
-    if (destination.outputFailed) return std::nullopt;
-    return replaced;
+    if (!result.outputFailed) result.replaced = replaced;
+    return result;
   }
-  if (!writeFile(Pieces(&whole, 1), replaced)) return std::nullopt;
-  return replaced;
+  if (finish(Pieces(&whole, 1), replaced)) result.replaced = replaced;
+  return result;
 }
 
 void ReportCount(const std::string& path, std::size_t replaced) {
   const std::string line = messages::ReplacedCount(path, replaced) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The one document of a replace without --in-place, to standard output.
+int ReplaceToStandardOutput(const std::string& path, const Request& request, const Setup& setup) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    PrintError(messages::FolderNeedsInPlace(path));
+    return kUsageError;
+  }
+  const Converted converted = ConvertFile(path, request, setup, Mode::kStandardOutput, false);
+  if (converted.outputFailed) {
+    PrintError(messages::kCannotWriteStandardOutput);
+    return kFileError;
+  }
+  if (!converted.replaced) {
+    PrintError(converted.error);
+    return kFileError;
+  }
+  ReportCount(path, *converted.replaced);
+  return kSuccess;
+}
+
+bool ColourDiff(const Arguments& arguments) {
+  if (arguments.colour == DiffColour::kAuto) return ::isatty(STDOUT_FILENO) == 1;
+  return arguments.colour == DiffColour::kAlways;
 }
 
 }  // namespace
@@ -217,28 +261,52 @@ bool IsValidTargetCode(const std::string& code) { return IsColorCode(NormaliseCo
 
 int RunReplace(const Arguments& arguments, const Setup& setup) {
   const Request request{NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)};
-  if (!arguments.inPlace) {
-    const std::string& path = arguments.files.front();
-    Destination destination{true};
-    const std::optional<std::size_t> replaced = ConvertFile(path, request, setup, destination);
-    if (destination.outputFailed) {
-      PrintError(messages::kCannotWriteStandardOutput);
-      return kFileError;
-    }
-    if (!replaced) return kFileError;
-    ReportCount(path, *replaced);
-    return kSuccess;
-  }
+  if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
+    return ReplaceToStandardOutput(arguments.files.front(), request, setup);
 
+  const Mode mode = arguments.inPlace  ? Mode::kInPlace
+                    : arguments.dryRun ? Mode::kDryRun
+                                       : Mode::kDiff;
+  const bool colour = mode == Mode::kDiff && ColourDiff(arguments);
   int status = kSuccess;
-  for (const std::string& path : arguments.files) {
-    Destination destination;
-    const std::optional<std::size_t> replaced = ConvertFile(path, request, setup, destination);
-    if (!replaced) {
-      status = kFileError;
-      continue;
-    }
-    ReportCount(path, *replaced);
+  const std::vector<std::string> files = FilesToWork(arguments, &status);
+  std::size_t changed = 0, replacedInAll = 0, failed = 0;
+  Output out(stdout);
+  RunInOrder<Converted>(
+      files.size(), JobsFor(arguments),
+      [&](std::size_t i) { return ConvertFile(files[i], request, setup, mode, colour); },
+      [&](std::size_t i, Converted& converted) {
+        if (!converted.replaced) {
+          out.Flush();
+          PrintError(converted.error);
+          ++failed;
+          status = kFileError;
+          return;
+        }
+        const std::size_t replaced = *converted.replaced;
+        if (replaced > 0) ++changed;
+        replacedInAll += replaced;
+        if (mode == Mode::kInPlace) {
+          ReportCount(files[i], replaced);
+        } else if (mode == Mode::kDryRun) {
+          out.Write(messages::WouldReplaceCount(files[i], replaced) + '\n');
+        } else {
+          out.Write(converted.diff);
+        }
+      });
+  if (mode == Mode::kDryRun)
+    out.Write(messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n');
+  if (!out.Flush()) {
+    PrintError(messages::kCannotWriteStandardOutput);
+    return kFileError;
+  }
+  if (mode == Mode::kInPlace) {
+    const std::string line = messages::ReplaceSummary(changed, replacedInAll, failed) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  } else if (mode == Mode::kDiff) {
+    const std::string line =
+        messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return status;
 }

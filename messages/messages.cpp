@@ -180,4 +180,53 @@ std::string CannotWritePartly(const std::filesystem::path& file, std::string_vie
              " (その場で書き込んでいたため、ファイルの一部が書き換わっているかもしれません)"});
 }
 
+// --- tintel-cli over folders ---
+
+std::string CannotOpenFolder(const std::filesystem::path& folder, std::string_view why) {
+  return Joined({"フォルダー「", folder.string(), "」を読めません: ", why});
+}
+
+std::string CannotReadPathList(std::string_view source, std::string_view why) {
+  if (source == "-") return Joined({"パスの一覧を標準入力から読めません: ", why});
+  return Joined({"パスの一覧「", source, "」を読めません: ", why});
+}
+
+std::string WrongExtensions(std::string_view list) {
+  return Joined({"--ext の値が正しくありません: 「", list,
+                 "」(拡張子をコンマで区切ってください。例: html,htm,css)"});
+}
+
+std::string WrongJobs(std::string_view value) {
+  return Joined({"-j の値が正しくありません: 「", value, "」(1 から 1024 までの数)"});
+}
+
+std::string WrongColourWhen(std::string_view value) {
+  return Joined({"--color の値が正しくありません: 「", value, "」(auto、always か never)"});
+}
+
+std::string ExclusiveOptions(std::string_view first, std::string_view second) {
+  return Joined({first, " と ", second, " は一緒に指定できません。"});
+}
+
+std::string FolderNeedsInPlace(const std::filesystem::path& folder) {
+  return Joined({"「", folder.string(),
+                 "」はフォルダーです。フォルダーの変換には --in-place、--dry-run か --diff "
+                 "を指定してください。"});
+}
+
+std::string WouldReplaceCount(const std::filesystem::path& file, std::size_t replaced) {
+  return Joined({file.string(), ": ", std::to_string(replaced), " 件置換します"});
+}
+
+std::string WouldReplaceTotal(std::size_t files, std::size_t changed, std::size_t replaced) {
+  return Joined({"合計: ", std::to_string(files), " 個のファイルのうち ", std::to_string(changed),
+                 " 個で ", std::to_string(replaced), " 件置換します"});
+}
+
+std::string ReplaceSummary(std::size_t changed, std::size_t replaced, std::size_t failed) {
+  return Joined({"変更したファイル ", std::to_string(changed), " 個、置換 ",
+                 std::to_string(replaced), " 件、失敗したファイル ", std::to_string(failed),
+                 " 個"});
+}
+
 }  // namespace tintel::messages

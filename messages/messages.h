@@ -107,4 +107,36 @@ inline constexpr std::string_view kReadOnlyFile = "読み取り専用のファ�
 // after it began: the file may hold part of the new text.
 std::string CannotWritePartly(const std::filesystem::path& file, std::string_view why);
 
+// --- tintel-cli over folders ---
+
+// A folder of the walk that cannot be read (why is a system error text); the walk goes on.
+std::string CannotOpenFolder(const std::filesystem::path& folder, std::string_view why);
+// The list of --files-from ("-": standard input) that cannot be read.
+std::string CannotReadPathList(std::string_view source, std::string_view why);
+std::string WrongExtensions(std::string_view list);
+std::string WrongJobs(std::string_view value);
+std::string WrongColourWhen(std::string_view value);
+std::string ExclusiveOptions(std::string_view first, std::string_view second);
+// replace without --in-place, --dry-run or --diff given a folder.
+std::string FolderNeedsInPlace(const std::filesystem::path& folder);
+// replace --dry-run: one line per file, then the total.
+std::string WouldReplaceCount(const std::filesystem::path& file, std::size_t replaced);
+std::string WouldReplaceTotal(std::size_t files, std::size_t changed, std::size_t replaced);
+// replace --in-place and --diff: the line after the files.
+std::string ReplaceSummary(std::size_t changed, std::size_t replaced, std::size_t failed);
+
+
+// --- The installed programs ---
+
+// The version of tintel and tintel-cli, as the about box shows it ("1.0.0").
+extern const std::string_view kVersion;
+// What --version prints: the program's name and the version.
+std::string VersionLine(std::string_view program);
+// tintel --help.
+extern const std::string_view kProgramHelp;
+// tintel-cli COMMAND --help: the command and every option it takes.
+extern const std::string_view kCliListHelp;
+extern const std::string_view kCliReplaceHelp;
+extern const std::string_view kCliColoursHelp;
+
 }  // namespace tintel::messages

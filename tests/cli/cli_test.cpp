@@ -204,7 +204,7 @@ TEST_F(CliTest, WrongCommandLinesAndFilesAreReportedWithoutOutput) {
       {{"list", missing},
        1,
        "ファイル「" + missing + "」を開けません: そのようなファイルやディレクトリはありません"},
-      {{"list", work_.string()}, 1, "を開けません: ディレクトリです"},
+      {{"list", "/dev/null"}, 1, "/dev/null」を開けません: 通常のファイルではありません"},
       {{"list", "--table", missing, a.string()}, 1, "ファイル「" + missing + "」を開けません"},
       {{"replace", "--from", "ff0000", "--to", "00FF00", missing}, 1, "を開けません"},
   };
