@@ -207,9 +207,11 @@ void StartUpTest::paletteMenus() {
   AppWindows w(folder, Start::Built);
   frmTool& tool = w.Palette();
   const QList<QAction*> bar = tool.menuBar()->actions();
-  QCOMPARE(bar.size(), 2);
+  // ﾌｧｲﾙ and ﾍﾙﾌﾟ as designed, with the colour menu of the overview between them.
+  QCOMPARE(bar.size(), 3);
   QCOMPARE(bar[0]->menu(), tool.mfile);
-  QCOMPARE(bar[1]->menu(), tool.mHelp);
+  QCOMPARE(bar[1]->menu(), tool.mColor);
+  QCOMPARE(bar[2]->menu(), tool.mHelp);
   QCOMPARE(tool.mfile->title(), QStringLiteral("ﾌｧｲﾙ"));
   QCOMPARE(tool.mHelp->title(), QStringLiteral("ﾍﾙﾌﾟ"));
 
