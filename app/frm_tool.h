@@ -78,6 +78,13 @@ class frmTool : public QMainWindow {
   const CodePage& DocumentCodePage() const { return codePage_; }
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
   tintel::Conversion& Conversion() { return conversion_; }
+  // The file the document named in the caption was read from: its links resolved then and its
+  // name's bytes as they are (a caption cannot hold bytes that are not valid text).
+  struct OpenedFile {
+    QString caption;
+    std::filesystem::path file;
+  };
+  OpenedFile& Opened() { return opened_; }
   tintel::Preview& Preview() { return preview_; }
   tintel::ShutDown& ShutDown() { return shutDown_; }
 
@@ -144,6 +151,7 @@ class frmTool : public QMainWindow {
   tintel::ColorTable ColorTable_;
   tintel::Conversion conversion_;
   tintel::Preview preview_;
+  OpenedFile opened_;
   tintel::ShutDown shutDown_;
   bool closing_ = false;
 

@@ -33,12 +33,17 @@ std::filesystem::path ToPath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// The bytes of a local file URL's path as they are: a name that is not valid in the locale's
+// encoding comes through a drop percent-encoded, and would be lost on the way through a text.
+std::filesystem::path LocalFileBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
 
 // Reads the whole file and only then puts its text into the box (caret at 0, nothing
 // selected), so a failure leaves the box as it was.
-FileResult ReadDocument(const QString& path, const CodePage& codePage, TxtSrc& box) {
-  const std::filesystem::path file = ToPath(path);
+FileResult ReadDocument(const std::filesystem::path& file, const CodePage& codePage, TxtSrc& box) {
   std::string bytes;
   FileResult read = ReadWholeFile(file, bytes);
   if (!read.ok) return read;
@@ -63,15 +68,18 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
   return std::string_view(storage);
 }
 
-// Makes the file the document, then resets the palette; a failure is told in a box modal to
-// owner and changes nothing.
-void Open(frmTool& tool, const QString& path, QWidget* owner) {
-  const FileResult read = ReadDocument(path, tool.DocumentCodePage(), tool.txtSRC());
+// Makes the file the document, shown in the caption as path, then resets the palette; a
+// failure is told in a box modal to owner and changes nothing. Its links are resolved once,
+// here: the overwrite save writes to the file read, whatever is put in its place meanwhile.
+void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
+  const std::filesystem::path file = ResolveLinks(name);
+  const FileResult read = ReadDocument(file, tool.DocumentCodePage(), tool.txtSRC());
   if (!read.ok) {
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;
   }
   tool.Source().setWindowTitle(path);
+  tool.Opened() = {path, file};
 
   // The palette reset: nothing of the previous document stays on the palette.
   tool.txtB->clear();
@@ -82,9 +90,11 @@ void Open(frmTool& tool, const QString& path, QWidget* owner) {
   tool.Conversion().Clear();
 }
 
-// Writes the document's text, encoded, to path; the caption and the text stay as they are.
+// Writes the document's text, encoded, to path; the caption and the text stay as they are. The
+// file the caption's document was read from is written itself, a link put there replaced.
 void WriteDocument(frmTool& tool, const QString& path) {
-  const std::filesystem::path file = ToPath(path);
+  const bool opened = !tool.Opened().file.empty() && tool.Opened().caption == path;
+  const std::filesystem::path file = opened ? tool.Opened().file : ToPath(path);
   std::string storage;
   std::string problem;
   const std::optional<std::string_view> bytes =
@@ -93,7 +103,8 @@ void WriteDocument(frmTool& tool, const QString& path) {
     tool.Desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
     return;
   }
-  const FileResult written = WriteWholeFile(file, *bytes);
+  const FileResult written =
+      opened ? WriteResolvedFile(file, *bytes) : WriteWholeFile(file, *bytes);
   if (!written.ok) tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
 }
 
@@ -105,7 +116,7 @@ void frmTool::mOpen_Click() {
   OpenDocument(path);
 }
 
-void frmTool::OpenDocument(const QString& path) { Open(*this, path, this); }
+void frmTool::OpenDocument(const QString& path) { Open(*this, path, ToPath(path), this); }
 
 void frmTool::OpenDroppedFile(const QMimeData* data) {
   // Text, pictures and links to elsewhere are no documents: ignored without a word.
@@ -116,10 +127,14 @@ void frmTool::OpenDroppedFile(const QMimeData* data) {
   if (first == urls.end()) return;
   QString path = first->toLocalFile();
   if (path.isEmpty()) return;
+  // The name as its bytes where the text lost some (the caption shows what it can of them).
+  std::filesystem::path name = LocalFileBytes(*first);
+  if (ToPath(path) == name) name.clear();
   // A path given on the command line may be relative; the caption holds the full path.
   if (QFileInfo(path).isRelative()) path = QDir::current().absoluteFilePath(path);
+  if (!name.empty() && name.is_relative()) name = std::filesystem::absolute(name);
   // The box is told on the window the file was dropped on.
-  Open(*this, path, frmWWW_.get());
+  Open(*this, path, name.empty() ? ToPath(path) : name, frmWWW_.get());
 }
 
 void frmTool::mSaveU_Click() {

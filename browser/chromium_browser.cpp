@@ -21,6 +21,7 @@
 
 #include "browser/child_process.h"
 #include "browser/devtools_pipe.h"
+#include "browser/profile_folders.h"
 
 namespace tintel {
 
@@ -88,9 +89,13 @@ bool ChromiumBrowser::Launch() {
 
   const std::filesystem::path parent =
       options_.profileParent.empty() ? SystemTempFolder() : options_.profileParent;
-  std::string folderTemplate = (parent / "tintel-browser-XXXXXX").string();
-  if (mkdtemp(folderTemplate.data()) == nullptr) return false;
-  profile_ = folderTemplate;
+  // Profiles of ours that a killed program left behind go first (where a long parent sends
+  // the profile to /tmp, those there too).
+  RemoveStaleProfiles(parent);
+  std::optional<std::filesystem::path> profile = MakeProfileFolder(parent);
+  if (!profile) return false;
+  profile_ = std::move(*profile);
+  if (profile_.parent_path() != parent) RemoveStaleProfiles(profile_.parent_path());
 
   int toBrowser[2];
   int fromBrowser[2];
@@ -123,7 +128,8 @@ bool ChromiumBrowser::Launch() {
   arguments.push_back("about:blank");
 
   // Chromium keeps its own temporary folders (the single-instance socket among them) in
-  // TMPDIR and leaves them behind when it is killed; inside the profile they go with it.
+  // TMPDIR and leaves them behind when it is killed; inside the profile they go with it. The
+  // profile's path is short enough for the socket (MakeProfileFolder).
   const std::filesystem::path temporary = profile_ / "tmp";
   std::error_code made;
   std::filesystem::create_directory(temporary, made);

@@ -10,13 +10,24 @@
 
 namespace tintel {
 
+BrowserFactory WithFallback(BrowserFactory first, BrowserFactory otherwise) {
+  return [first = std::move(first), otherwise = std::move(otherwise)]() {
+    std::unique_ptr<Browser> browser = first();
+    return browser ? std::move(browser) : otherwise();
+  };
+}
+
 BrowserFactory MakeDefaultBrowserFactory() {
+  BrowserFactory desktop = []() -> std::unique_ptr<Browser> {
+    return std::make_unique<DesktopBrowser>();
+  };
   if (std::optional<std::filesystem::path> executable = FindChromiumOnPath()) {
     ChromiumBrowser::Options options;
     options.executable = std::move(*executable);
-    return MakeChromiumFactory(std::move(options));
+    // A browser that will not start (a broken install, no display) is as none at all.
+    return WithFallback(MakeChromiumFactory(std::move(options)), std::move(desktop));
   }
-  return []() -> std::unique_ptr<Browser> { return std::make_unique<DesktopBrowser>(); };
+  return desktop;
 }
 
 }  // namespace tintel

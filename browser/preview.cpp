@@ -38,7 +38,8 @@ std::unique_ptr<Browser> Preview::Create() const {
 }
 
 FileResult Preview::Show(const std::filesystem::path& previewFile, std::string_view bytes) {
-  FileResult written = WriteWholeFile(previewFile, bytes);
+  // A preview file that is a link is replaced by a file of its own, never written through.
+  FileResult written = WriteResolvedFile(previewFile, bytes);
   if (!written.ok) return written;
 
   const std::string path = previewFile.string();

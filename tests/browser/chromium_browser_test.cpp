@@ -1,5 +1,6 @@
 // End-to-end: the preview with a real headless Chromium-family browser.
 #include "browser/chromium_browser.h"
+#include "browser/profile_folders.h"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -258,6 +259,31 @@ TEST_F(ChromiumBrowserTest, BrowserThatNeverAnswersIsGivenUpAndEnded) {
   const pid_t pid = static_cast<pid_t>(std::stol(pidText));
   pids_.insert(pid);
   EXPECT_FALSE(ProcessExists(pid)) << "the silent browser was left running or unreaped";
+}
+
+TEST_F(ChromiumBrowserTest, ALongTemporaryFolderStillGivesAWorkingBrowser) {
+  // Far longer than a socket path allows once Chromium's own folder is added.
+  const fs::path parent = ProfileParent() / std::string(90, 'l');
+  fs::create_directory(parent);
+  ChromiumBrowser::Options options = Options();
+  options.profileParent = parent;
+  MakePreview(options);
+  Show("FF0000");
+  EXPECT_TRUE(ShowsColour(Current(), "FF0000"));
+  preview_.reset();
+  fs::remove(parent);
+}
+
+TEST_F(ChromiumBrowserTest, AProfileLeftByAKilledProgramIsRemovedAtTheNextStart) {
+  const fs::path stale = ProfileParent() / "tintel-browser-stale1";
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  fs::create_directories(stale / "Default");
+  std::ofstream(ProfileNote(stale)) << child << " 1\n";
+  MakePreview(Options());
+  Show("FF0000");
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 }  // namespace

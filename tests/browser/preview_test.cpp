@@ -216,5 +216,16 @@ TEST_F(PreviewTest, EmptyFactoryOnlyWritesTheFile) {
   EXPECT_EQ(preview.CurrentBrowser(), nullptr);
 }
 
+TEST_F(PreviewTest, APreviewFileThatIsALinkIsReplacedNotWrittenThrough) {
+  const fs::path elsewhere = Folder() / "elsewhere.html";
+  testing::Put(elsewhere, "must stay");
+  fs::create_symlink(elsewhere, File());
+  Preview preview(Factory());
+  ShowAndLog(preview, "page");
+  EXPECT_FALSE(fs::is_symlink(File()));
+  EXPECT_EQ(testing::Get(File()), "page");
+  EXPECT_EQ(testing::Get(elsewhere), "must stay");
+}
+
 }  // namespace
 }  // namespace tintel::testing
