@@ -48,10 +48,15 @@ constexpr Qt::WindowFlags kPaletteFlags =
 
 frmTool::frmTool(std::filesystem::path programFolder, tintel::Desktop& desktop,
                  BrowserFactory browsers)
+    : frmTool(programFolder, ProgramFiles::Beside(programFolder), desktop, std::move(browsers)) {}
+
+frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel::Desktop& desktop,
+                 BrowserFactory browsers)
     : QMainWindow(nullptr, kPaletteFlags),
       programFolder_(std::move(programFolder)),
+      files_(std::move(files)),
       desktop_(desktop),
-      settings_(programFolder_),
+      settings_(files_.settingsFolder, files_.makeFolders),
       codePage_(ChooseDocumentCodePage(settings_, std::cerr)),
       preview_(OrNoBrowser(std::move(browsers))),
       shutDown_([] { QCoreApplication::exit(0); }) {
@@ -181,8 +186,7 @@ void frmTool::Connect() {
 void frmTool::Form_Load() {
   preview_.Clear();
 
-  if (const FileResult read = LoadColorTable(programFolder_ / "color_table.txt", ColorTable_);
-      !read.ok)
+  if (const FileResult read = LoadColorTable(files_.colorTable, ColorTable_); !read.ok)
     std::cerr << messages::kProgramPrefix << messages::WithoutColorTable(read.error) << '\n';
 
   const PaletteTexts texts = ReadPaletteTexts(settings_);

@@ -13,6 +13,7 @@
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
 #include "files/code_page.h"
+#include "files/program_files.h"
 #include "files/settings.h"
 
 class QAction;
@@ -42,6 +43,10 @@ class frmTool : public QMainWindow {
   // programFolder holds color_table.txt, tintel.ini and preview.html. browsers makes the
   // preview's browser; an empty one makes none.
   frmTool(std::filesystem::path programFolder, tintel::Desktop& desktop,
+          BrowserFactory browsers = {});
+  // The same with the files where files says (LocateProgramFiles) rather than all in
+  // programFolder.
+  frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel::Desktop& desktop,
           BrowserFactory browsers = {});
   ~frmTool() override;
 
@@ -74,6 +79,7 @@ class frmTool : public QMainWindow {
   // written in full.
   tintel::Desktop& Desktop() { return desktop_; }
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  const ProgramFiles& Files() const { return files_; }
   const tintel::Settings& Settings() const { return settings_; }
   const CodePage& DocumentCodePage() const { return codePage_; }
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
@@ -145,6 +151,7 @@ class frmTool : public QMainWindow {
   void Connect();
 
   std::filesystem::path programFolder_;
+  ProgramFiles files_;
   tintel::Desktop& desktop_;
   tintel::Settings settings_;
   CodePage codePage_;

@@ -152,7 +152,9 @@ void frmTool::mSaveN_Click() {
 
 void frmTool::cmdWWW_Click() {
   if (NoDocument()) return;
-  const std::filesystem::path previewFile = PreviewPath(programFolder_);
+  const std::filesystem::path& previewFile = files_.preview;
+  // A preview folder of the user's own is made when the first preview needs it.
+  if (files_.makeFolders) (void)MakePrivateFolders(previewFile.parent_path());
   std::string storage;
   std::string problem;
   const std::optional<std::string_view> bytes = EncodedText(codePage_, txtSRC(), storage, problem);

@@ -12,6 +12,7 @@
 #include "app/taskbar.h"
 #include "app/twips.h"
 #include "app/window_frame.h"
+#include "messages/messages.h"
 
 namespace tintel {
 
@@ -89,7 +90,9 @@ frm_Version::frm_Version() : QDialog(nullptr, kAboutFlags) {
   Label2[0]->setGeometry(twips.ToPixels(885, 210, 2025, 285));
   Label2[0]->setFont(Mincho(9.75, true));
 
-  Label2[1] = new QLabel(QStringLiteral("Version 1.0.0"), this);
+  Label2[1] = new QLabel(QStringLiteral("Version ") + QString::fromUtf8(messages::kVersion.data(),
+                                                                        messages::kVersion.size()),
+                         this);
   Label2[1]->setObjectName(QStringLiteral("Label2_1"));
   Label2[1]->setGeometry(twips.ToPixels(1515, 525, 1515, 285));
   Label2[1]->setFont(TimesNewRoman(9.75));

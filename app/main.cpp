@@ -10,11 +10,16 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
 #include "browser/default_browser.h"
+#include "files/program_files.h"
 #include "messages/messages.h"
 
 namespace {
@@ -38,9 +43,26 @@ void PreferX11OnWayland(int argc, char** argv) {
   }
 }
 
+// --version and --help answer on standard output without a display.
+std::optional<int> AnswerWithoutWindows(int argc, char** argv) {
+  if (argc != 2) return std::nullopt;
+  const std::string_view argument = argv[1];
+  std::string text;
+  if (argument == "--version") {
+    text = tintel::messages::VersionLine("tintel") + '\n';
+  } else if (argument == "--help" || argument == "-h") {
+    text = tintel::messages::kProgramHelp;
+  } else {
+    return std::nullopt;
+  }
+  std::cout << text << std::flush;
+  return std::cout ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
   PreferX11OnWayland(argc, argv);
   QApplication application(argc, argv);
   std::setlocale(LC_ALL, "");
@@ -54,8 +76,12 @@ int main(int argc, char** argv) {
   }
 
   tintel::QtDesktop desktop;
-  tintel::frmTool palette(QApplication::applicationDirPath().toStdString(), desktop,
-                          tintel::MakeDefaultBrowserFactory());
+  // A program folder that cannot be written keeps the settings and the preview in the user's
+  // own folders.
+  const std::filesystem::path programFolder = QApplication::applicationDirPath().toStdString();
+  tintel::frmTool palette(
+      programFolder, tintel::LocateProgramFiles(programFolder, tintel::Surroundings::OfProcess()),
+      desktop, tintel::MakeDefaultBrowserFactory());
   palette.Form_Load();
 
   if (arguments.size() == 2) {

@@ -26,6 +26,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   if (args.empty()) return Error(messages::kNoCommand);
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") return {parsed, {}};
+  if (command == "--version") {
+    parsed.command = Command::kVersion;
+    return {parsed, {}};
+  }
   if (command == "list") {
     parsed.command = Command::kList;
   } else if (command == "replace") {
@@ -49,6 +53,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       continue;
     }
     if (arg == "--help" || arg == "-h") {
+      parsed.helpFor = parsed.command;
       parsed.command = Command::kHelp;
       return {parsed, {}};
     }

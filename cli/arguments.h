@@ -8,13 +8,14 @@
 
 namespace tintel::cli {
 
-enum class Command { kHelp, kList, kReplace, kColours };
+enum class Command { kHelp, kList, kReplace, kColours, kVersion };
 
 // When a diff is coloured: on a terminal, always or never.
 enum class DiffColour { kAuto, kAlways, kNever };
 
 struct Arguments {
   Command command = Command::kHelp;
+  Command helpFor = Command::kHelp;       // with kHelp: the command whose help is asked for
   std::optional<std::string> table;       // --table
   std::optional<std::string> encoding;    // --encoding
   std::optional<std::string> from;        // --from (replace)

@@ -10,6 +10,7 @@
 #include "cli/parallel.h"
 #include "files/color_table_file.h"
 #include "files/document_file.h"
+#include "files/program_files.h"
 #include "messages/messages.h"
 
 namespace tintel::cli {
@@ -21,7 +22,10 @@ namespace fs = std::filesystem;
 fs::path DefaultTablePath() {
   std::error_code error;
   const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return (error ? fs::path(".") : executable.parent_path()) / "color_table.txt";
+  // The program's own table, or where it lives when installed (the user's own first).
+  return LocateProgramFiles(error ? fs::path(".") : executable.parent_path(),
+                            Surroundings::OfProcess())
+      .colorTable;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -41,6 +42,16 @@ void StopCleanlyOnLostFileContent() {
   ::sigaction(SIGBUS, &action, nullptr);
 }
 
+// The help of one command, or of them all.
+std::string_view HelpText(tintel::cli::Command command) {
+  using tintel::cli::Command;
+  namespace messages = tintel::messages;
+  if (command == Command::kList) return messages::kCliListHelp;
+  if (command == Command::kReplace) return messages::kCliReplaceHelp;
+  if (command == Command::kColours) return messages::kCliColoursHelp;
+  return messages::kCliHelp;
+}
+
 int Run(const std::vector<std::string>& args) {
   using namespace tintel::cli;
   const ParseResult parsed = ParseArguments(args);
@@ -49,8 +60,11 @@ int Run(const std::vector<std::string>& args) {
     return kUsageError;
   }
   const Arguments& arguments = *parsed.arguments;
-  if (arguments.command == Command::kHelp) {
-    std::fwrite(tintel::messages::kCliHelp.data(), 1, tintel::messages::kCliHelp.size(), stdout);
+  if (arguments.command == Command::kHelp || arguments.command == Command::kVersion) {
+    const std::string text = arguments.command == Command::kVersion
+                                 ? tintel::messages::VersionLine("tintel-cli") + '\n'
+                                 : std::string(HelpText(arguments.helpFor));
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? kSuccess : kFileError;
   }
   // The colour code is tested before any file is read, so a wrong one touches nothing.

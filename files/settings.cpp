@@ -8,6 +8,7 @@
 
 #include "colour/hex_digit.h"
 #include "files/profile_file.h"
+#include "files/program_files.h"
 
 namespace tintel {
 namespace {
@@ -94,6 +95,9 @@ double ReadDecimal(std::string_view text) {
 Settings::Settings(std::filesystem::path programFolder)
     : programFolder_(std::move(programFolder)) {}
 
+Settings::Settings(std::filesystem::path folder, bool makeFolder)
+    : programFolder_(std::move(folder)), makeFolder_(makeFolder) {}
+
 std::filesystem::path Settings::FilePath() const {
   // operator/ adds a separator only when the folder does not already end in one.
   return programFolder_ / ("tintel" + std::string(".ini"));
@@ -109,6 +113,7 @@ std::string Settings::ReadSetting(std::string_view section, std::string_view key
 void Settings::WriteSetting(std::string_view section, std::string_view key,
                             std::string_view value) const {
   // A failed write is not reported: the next start finds the old values or none.
+  if (makeFolder_) (void)MakePrivateFolders(programFolder_);
   (void)WriteProfileString(FilePath(), section, key, value);
 }
 

@@ -12,6 +12,9 @@ namespace tintel {
 class Settings {
  public:
   explicit Settings(std::filesystem::path programFolder);
+  // With makeFolder the folder (and any missing one above it) is made, private, before the
+  // first write: a settings folder of the user's own rather than the program folder.
+  Settings(std::filesystem::path folder, bool makeFolder);
 
   // The program folder joined to "tintel.ini" without doubling a separator.
   std::filesystem::path FilePath() const;
@@ -25,6 +28,7 @@ class Settings {
 
  private:
   std::filesystem::path programFolder_;
+  bool makeFolder_ = false;
 };
 
 // The number at the start of a settings value: decimal with sign, fraction and exponent,

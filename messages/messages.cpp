@@ -111,27 +111,42 @@ std::string WithoutColorTable(std::string_view failure) {
 
 const std::string_view kCliHelp =
     "使い方:\n"
-    "  tintel-cli list [--table FILE] [--encoding NAME] FILE...\n"
-    "  tintel-cli replace --from TEXT --to CODE [--table FILE] [--encoding NAME]\n"
-    "                     [--in-place] FILE...\n"
-    "  tintel-cli colours [--table FILE] [--encoding NAME] [--json] FILE...\n"
+    "  tintel-cli list [OPTION...] PATH...\n"
+    "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "  tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "  tintel-cli COMMAND --help\n"
+    "  tintel-cli --version\n"
     "\n"
     "list     文書の先頭から「次の色」を繰り返して選ばれる色の値を、1 行に 1 つずつ\n"
     "         「パス:行:桁: 値<TAB>色コード」の形で出力します (行と桁は 1 から、\n"
     "         桁は文字数で数えます)。\n"
     "replace  --from の色と同じに書かれた値をすべて --to の色コードに変えます\n"
-    "         (同色を一括変換)。--in-place がなければ FILE は 1 つだけで、結果を標準\n"
-    "         出力に書きます。--in-place があれば各ファイルを安全に置き換えます。\n"
-    "         置換した数は標準エラーに出ます。\n"
+    "         (同色を一括変換)。--in-place、--dry-run、--diff のどれもなければ FILE は\n"
+    "         1 つだけで、結果を標準出力に書きます。置換した数は標準エラーに出ます。\n"
     "colours  すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに\n"
-    "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。--json で\n"
-    "         value、code、count、first (最初の場所の path、line、column) の配列。\n"
+    "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
     "\n"
-    "  --table FILE     色名の表 (既定は実行ファイルと同じフォルダーの color_table.txt)\n"
-    "  --encoding NAME  文書の文字コード (例: CP932、EUC-JP、UTF-8。既定はロケールの文字コード)\n"
-    "  --in-place       ファイルそのものを書き換える\n"
-    "  --json           colours の結果を JSON で出す\n"
-    "  --help           この説明を出す\n"
+    "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどり、名前が\n"
+    ".html、.htm、.shtml、.xhtml、.css で終わるファイルを扱います。\n"
+    "\n"
+    "どのコマンドにも使えるオプション:\n"
+    "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"
+    "                     書き込めないフォルダーにインストールされたときは\n"
+    "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"
+    "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"
+    "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、UTF-8)。既定の auto は\n"
+    "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"
+    "                     文字コードの順に決めます\n"
+    "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで (例: html,htm)\n"
+    "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
+    "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
+    "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
+    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
+    "  --help             この説明を出す (COMMAND --help はそのコマンドの説明)\n"
+    "  --version          版を出す\n"
+    "\n"
+    "replace だけのオプション: --from TEXT、--to CODE、--in-place、--dry-run、--diff、\n"
+    "--color WHEN。colours だけのオプション: --json。\n"
     "\n"
     "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n";
 
@@ -228,5 +243,92 @@ std::string ReplaceSummary(std::size_t changed, std::size_t replaced, std::size_
                  std::to_string(replaced), " 件、失敗したファイル ", std::to_string(failed),
                  " 個"});
 }
+
+// --- The installed programs ---
+
+#ifndef TINTEL_VERSION
+#error "TINTEL_VERSION comes from the project's version"
+#endif
+const std::string_view kVersion = TINTEL_VERSION;
+
+std::string VersionLine(std::string_view program) { return Joined({program, " ", kVersion}); }
+
+const std::string_view kProgramHelp =
+    "使い方: tintel [FILE]\n"
+    "\n"
+    "HTML ページのソースを編集して色を変えます。FILE があれば、ソースウィンドウに\n"
+    "ドロップしたときと同じように開きます。\n"
+    "\n"
+    "  --help     この説明を出す\n"
+    "  --version  版を出す\n";
+
+// The options that every command takes, after the command's own.
+#define TINTEL_CLI_COMMON_OPTIONS                                                                                                  \
+  "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"                   \
+  "                     書き込めないフォルダーにインストールされたときは\n"                                \
+  "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"                                      \
+  "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"                                      \
+  "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、UTF-8)。既定の auto は\n"                             \
+  "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"                          \
+  "                     文字コードの順に決めます\n"                                                                    \
+  "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"                             \
+  "                     html,htm,shtml,xhtml,css\n"                                                                                \
+  "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                                         \
+  "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
+  "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
+  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
+  "  --help             この説明を出す\n"                                                                                   \
+  "\n"                                                                                                                             \
+  "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
+  "シンボリックリンクはたどりません)。出力はパスの順に並びます。\n"                                  \
+  "\n"                                                                                                                             \
+  "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n"
+
+const std::string_view kCliListHelp =
+    "使い方: tintel-cli list [OPTION...] PATH...\n"
+    "\n"
+    "文書の先頭から「次の色」を繰り返して選ばれる色の値を、1 行に 1 つずつ\n"
+    "「パス:行:桁: 値<TAB>色コード」の形で出力します (行と桁は 1 から、桁は文字数で\n"
+    "数えます)。\n"
+    "\n"
+    "例: tintel-cli list index.html\n"
+    "    tintel-cli list --encoding CP932 site/\n"
+    "\n" TINTEL_CLI_COMMON_OPTIONS;
+
+const std::string_view kCliReplaceHelp =
+    "使い方: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "\n"
+    "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
+    "置換した数は標準エラーに出ます。\n"
+    "\n"
+    "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
+    "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
+    "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
+    "                     結果を標準出力に書きます)\n"
+    "  --dry-run          何も変えずに、ファイルごとに置換する数と合計を出す\n"
+    "  --diff             何も変えずに、--in-place が書く内容を unified diff で出す\n"
+    "                     (patch -p0 で当てられます)\n"
+    "  --color WHEN       --diff に色を付けるか: auto (端末のときだけ。既定)、always、never\n"
+    "--in-place、--dry-run、--diff は一緒に指定できません。\n"
+    "\n"
+    "例: tintel-cli replace --from FF0000 --to 00FF00 page.html > new.html\n"
+    "    tintel-cli replace --from red --to 00FF00 --diff site/ | less -R\n"
+    "    tintel-cli replace --from red --to 00FF00 --in-place site/\n"
+    "\n" TINTEL_CLI_COMMON_OPTIONS;
+
+const std::string_view kCliColoursHelp =
+    "使い方: tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "\n"
+    "すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに数え、\n"
+    "「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
+    "\n"
+    "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
+    "                     配列を JSON で出す\n"
+    "\n"
+    "例: tintel-cli colours site/\n"
+    "    tintel-cli colours --json index.html\n"
+    "\n" TINTEL_CLI_COMMON_OPTIONS;
+
+#undef TINTEL_CLI_COMMON_OPTIONS
 
 }  // namespace tintel::messages

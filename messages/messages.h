@@ -125,7 +125,6 @@ std::string WouldReplaceTotal(std::size_t files, std::size_t changed, std::size_
 // replace --in-place and --diff: the line after the files.
 std::string ReplaceSummary(std::size_t changed, std::size_t replaced, std::size_t failed);
 
-
 // --- The installed programs ---
 
 // The version of tintel and tintel-cli, as the about box shows it ("1.0.0").
