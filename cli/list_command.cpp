@@ -1,5 +1,6 @@
 #include "cli/list_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,8 +20,41 @@ namespace tintel::cli {
 
 namespace {
 
+// The path as a line shows it: as it is, or, where it holds a control character (a newline
+// would start a line of its own) or begins with a double quote, in double quotes with C escapes.
+std::string ShownPath(std::string_view path) {
+  const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+  const bool plain = (path.empty() || path.front() != '"') &&
+                     std::none_of(path.begin(), path.end(),
+                                  [&](char c) { return control(static_cast<unsigned char>(c)); });
+  if (plain) return std::string(path);
+  std::string quoted = "\"";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (control(byte)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      quoted += hex;
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
 // The lines of one document.
 std::string ListValues(const std::string& path, std::string_view text, const ColorTable& table) {
+  const std::string shownPath = ShownPath(path);
   LineColumnCounter counter(text);
   ValueWalk values(text, table);
   std::string lines;
@@ -28,7 +62,7 @@ std::string ListValues(const std::string& path, std::string_view text, const Col
     const std::string_view value = text.substr(found->start, found->length);
     const LineColumn at = counter.At(found->start);
     const std::optional<BeforeColor> shown = ShowBeforeColor(value, table);
-    lines += path;
+    lines += shownPath;
     lines += ':';
     lines += std::to_string(at.line);
     lines += ':';

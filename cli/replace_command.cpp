@@ -155,8 +155,10 @@ struct Converted {
 Converted ConvertFile(const std::string& path, const Request& request, const Setup& setup,
                       Mode mode, bool colour) {
   Converted result;
+  // Resolved once: the new document goes to the file read, not through a link put in its place.
+  const std::filesystem::path resolved = ResolveLinks(path);
   FileBytes file;
-  if (const FileResult read = MapWholeFile(path, file); !read.ok) {
+  if (const FileResult read = MapWholeFile(resolved, file); !read.ok) {
     result.error = read.error;
     return result;
   }
@@ -170,8 +172,10 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
       result.diff = UnifiedDiff(path, bytes, Joined(pieces), colour);
       return true;
     }
-    const FileResult written = WriteWholeFilePieces(path, pieces);
-    if (!written.ok) result.error = written.error;
+    const FileResult written = WriteResolvedFilePieces(resolved, pieces);
+    // A write that cannot read its bytes met a part of the mapped file that was cut off.
+    if (!written.ok)
+      result.error = written.errorNumber == EFAULT ? messages::FileCutShort(path) : written.error;
     return written.ok;
   };
 
@@ -268,6 +272,8 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
                     : arguments.dryRun ? Mode::kDryRun
                                        : Mode::kDiff;
   const bool colour = mode == Mode::kDiff && ColourDiff(arguments);
+  // Ctrl+C, SIGTERM or SIGHUP during a save leave no temporary file behind.
+  if (mode == Mode::kInPlace) RemoveTemporaryFileOnSignals();
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   std::size_t changed = 0, replacedInAll = 0, failed = 0;

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <random>
 #include <utility>
@@ -65,22 +67,39 @@ class FileDescriptor {
   int fd_;
 };
 
-// Where a save in progress has a named temporary file, for the signal handler that removes
-// it: written before the flag is set and read only while it is.
-char pendingTemporary[PATH_MAX];
-volatile std::sig_atomic_t hasPendingTemporary = 0;
+// The named temporary files of saves in progress (several threads may save at once), for the
+// signal handler that removes them. A slot is claimed (1), filled, then marked ready (2); the
+// handler reads only ready ones. Lock-free atomics may be used inside a signal handler.
+struct PendingTemporary {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+PendingTemporary pendingTemporaries[64];
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void NoteTemporary(const fs::path& temporary) {
+// The slot noted for temporary, or -1 when there is none free (or the name is too long).
+int NoteTemporary(const fs::path& temporary) {
   const std::string& name = temporary.native();
-  if (name.size() >= sizeof pendingTemporary) return;
-  std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
-  hasPendingTemporary = 1;
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(pendingTemporaries)); ++i) {
+    int expected = 0;
+    PendingTemporary& slot = pendingTemporaries[i];
+    if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot.path, name.c_str(), name.size() + 1);
+    slot.state.store(2);
+    return i;
+  }
+  return -1;
 }
 
-void ForgetTemporary() { hasPendingTemporary = 0; }
+void ForgetTemporary(int& slot) {
+  if (slot >= 0) pendingTemporaries[slot].state.store(0);
+  slot = -1;
+}
 
 extern "C" void RemoveTemporaryAndStop(int signal) {
-  if (hasPendingTemporary) ::unlink(pendingTemporary);
+  for (PendingTemporary& slot : pendingTemporaries)
+    if (slot.state.load() == 2) ::unlink(slot.path);
   // The signal once more with its default action, so the program ends as it would have.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -126,20 +145,21 @@ int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temp
 
 // Gives the unnamed file fd a fresh name in folder (so it can be renamed over the target).
 // Where the system cannot, 0 with temporary empty; else 0 or the errno of the failure.
-int NameTemporary(int fd, const fs::path& folder, const fs::path& name, fs::path& temporary) {
+int NameTemporary(int fd, const fs::path& folder, const fs::path& name, fs::path& temporary,
+                  int& noted) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = folder / TemporaryName(folder, name, random());
     // Noted first: a signal between the link and the note would leave the name behind.
-    NoteTemporary(candidate);
+    noted = NoteTemporary(candidate);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary = candidate;
       return 0;
     }
     const int error = errno;
-    ForgetTemporary();
+    ForgetTemporary(noted);
     if (error == EEXIST) continue;
     // No /proc: the file cannot be given a name by this process.
     if (error == ENOENT || error == ENOTDIR) return 0;
@@ -362,16 +382,17 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::path temporary;
+  int noted = -1;  // the slot that names temporary for the signal handler
   // Unnamed while it is written: nothing is left behind whatever ends the program.
   FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   const bool unnamed = file.get() >= 0;
   if (!unnamed) {
     file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
     if (file.get() < 0) return WriteFailure(path, errno);
-    NoteTemporary(temporary);
+    noted = NoteTemporary(temporary);
   }
   const auto discard = [&] {
-    ForgetTemporary();
+    ForgetTemporary(noted);
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
   };
@@ -390,20 +411,20 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
   }
 
   if (unnamed) {
-    if (const int error = NameTemporary(file.get(), folder, target.filename(), temporary))
+    if (const int error = NameTemporary(file.get(), folder, target.filename(), temporary, noted))
       return fail(error);
     if (temporary.empty()) {
       // The system made the file but cannot name it: once more as a named file.
       file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
       if (file.get() < 0) return WriteFailure(path, errno);
-      NoteTemporary(temporary);
+      noted = NoteTemporary(temporary);
       if (const int error = FillTemporary(file.get(), pieces, exists ? &existing : nullptr))
         return fail(error);
     }
   }
   if (const int error = file.Close()) return fail(error);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-  ForgetTemporary();
+  ForgetTemporary(noted);
 
   // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,0 +1,118 @@
+// tintel-cli under faults: odd paths in list, replace --in-place stopped or cut short mid-write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/interrupted_write.h"
+
+namespace tintel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliFaultsTest : public TempFolderTest {
+ protected:
+  CliFaultsTest() : TempFolderTest("tintel-cli-faults-") {}
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    work_ = folder_ / "work";
+    fs::create_directory(work_);
+  }
+
+  // Starts tintel-cli with args, standard output and error to files in the test folder.
+  pid_t Start(const std::vector<std::string>& args) {
+    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = StartCli(args, actions, "C");
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  std::string Out() const { return Get(folder_ / "stdout"); }
+  std::string Err() const { return Get(folder_ / "stderr"); }
+
+  std::set<std::string> WorkEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // A large page with one value to replace at its start, so the write takes a while.
+  fs::path LargePage() const {
+    const fs::path page = work_ / "a.html";
+    Put(page, "<font color=#ff0000>" + std::string(256u << 20, 'x'));
+    return page;
+  }
+
+  fs::path work_;
+};
+
+TEST_F(CliFaultsTest, ListQuotesAPathThatWouldBreakItsLine) {
+  // Expected lines name the folder as DIR/.
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"plain.html", "DIR/plain.html"},
+      {"two\nlines.html", "\"DIR/two\\nlines.html\""},
+      {"tab\tand\\.html", "\"DIR/tab\\tand\\\\.html\""},
+      // A quote inside the path is no quote at its start: shown as it is.
+      {"\"quoted\".html", "DIR/\"quoted\".html"},
+      {"bell\a.html", "\"DIR/bell\\x07.html\""},
+  };
+  for (const auto& c : cases) {
+    Put(work_ / c.name, "<p color=#ff0000>");
+    const pid_t pid = Start({"list", (work_ / c.name).string()});
+    ASSERT_EQ(ExitStatus(pid), 0) << Err();
+    std::string shown = c.shown;
+    shown.replace(shown.find("DIR/"), 4, work_.string() + "/");
+    EXPECT_EQ(Out(), shown + ":1:11: ff0000\tFF0000\n") << c.shown;
+  }
+}
+
+TEST_F(CliFaultsTest, InPlaceStoppedMidWriteLeavesNoTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    const fs::path page = LargePage();
+    const pid_t pid = Start({"replace", "--in-place", "--from=FF0000", "--to=00FF00", page});
+    const bool writing = WaitUntilWritingIn(pid, work_, page);
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the write was not seen under way";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended before the signal " << signal << ": " << Err();
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(WorkEntries(), std::set<std::string>{"a.html"}) << "after signal " << signal;
+    EXPECT_EQ(Get(page).substr(0, 20), "<font color=#ff0000>");
+  }
+}
+
+TEST_F(CliFaultsTest, InPlaceWriteOfADocumentCutShortSaysSo) {
+  const fs::path page = LargePage();
+  const pid_t pid = Start({"replace", "--in-place", "--from=FF0000", "--to=00FF00", page});
+  const bool writing = WaitUntilWritingIn(pid, work_, page);
+  ASSERT_EQ(::truncate(page.c_str(), 4096), 0);
+  const int status = ExitStatus(pid);
+  ASSERT_TRUE(writing);
+  if (status == 0) GTEST_SKIP() << "the write had taken its bytes before the cut";
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(Err().find("読み込み中に短くなりました"), std::string::npos) << Err();
+  EXPECT_EQ(Err().find("システムエラー"), std::string::npos) << Err();
+  EXPECT_EQ(WorkEntries(), std::set<std::string>{"a.html"});
+}
+
+}  // namespace
+}  // namespace tintel::testing
