@@ -21,6 +21,7 @@
 #include "app/frm_www.h"
 #include "app/primary_screen.h"
 #include "app/program_icon.h"
+#include "app/source_swatches.h"
 #include "app/swatch.h"
 #include "app/taskbar.h"
 #include "app/window_frame.h"
@@ -67,6 +68,8 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   BuildControls();
   Connect();
   frmWWW_ = std::make_unique<frmWWW>(*this);
+  // A child of the box, with its command in the colour menu.
+  new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColor);
 }
 
 frmTool::~frmTool() = default;

@@ -40,6 +40,10 @@ inline constexpr std::string_view kColoursCounting = "数えています・・�
 // The line under the list: distinct codes, distinct written values, values in all.
 std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occurrences);
 
+// --- The swatches in the source ---
+// The palette's menu command that turns the marks of the values in txtSRC on and off.
+inline constexpr std::string_view kSwatchesCommand = "ソースに色見本を表示";
+
 // --- Files ---
 
 // A Japanese description of a system error number.

@@ -1,0 +1,155 @@
+#include "app/source_swatches.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <algorithm>
+#include <string_view>
+
+#include "app/txt_src.h"
+#include "colour/walk_in_range.h"
+#include "files/settings.h"
+#include "messages/messages.h"
+
+namespace tintel {
+
+namespace {
+
+constexpr std::string_view kSection = "Swatches";
+constexpr std::string_view kKey = "Show";
+
+// Positions past the last one on screen that are marked too, for a value cut by the bottom
+// edge or the right end of the last line.
+constexpr std::size_t kSlack = 256;
+
+constexpr long kFrameColour = 0x808080;
+
+}  // namespace
+
+SourceSwatches::SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings,
+                               QMenu& menu)
+    : QObject(&box), box_(box), table_(table), settings_(settings) {
+  setObjectName(QStringLiteral("swatches"));
+  // Drawn under the text, so the characters stay as they are.
+  box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kUnderline, TxtSrc::INDIC_COMPOSITIONTHICK);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETFLAGS, kUnderline, TxtSrc::SC_INDICFLAG_VALUEBEFORE);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kUnderline, 1L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kFrame, TxtSrc::INDIC_STRAIGHTBOX);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETFORE, kFrame, kFrameColour);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETALPHA, kFrame, 0L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETOUTLINEALPHA, kFrame, 0xA0L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kFrame, 1L);
+
+  shown_ = settings_.ReadSetting(kSection, kKey) != "0";
+  command_ = menu.addAction(QString::fromUtf8(messages::kSwatchesCommand));
+  command_->setObjectName(QStringLiteral("mSwatches"));
+  command_->setCheckable(true);
+  command_->setChecked(shown_);
+  connect(command_, &QAction::toggled, this, [this](bool on) {
+    SetShown(on);
+    settings_.WriteSetting(kSection, kKey, on ? "1" : "0");
+  });
+
+  connect(&box_, &TxtSrc::changed, this,
+          [this](std::size_t position, std::size_t removed, std::size_t inserted) {
+            // The marks move with the text; the stretch that carries them grows over the change.
+            if (position < marked_.end) {
+              marked_.end = std::max(marked_.end - std::min(marked_.end, removed) + inserted,
+                                     position + inserted);
+            }
+            marked_.begin = std::min(marked_.begin, position);
+            stale_ = true;
+            Schedule();
+          });
+  connect(&box_, &TxtSrc::SCN_UPDATEUI, this, [this](int updated) {
+    if (updated & (TxtSrc::SC_UPDATE_V_SCROLL | TxtSrc::SC_UPDATE_H_SCROLL)) Schedule();
+  });
+  box_.installEventFilter(this);
+  Schedule();
+}
+
+void SourceSwatches::SetShown(bool shown) {
+  if (command_->isChecked() != shown) command_->setChecked(shown);
+  if (shown_ == shown) return;
+  shown_ = shown;
+  stale_ = true;
+  if (shown_) {
+    Schedule();
+  } else {
+    Clear(marked_);
+    marked_ = {};
+  }
+}
+
+bool SourceSwatches::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    Schedule();
+  return QObject::eventFilter(watched, event);
+}
+
+void SourceSwatches::Schedule() {
+  if (!shown_ || scheduled_) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { MarkShown(); }, Qt::QueuedConnection);
+}
+
+SourceSwatches::Range SourceSwatches::ShownRange() const {
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const QWidget* view = box_.viewport();
+  const auto first =
+      static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, 0UL, 0L));
+  const auto last = static_cast<std::size_t>(
+      box_.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(view->width()),
+                         static_cast<long>(view->height())));
+  return {std::min(first, length), std::min(std::max(first, last) + kSlack, length)};
+}
+
+void SourceSwatches::Clear(Range range) {
+  if (range.end <= range.begin) return;
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  range.end = std::min(range.end, length);
+  if (range.end <= range.begin) return;
+  for (int indicator : {kUnderline, kFrame}) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, indicator);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORCLEARRANGE, range.begin, range.end - range.begin);
+  }
+}
+
+void SourceSwatches::MarkShown() {
+  scheduled_ = false;
+  if (!shown_) return;
+  const Range shown = ShownRange();
+  if (!stale_ && shown.begin == marked_.begin && shown.end == marked_.end) return;
+  stale_ = false;
+  Clear(marked_);
+  Clear(shown);
+  marked_ = shown;
+  if (shown.end <= shown.begin) return;
+
+  // The text up to where the walk stops reading; the box keeps its gap behind it.
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const std::size_t readable = std::min(length, shown.end + WalkReach(table_) + 3);
+  const auto* characters = reinterpret_cast<const char*>(
+      box_.SendScintilla(TxtSrc::SCI_GETRANGEPOINTER, 0UL, static_cast<long>(readable)));
+  if (characters == nullptr) return;
+  const std::string_view text(characters, readable);
+
+  for (const Selection& value : WalkValuesIn(text, table_, shown.begin, shown.end)) {
+    const std::optional<BeforeColor> colour =
+        ShowBeforeColor(text.substr(value.start, value.length), table_);
+    if (!colour) continue;
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kUnderline);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE,
+                       static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, value.start, value.length);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kFrame);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, 1L);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, value.start, value.length);
+    // A value that begins before the shown stretch is marked whole.
+    marked_.begin = std::min(marked_.begin, value.start);
+    marked_.end = std::max(marked_.end, value.start + value.length);
+  }
+}
+
+}  // namespace tintel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <cstddef>
+
+#include "colour/colour_code.h"
+
+class QAction;
+class QMenu;
+
+namespace tintel {
+
+class ColorTable;
+class Settings;
+class TxtSrc;
+
+// Marks in txtSRC every value that the next-colour walk selects, in the colour ShowBeforeColor
+// would show for it: a thick underline in that colour inside a thin grey frame, so that pale
+// colours show as well as dark ones and no character is covered. Only what the box shows
+// carries marks; they are made again after each change of the text, scroll and resize, once the
+// event loop is back, so a run of changes costs one marking.
+//
+// A child of the box. Its menu command (mSwatches, checkable) turns the marks on and off and
+// keeps the choice in the settings file, section "Swatches", key "Show" (on unless "0").
+class SourceSwatches : public QObject {
+  Q_OBJECT
+
+ public:
+  // The indicators: the underline, whose value is SC_INDICVALUEBIT | colour (0x00BBGGRR), and
+  // the frame around it.
+  static constexpr int kUnderline = 20;
+  static constexpr int kFrame = 21;
+
+  SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings, QMenu& menu);
+
+  bool Shown() const { return shown_; }
+  void SetShown(bool shown);
+  QAction& Command() { return *command_; }
+
+  // Marks what the box shows now, when something has changed since the last marking.
+  void MarkShown();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  Range ShownRange() const;
+  void Clear(Range range);
+  void Schedule();
+
+  TxtSrc& box_;
+  const ColorTable& table_;
+  const Settings& settings_;
+  QAction* command_ = nullptr;
+  bool shown_ = true;
+  bool scheduled_ = false;
+  bool stale_ = true;  // the text changed since the last marking
+  Range marked_;       // the stretch that carries marks, moved along with the changes
+};
+
+}  // namespace tintel

@@ -1,0 +1,284 @@
+// The marks of the values in txtSRC, read back from the box's indicators: which ranges carry
+// them and in what colour, on small pages, after convert-all and undo, after typing, while
+// scrolling a long page, and with the menu command that turns them off and on.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/source_swatches.h"
+#include "colour/colour_code.h"
+#include "colour/value_walk.h"
+#include "tests/app/app_fixture.h"
+
+namespace tintel::testing {
+namespace {
+
+// A marked range and the colour its underline is drawn in (0x00BBGGRR).
+struct Mark {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  ScreenColor colour = 0;
+  bool operator==(const Mark&) const = default;
+};
+
+char* toString(const std::vector<Mark>& marks) {
+  QByteArray text = "{";
+  for (const Mark& m : marks) {
+    text += " " + QByteArray::number(static_cast<qulonglong>(m.start)) + "+" +
+            QByteArray::number(static_cast<qulonglong>(m.length)) + ":" +
+            QByteArray::number(m.colour, 16).rightJustified(6, '0');
+  }
+  return qstrdup(text + " }");
+}
+
+constexpr ScreenColor kWhite = 0xFFFFFF;
+constexpr ScreenColor kNavy = 0x800000;
+
+// Lets the queued marking run.
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// The runs of one indicator over the whole text, with their values.
+std::vector<Mark> Runs(TxtSrc& box, int indicator) {
+  std::vector<Mark> runs;
+  const auto length = static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  for (std::size_t pos = 0; pos < length;) {
+    const auto end = static_cast<std::size_t>(box.SendScintilla(
+        TxtSrc::SCI_INDICATOREND, static_cast<unsigned long>(indicator), static_cast<long>(pos)));
+    const long value =
+        box.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator),
+                          static_cast<long>(pos));
+    if (value != 0) runs.push_back({pos, end - pos, static_cast<ScreenColor>(value)});
+    if (end <= pos) break;
+    pos = end;
+  }
+  return runs;
+}
+
+// The marks of the box: the underline's runs, each colour flagged as a value colour, and the
+// same ranges framed.
+std::vector<Mark> Marks(TxtSrc& box) {
+  std::vector<Mark> marks;
+  std::vector<Mark> frames;
+  for (Mark m : Runs(box, SourceSwatches::kUnderline)) {
+    if (!(m.colour & TxtSrc::SC_INDICVALUEBIT)) qWarning("an underline without its own colour");
+    m.colour &= 0xFFFFFF;
+    marks.push_back(m);
+    frames.push_back({m.start, m.length, 1});
+  }
+  if (Runs(box, SourceSwatches::kFrame) != frames) qWarning("frames and underlines differ");
+  return Runs(box, SourceSwatches::kFrame) == frames ? marks : std::vector<Mark>{};
+}
+
+// What the walk selects in the text, each in the colour ShowBeforeColor gives it.
+std::vector<Mark> WalkMarks(std::string_view text, const ColorTable& table, std::size_t begin = 0,
+                            std::size_t end = std::string_view::npos) {
+  std::vector<Mark> marks;
+  ValueWalk walk(text, table);
+  while (const std::optional<Selection> v = walk.Next()) {
+    if (v->start >= end) break;
+    if (v->start + v->length <= begin) continue;
+    const auto shown = ShowBeforeColor(text.substr(v->start, v->length), table);
+    marks.push_back({v->start, v->length, shown ? shown->colour : 0});
+  }
+  return marks;
+}
+
+SourceSwatches& SwatchesOf(AppWindows& w) { return *w.txtSRC().findChild<SourceSwatches*>(); }
+
+QAction* SwatchesCommand(AppWindows& w) {
+  return w.Palette().findChild<QAction*>(QStringLiteral("mSwatches"));
+}
+
+class SourceSwatchesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void marksEveryValueOfSmallPagesInItsColour();
+  void followConvertAllAndUndo();
+  void followTyping();
+  void markWhatIsShownWhileScrolling();
+  void commandTurnsThemOffAndOnAndIsKept();
+};
+
+void SourceSwatchesTest::marksEveryValueOfSmallPagesInItsColour() {
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<Mark> marks;
+  } cases[] = {
+      {"quoted #", "<body bgcolor=\"#ffffff\">", {{16, 6, kWhite}}},
+      {"#", "color=#FF0000", {{7, 6, kRed}}},
+      {"bare hex", "color=00ff00", {{6, 6, kGreen}}},
+      {"quote", "color=\"0000ff\"", {{7, 6, kBlue}}},
+      {"name", "<font color=navy>", {{12, 4, kNavy}}},
+      {"quoted name", "<font color=\"Red\">", {{13, 3, kRed}}},
+      // A six-letter name passes the code test, so it is shown and painted as itself: black.
+      {"six-letter name", "color=maroon", {{6, 6, kBlack}}},
+      // Values no COLOR leads to, and one the walk passes over, carry no mark.
+      {"skipped", "<p>red 00ff00</p> color=#0000ff #ff0000", {{25, 6, kBlue}}},
+      {"one value for two words", "color=color=ff0000 color=blue", {{12, 6, kRed}, {25, 4, kBlue}}},
+      {"no value", "<p>colour, color: none</p>", {}},
+      {"after Japanese text", "日本語 color=white", {{16, 5, kWhite}}},
+  };
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  for (const auto& c : cases) {
+    w.Show(c.page);
+    w.Select(2, 1);
+    Settle();
+    QVERIFY2(Marks(w.txtSRC()) == c.marks, c.name);
+    QCOMPARE(Marks(w.txtSRC()), WalkMarks(c.page, w.Palette().ColorTable()));
+    // Marking leaves the selection and the text alone.
+    QCOMPARE(w.Sel(), (Selection{2, 1}));
+    QCOMPARE(w.Text(), c.page);
+  }
+}
+
+void SourceSwatchesTest::followConvertAllAndUndo() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  const std::string page =
+      "<td bgcolor=#ff0000><font color=navy>x</font><p style=\"color:#FF0000\">";
+  w.Show(page);
+  Settle();
+  const std::vector<Mark> before{{13, 6, kRed}, {32, 4, kNavy}, {62, 6, kRed}};
+  QCOMPARE(Marks(w.txtSRC()), before);
+
+  frmTool& palette = w.Palette();
+  QTest::mouseClick(palette.cmdNextSerch, Qt::LeftButton);
+  palette.txtA->setText(QStringLiteral("00ff00"));
+  palette.chkALL->setChecked(true);
+  QTest::mouseClick(palette.cmdConvert, Qt::LeftButton);
+  Settle();
+  QCOMPARE(Marks(w.txtSRC()),
+           (std::vector<Mark>{{13, 6, kGreen}, {32, 4, kNavy}, {62, 6, kGreen}}));
+
+  QTest::mouseClick(palette.cmdUndo, Qt::LeftButton);
+  Settle();
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(Marks(w.txtSRC()), before);
+
+  // The box's own undo of the load-free edits, too.
+  w.txtSRC().SetSelStart(13);
+  w.txtSRC().SetSelLength(6);
+  w.txtSRC().SetSelText("0000ff");
+  Settle();
+  QCOMPARE(Marks(w.txtSRC()).front(), (Mark{13, 6, kBlue}));
+  w.txtSRC().undo();
+  Settle();
+  QCOMPARE(Marks(w.txtSRC()), before);
+}
+
+void SourceSwatchesTest::followTyping() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Show("<p>x</p>\n");
+  TxtSrc& box = w.txtSRC();
+  box.setFocus();
+  w.Select(9, 0);
+  QTest::keyClicks(&box, "<b color=nav");
+  Settle();
+  QCOMPARE(Marks(box), std::vector<Mark>{});
+  QTest::keyClicks(&box, "y");
+  Settle();
+  QCOMPARE(Marks(box), (std::vector<Mark>{{18, 4, kNavy}}));
+  // A value broken by typing loses its mark; one completed again gains it.
+  QTest::keyClick(&box, Qt::Key_Left);
+  QTest::keyClicks(&box, "q");
+  Settle();
+  QCOMPARE(w.Text(), std::string("<p>x</p>\n<b color=navqy"));
+  QCOMPARE(Marks(box), std::vector<Mark>{});
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  Settle();
+  QCOMPARE(Marks(box), (std::vector<Mark>{{18, 4, kNavy}}));
+  // Typing in front of a value moves its mark along.
+  w.Select(0, 0);
+  QTest::keyClicks(&box, "color=#0000ff ");
+  Settle();
+  QCOMPARE(Marks(box), (std::vector<Mark>{{7, 6, kBlue}, {32, 4, kNavy}}));
+}
+
+void SourceSwatchesTest::markWhatIsShownWhileScrolling() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page;
+  const char* lines[] = {"<td bgcolor=\"#a0b0c0\">cell</td>\n", "<font color=navy>word</font>\n",
+                         "<p>plain text, no values</p>\n", "<b style=\"color: white\">x</b>\n"};
+  for (int i = 0; i < 20000; ++i) page += lines[i % 4];
+  w.Show(page);
+  TxtSrc& box = w.txtSRC();
+  Settle();
+  const ColorTable& table = w.Palette().ColorTable();
+  const std::vector<Mark> top = Marks(box);
+  QVERIFY(!top.empty());
+  QVERIFY(top.back().start < 20000);  // only what is shown, not the whole page
+  QCOMPARE(top, WalkMarks(page, table, 0, top.back().start + top.back().length));
+
+  box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE, 12345UL);
+  Settle();
+  const std::vector<Mark> middle = Marks(box);
+  QVERIFY(!middle.empty());
+  const auto first =
+      static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, 12345UL));
+  QVERIFY(middle.front().start >= first && middle.front().start < first + 40);
+  QCOMPARE(middle, WalkMarks(page, table, middle.front().start,
+                             middle.back().start + middle.back().length));
+  QCOMPARE(w.Sel(), (Selection{0, 0}));
+}
+
+void SourceSwatchesTest::commandTurnsThemOffAndOnAndIsKept() {
+  ProgramFolder folder({.settings = "[Location]\r\nSLeft=120\r\nSTop=240\r\n"});
+  const std::string page = "color=#ff0000";
+  {
+    AppWindows w(folder);
+    QVERIFY(w.Ready());
+    QAction* command = SwatchesCommand(w);
+    QVERIFY(command != nullptr);
+    QVERIFY(command->isCheckable() && command->isChecked());
+    QCOMPARE(command->text(), QStringLiteral("ソースに色見本を表示"));
+    w.Show(page);
+    Settle();
+    QCOMPARE(Marks(w.txtSRC()), (std::vector<Mark>{{7, 6, kRed}}));
+
+    command->trigger();
+    Settle();
+    QVERIFY(!SwatchesOf(w).Shown());
+    QCOMPARE(Marks(w.txtSRC()), std::vector<Mark>{});
+    QCOMPARE(folder.ReadSettings(),
+             QByteArray("[Location]\r\nSLeft=120\r\nSTop=240\r\n[Swatches]\r\nShow=0\r\n"));
+    // Changes while off leave no marks.
+    w.txtSRC().SetText("color=navy");
+    Settle();
+    QCOMPARE(Marks(w.txtSRC()), std::vector<Mark>{});
+  }
+  {
+    AppWindows w(folder);
+    QVERIFY(w.Ready());
+    QVERIFY(!SwatchesCommand(w)->isChecked());
+    w.Show(page);
+    Settle();
+    QCOMPARE(Marks(w.txtSRC()), std::vector<Mark>{});
+    SwatchesCommand(w)->trigger();
+    Settle();
+    QCOMPARE(Marks(w.txtSRC()), (std::vector<Mark>{{7, 6, kRed}}));
+    QVERIFY(folder.ReadSettings().contains("[Swatches]\r\nShow=1\r\n"));
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::SourceSwatchesTest)
+#include "source_swatches_test.moc"
