@@ -29,16 +29,6 @@ constexpr std::size_t kWordToScan = 24;
 // proof get there.
 constexpr int kMaxCandidates = 16;
 
-// How far a value can end behind the place its form is tested at: a prefix of up to two
-// characters and the longest name or six digits, each character up to four bytes in the text
-// (a character may be longer than the upper-case letter it stands for).
-std::size_t Reach(const ColorTable& table) {
-  std::size_t longest = 6;
-  for (std::size_t i = 0; i < table.Lines().size(); ++i)
-    longest = std::max(longest, table.NameOf(i).size());
-  return 4 * (2 + longest);
-}
-
 bool IsContinuationByte(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
 
 // Every byte that is no UTF-8 continuation byte begins a character however the text is stepped
@@ -83,12 +73,21 @@ std::size_t Blocker(std::string_view text, const ColorTable& table, std::size_t 
 
 }  // namespace
 
+// A prefix of up to two characters and the longest name or six digits, each character up to
+// four bytes in the text (a character may be longer than the upper-case letter it stands for).
+std::size_t WalkReach(const ColorTable& table) {
+  std::size_t longest = 6;
+  for (std::size_t i = 0; i < table.Lines().size(); ++i)
+    longest = std::max(longest, table.NameOf(i).size());
+  return 4 * (2 + longest);
+}
+
 std::vector<Selection> WalkValuesIn(std::string_view text, const ColorTable& table,
                                     std::size_t begin, std::size_t end, std::size_t window) {
   std::vector<Selection> values;
   end = std::min(end, text.size());
   if (begin >= end) return values;
-  const std::size_t reach = Reach(table);
+  const std::size_t reach = WalkReach(table);
   // Values that begin before end are found in this cut as in the whole text.
   const std::string_view cut = CutAt(text, end + reach);
   ValueWalk walk(cut, table);

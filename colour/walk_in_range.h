@@ -18,7 +18,13 @@ class ColorTable;
 // little before that word to a little after end are read, unless the text holds no such word;
 // then the walk runs from the start. window is how far before a candidate word the proof first
 // looks (tests pass small ones to reach every path).
+//
+// No byte of text at or after end + WalkReach(table) + 3 is read, so a caller holding a larger
+// text may pass it cut there.
 std::vector<Selection> WalkValuesIn(std::string_view text, const ColorTable& table,
                                     std::size_t begin, std::size_t end, std::size_t window = 1024);
+
+// How far behind the place its form is tested at a value can end, in bytes.
+std::size_t WalkReach(const ColorTable& table);
 
 }  // namespace tintel

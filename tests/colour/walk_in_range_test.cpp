@@ -70,6 +70,10 @@ TEST(WalkInRange, AgreesWithTheWholeWalkOnRandomTextsAndRanges) {
       const Selection range = random.RandomSelection(c.text);
       const std::size_t begin = range.start;
       const std::size_t end = range.start + range.length + random.Uniform(0, 40);
+      // Cut where the function says it stops reading.
+      const std::string_view cut = std::string_view(c.text).substr(0, end + WalkReach(c.table) + 3);
+      ASSERT_EQ(WalkValuesIn(cut, c.table, begin, end), Overlapping(whole, begin, end))
+          << "cut, seed " << kSeed << ", case " << n << ", range " << begin << ".." << end;
       for (std::size_t window : {1, 16, 200, 1024}) {
         ASSERT_EQ(WalkValuesIn(c.text, c.table, begin, end, window), Overlapping(whole, begin, end))
             << "seed " << kSeed << ", case " << n << ", range " << begin << ".." << end
