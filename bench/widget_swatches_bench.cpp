@@ -1,0 +1,152 @@
+// tintel-bench-swatches: scrolling and typing in the real source box on a 20 MiB page with the
+// marks of the values on and off, in the same run, on the offscreen platform. Each step
+// includes the marking it causes and a repaint; max_ms is the longest step.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/desktop.h"
+#include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/source_swatches.h"
+#include "app/txt_src.h"
+#include "bench/page_generator.h"
+
+namespace {
+
+using tintel::TxtSrc;
+using tintel::bench::kMegabyte;
+
+class BenchDesktop : public tintel::Desktop {
+ public:
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::cerr << "tintel-bench-swatches: " << text.toStdString() << '\n';
+  }
+  QString ShowOpenDialog(QWidget*) override { return {}; }
+  QString ShowSaveDialog(QWidget*) override { return {}; }
+  qint64 PickColor(QWidget*, quint32) override { return -1; }
+};
+
+struct Windows {
+  explicit Windows(const std::string& page) {
+    QFile::copy(
+        QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
+        folder.filePath(QStringLiteral("color_table.txt")));
+    tool =
+        std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
+    tool->SetEndProcess([] {});
+    tool->Form_Load();
+    tool->Source().resize(900, 700);
+    tool->txtSRC().LoadDocumentText(page);
+    tool->Source().setWindowTitle(QStringLiteral("/pages/large.html"));
+    QCoreApplication::processEvents();
+  }
+  TxtSrc& Box() { return tool->txtSRC(); }
+  tintel::SourceSwatches& Swatches() { return *Box().findChild<tintel::SourceSwatches*>(); }
+
+  QTemporaryDir folder;
+  BenchDesktop desktop;
+  std::unique_ptr<tintel::frmTool> tool;
+};
+
+// Runs step once per iteration, then lets the marking run and repaints the box; the longest
+// step goes into max_ms.
+template <typename Step>
+void Steps(benchmark::State& state, Windows& windows, bool marks, Step step) {
+  windows.Swatches().SetShown(marks);
+  QCoreApplication::processEvents();
+  double longest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    QCoreApplication::processEvents();
+    if (!qEnvironmentVariableIsSet("NO_REPAINT")) windows.Box().viewport()->repaint();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    longest = std::max(longest, took.count());
+  }
+  state.counters["max_ms"] = longest;
+  const long marked =
+      windows.Box().SendScintilla(TxtSrc::SCI_INDICATOREND, tintel::SourceSwatches::kUnderline, 0L);
+  state.counters["marked_from_top"] = static_cast<double>(marked);
+}
+
+// A screen down each step, back to the top at the end.
+void PageDown(benchmark::State& state, Windows& windows, bool marks) {
+  TxtSrc& box = windows.Box();
+  box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE, 0UL);
+  Steps(state, windows, marks, [&box] {
+    const long lines = box.SendScintilla(TxtSrc::SCI_LINESONSCREEN);
+    const long before = box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE);
+    box.SendScintilla(TxtSrc::SCI_LINESCROLL, 0UL, lines);
+    if (box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE) == before)
+      box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE, 0UL);
+  });
+}
+
+// A jump to a line anywhere in the page each step, as dragging the scroll bar does.
+void Jump(benchmark::State& state, Windows& windows, bool marks) {
+  TxtSrc& box = windows.Box();
+  std::mt19937 random(7);
+  const auto lines = static_cast<unsigned long>(box.SendScintilla(TxtSrc::SCI_GETLINECOUNT));
+  Steps(state, windows, marks, [&box, &random, lines] {
+    box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE,
+                      std::uniform_int_distribution<unsigned long>(0, lines - 1)(random));
+  });
+}
+
+// A character typed in the middle of the page, then taken away again with Backspace; each of
+// the two keys is a step.
+void Type(benchmark::State& state, Windows& windows, bool marks) {
+  TxtSrc& box = windows.Box();
+  const std::size_t middle = box.Text().size() / 2;
+  box.SetSelStart(middle);
+  box.SendScintilla(TxtSrc::SCI_SCROLLCARET);
+  bool typed = false;
+  Steps(state, windows, marks, [&box, &typed] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, typed ? &backspace : &press);
+    typed = !typed;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const tintel::ColorTable table = tintel::bench::LoadShippedTable("tintel-bench-swatches");
+  const std::string page =
+      tintel::bench::MakePage({20 * kMegabyte, 200'000, 1}, tintel::bench::FindableNames(table));
+  Windows windows(page);
+  Windows& w = windows;
+  const struct {
+    const char* name;
+    void (*run)(benchmark::State&, Windows&, bool);
+  } steps[] = {{"PageDown", PageDown}, {"Jump", Jump}, {"Type_middle", Type}};
+  for (const auto& step : steps) {
+    for (bool marks : {false, true}) {
+      const std::string name =
+          std::string("Widget/") + step.name + (marks ? "/marks_on" : "/marks_off") + "/20MiB";
+      benchmark::RegisterBenchmark(name.c_str(), [&w, step, marks](benchmark::State& s) {
+        step.run(s, w, marks);
+      })->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
