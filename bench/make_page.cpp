@@ -20,11 +20,12 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tintel-make-page [--size MB] [--values N] [--seed S] [--table FILE] OUT\n"
+    "usage: tintel-make-page [--size MB] [--values N] [--seed S] [--table FILE] [--one-line] OUT\n"
     "  --size MB     page length in MiB (default 20)\n"
     "  --values N    colour values on the page (default 200000)\n"
     "  --seed S      the same seed gives the same page (default 1)\n"
     "  --table FILE  colour names to use (default color_table.txt beside the program)\n"
+    "  --one-line    no line ends: each is written as a space, as on a minified page\n"
     "  OUT           the file to write, or - for standard output\n";
 
 template <typename Number>
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (arg == "--one-line") {
+      options.oneLine = true;
+      continue;
     }
     const bool takesValue =
         arg == "--size" || arg == "--values" || arg == "--seed" || arg == "--table";

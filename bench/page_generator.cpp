@@ -1,5 +1,6 @@
 #include "bench/page_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <random>
@@ -243,6 +244,9 @@ std::string MakePage(const PageOptions& options, const std::vector<std::string>&
   }
   writer.Filler(bodyStart + body, true);
   page += kFooter;
+  if (options.oneLine)
+    std::replace_if(
+        page.begin(), page.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return std::move(page);
 }
 

@@ -23,6 +23,7 @@ struct PageOptions {
   std::size_t bytes = 20 * kMegabyte;  // the page is this long, or longer when values need it
   std::size_t values = 200'000;        // colour values, each behind its own COLOR
   std::uint32_t seed = 1;
+  bool oneLine = false;  // no line ends at all, as a minified page is written
 };
 
 // The folder of the running program, where the build puts color_table.txt; the current folder
@@ -39,7 +40,7 @@ std::vector<std::string> FindableNames(const ColorTable& table);
 // A page in UTF-8. The same options and names always give the same page. One value in ten is
 // written as ff0000 in some letter case and form, so that converting FF0000 has work to do.
 // With no names every value is written as digits. The page holds the word COLOR only in front
-// of its values.
+// of its values. A one-line page has each line end written as a space, so it is as long.
 std::string MakePage(const PageOptions& options, const std::vector<std::string>& names);
 
 }  // namespace tintel::bench

@@ -1,0 +1,280 @@
+// tintel-bench-layout: what a person at the windows waits for on a large page, step by step:
+// the open, the background work after it, typed keys, Ctrl+End, the previous-colour search,
+// a convert-all and its undo, each through the real palette and source box on the offscreen
+// platform. For every step it prints the wall time, the longest single event and the CPU time
+// spent, and after the open the CPU time used in the two seconds that follow and until the
+// program is idle; at the end the peak resident memory per byte of the page.
+//
+//   tintel-bench-layout [--size MiB] [--one-line] [--wrap none|word|char|whitespace]
+//                       [--cache none|caret|page|document] [--idle-seconds S]
+//
+// --wrap and --cache override the box's own choice, to compare Scintilla's options.
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/desktop.h"
+#include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/txt_src.h"
+#include "bench/page_generator.h"
+#include "colour/color_table.h"
+
+namespace {
+
+using tintel::bench::kMegabyte;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Times every event delivered from the event loop; nested deliveries count in their outermost.
+class TimingApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0) {
+      const bool done = QApplication::notify(receiver, event);
+      --depth_;
+      return done;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = QApplication::notify(receiver, event);
+    --depth_;
+    longest = std::max(longest, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return done;
+  }
+  double longest = 0;  // ms, since it was last set to 0
+
+ private:
+  int depth_ = 0;
+};
+
+class BenchDesktop : public tintel::Desktop {
+ public:
+  explicit BenchDesktop(QString file) : file_(std::move(file)) {}
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::cerr << "tintel-bench-layout: " << text.toStdString() << '\n';
+  }
+  QString ShowOpenDialog(QWidget*) override { return file_; }
+  QString ShowSaveDialog(QWidget*) override { return file_; }
+  qint64 PickColor(QWidget*, quint32) override { return -1; }
+
+ private:
+  QString file_;
+};
+
+TimingApplication* app = nullptr;
+
+// Runs the event loop for `seconds`, sleeping while it has nothing to do.
+void Drain(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// One step as a person sees it: the call made as if from an event, then the events it leaves
+// behind (paint, Scintilla's idle work) for settle seconds.
+template <typename Step>
+void Measure(const char* name, Step&& step, double settle = 0.3) {
+  app->longest = 0;
+  const double cpu = CpuSeconds();
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  const double call = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  Drain(settle);
+  std::printf("%-28s call %9.1f ms   longest event %9.1f ms   cpu %7.3f s\n", name, call,
+              std::max(call, app->longest), CpuSeconds() - cpu);
+  std::fflush(stdout);
+}
+
+void SendKey(QWidget& to, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(&to, &press);
+  QCoreApplication::sendEvent(&to, &release);
+}
+
+std::optional<long> Option(std::string_view value, std::initializer_list<std::string_view> names) {
+  long i = 0;
+  for (std::string_view name : names) {
+    if (value == name) return i;
+    ++i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TimingApplication application(argc, argv);
+  app = &application;
+
+  std::size_t mib = 16;
+  bool oneLine = false;
+  std::optional<long> wrap;
+  std::optional<long> cache;
+  double idleSeconds = 30;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
+    if (arg == "--one-line") {
+      oneLine = true;
+    } else if (arg == "--size") {
+      std::from_chars(value.data(), value.data() + value.size(), mib);
+      ++i;
+    } else if (arg == "--idle-seconds") {
+      idleSeconds = std::stod(std::string(value));
+      ++i;
+    } else if (arg == "--wrap") {
+      wrap = Option(value, {"none", "word", "char", "whitespace"});
+      ++i;
+    } else if (arg == "--cache") {
+      cache = Option(value, {"none", "caret", "page", "document"});
+      ++i;
+    } else {
+      std::cerr << "tintel-bench-layout: unknown argument " << arg << '\n';
+      return 2;
+    }
+  }
+
+  const tintel::ColorTable table = tintel::bench::LoadShippedTable("tintel-bench-layout");
+  tintel::bench::PageOptions options{mib * kMegabyte, mib * 10'000, 1};
+  options.oneLine = oneLine;
+  std::string page = tintel::bench::MakePage(options, tintel::bench::FindableNames(table));
+  const std::size_t bytes = page.size();
+
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("page.html"));
+  {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(page.data(), static_cast<qint64>(page.size())) !=
+            static_cast<qint64>(page.size())) {
+      std::cerr << "tintel-bench-layout: cannot write the page\n";
+      return 1;
+    }
+  }
+  QFile::copy(QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
+              folder.filePath(QStringLiteral("color_table.txt")));
+  page = std::string();  // only the windows hold the page from here on
+
+  BenchDesktop desktop(file);
+  tintel::frmTool tool(QFile::encodeName(folder.path()).toStdString(), desktop);
+  tool.SetEndProcess([] {});
+  tool.Form_Load();
+  tintel::TxtSrc& box = tool.txtSRC();
+  if (wrap) box.SendScintilla(tintel::TxtSrc::SCI_SETWRAPMODE, *wrap);
+  if (cache) box.SendScintilla(tintel::TxtSrc::SCI_SETLAYOUTCACHE, *cache);
+  tool.Source().show();
+  Drain(0.5);
+  const double rssBefore = PeakMiB();
+
+  std::printf("page: %zu bytes, %s\n", bytes, oneLine ? "one line" : "with line ends");
+  const double cpuOpen = CpuSeconds();
+  Measure(
+      "open", [&] { tool.mOpen_Click(); }, 0);
+  QElapsedTimer sinceOpen;
+  sinceOpen.start();
+  Drain(2.0);
+  const double cpuIn2s = CpuSeconds() - cpuOpen;
+  // Idle: a whole second in which the process used under 20 ms of CPU.
+  double idleAt = -1;
+  while (sinceOpen.nsecsElapsed() < static_cast<qint64>(idleSeconds * 1e9)) {
+    const double before = CpuSeconds();
+    const double at = static_cast<double>(sinceOpen.nsecsElapsed()) / 1e9;
+    Drain(1.0);
+    if (CpuSeconds() - before < 0.02) {
+      idleAt = at;
+      break;
+    }
+  }
+  std::printf("cpu in the 2 s after the open %.2f s; idle %s%.0f s after the open\n", cpuIn2s,
+              idleAt < 0 ? "not within " : "", idleAt < 0 ? idleSeconds : idleAt);
+
+  const std::size_t middle = box.Text().size() / 2;
+  box.SetSelStart(middle);
+  for (int i = 0; i < 3; ++i) {
+    Measure("typed key in the middle", [&] {
+      SendKey(box, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+      box.repaint();
+    });
+  }
+  Measure("Backspace", [&] {
+    SendKey(box, Qt::Key_Backspace, Qt::NoModifier);
+    box.repaint();
+  });
+  Measure("Ctrl+End", [&] {
+    SendKey(box, Qt::Key_End, Qt::ControlModifier);
+    box.repaint();
+  });
+  Measure("previous colour", [&] {
+    tool.cmdBackSerch_Click();
+    box.repaint();
+  });
+  const long firstVisible = box.SendScintilla(tintel::TxtSrc::SCI_GETFIRSTVISIBLELINE);
+  const long caretLine =
+      box.SendScintilla(tintel::TxtSrc::SCI_VISIBLEFROMDOCLINE,
+                        box.SendScintilla(tintel::TxtSrc::SCI_LINEFROMPOSITION, box.SelStart()));
+  const long onScreen = box.SendScintilla(tintel::TxtSrc::SCI_LINESONSCREEN);
+  std::printf("found value at %zu+%zu %s\n", box.SelStart(), box.SelLength(),
+              caretLine >= firstVisible && caretLine < firstVisible + onScreen ? "is in view"
+                                                                               : "is NOT in view");
+  Measure("Ctrl+Home", [&] {
+    SendKey(box, Qt::Key_Home, Qt::ControlModifier);
+    box.repaint();
+  });
+  tool.chkALL->setChecked(true);
+  tool.txtA->setText(QStringLiteral("00FF00"));
+  tool.txtB->setText(QStringLiteral("FF0000"));
+  Measure("convert-all", [&] {
+    tool.cmdConvert_Click();
+    box.repaint();
+  });
+  Measure("typed key after it", [&] {
+    SendKey(box, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    box.repaint();
+  });
+  Measure("Ctrl+End after it", [&] {
+    SendKey(box, Qt::Key_End, Qt::ControlModifier);
+    box.repaint();
+  });
+  Measure("undo (Ctrl+Z) x2", [&] {
+    box.undo();
+    box.undo();
+    box.repaint();
+  });
+  std::printf(
+      "peak resident %.0f MiB, %.2f bytes per byte of the page (%.0f MiB before the "
+      "open)\n",
+      PeakMiB(), (PeakMiB() - rssBefore) * kMegabyte / static_cast<double>(bytes), rssBefore);
+  return 0;
+}
