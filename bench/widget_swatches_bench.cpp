@@ -70,14 +70,11 @@ void Steps(benchmark::State& state, Windows& windows, bool marks, Step step) {
     const auto start = std::chrono::steady_clock::now();
     step();
     QCoreApplication::processEvents();
-    if (!qEnvironmentVariableIsSet("NO_REPAINT")) windows.Box().viewport()->repaint();
+    windows.Box().viewport()->repaint();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     longest = std::max(longest, took.count());
   }
   state.counters["max_ms"] = longest;
-  const long marked =
-      windows.Box().SendScintilla(TxtSrc::SCI_INDICATOREND, tintel::SourceSwatches::kUnderline, 0L);
-  state.counters["marked_from_top"] = static_cast<double>(marked);
 }
 
 // A screen down each step, back to the top at the end.
