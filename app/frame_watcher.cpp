@@ -8,26 +8,37 @@
 
 namespace tintel {
 
-FrameWatcher::FrameWatcher(QWidget& window, std::function<void()> place)
-    : QObject(&window), window_(window), place_(std::move(place)) {
+FrameWatcher::FrameWatcher(QWidget& window, std::function<void()> place, QWidget* alongside)
+    : QObject(&window), window_(window), alongside_(alongside), place_(std::move(place)) {
   window_.installEventFilter(this);
+  if (alongside_) alongside_->installEventFilter(this);
+}
+
+FrameWatcher::Frames FrameWatcher::Current() const {
+  return {FrameMargins(window_), alongside_ ? FrameMargins(*alongside_) : QMargins()};
 }
 
 void FrameWatcher::Place() {
   place_();
-  used_ = FrameMargins(window_);
+  used_ = Current();
 }
 
 void FrameWatcher::Check() {
-  if (done_ || !window_.isVisible() || FrameMargins(window_) == used_) return;
-  // The frame comes once; after that every move and resize is the user's.
+  if (done_ || !window_.isVisible()) return;
+  const Frames now = Current();
+  if (now != used_) Place();
+  // The frames come once; after that every move and resize is the user's.
+  if (!now.window.isNull() && (!alongside_ || !now.alongside.isNull())) Stop();
+}
+
+void FrameWatcher::Stop() {
   done_ = true;
   window_.removeEventFilter(this);
-  Place();
+  if (alongside_) alongside_->removeEventFilter(this);
 }
 
 bool FrameWatcher::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_) {
+  if (watched == &window_ || watched == alongside_) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:

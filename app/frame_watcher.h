@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QWidget;
@@ -10,13 +11,15 @@ namespace tintel {
 
 // Some window systems put the frame round a window only after it is shown, so a place
 // worked out from the outer size before that was off by the frame. This calls place once
-// more as soon as the window's frame margins differ from those it was placed with.
+// more whenever the frame margins of the window, or of the other window its place is
+// worked out from, differ from those it was placed with, until both have their frames.
 class FrameWatcher : public QObject {
   Q_OBJECT
 
  public:
-  // Watches window (its child from now on); place puts the window where it belongs.
-  FrameWatcher(QWidget& window, std::function<void()> place);
+  // Watches window (its child from now on), and alongside when given; place puts the
+  // window where it belongs.
+  FrameWatcher(QWidget& window, std::function<void()> place, QWidget* alongside = nullptr);
 
   // Places the window now and notes the frame margins that the place was worked out with.
   void Place();
@@ -28,9 +31,17 @@ class FrameWatcher : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Frames {
+    QMargins window, alongside;
+    bool operator==(const Frames&) const = default;
+  };
+  Frames Current() const;
+  void Stop();
+
   QWidget& window_;
+  QPointer<QWidget> alongside_;
   std::function<void()> place_;
-  QMargins used_;
+  Frames used_;
   bool done_ = false;
 };
 

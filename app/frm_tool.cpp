@@ -41,7 +41,7 @@ BrowserFactory OrNoBrowser(BrowserFactory browsers) {
 
 // A fixed single border with the close box only. An ordinary window rather than a tool
 // window, which window managers keep above the program's other windows; KeepOutOfTaskbar
-// keeps it out of the taskbar.
+// keeps it out of the taskbar and TypeAsPalette takes its minimise button away.
 constexpr Qt::WindowFlags kPaletteFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
@@ -204,6 +204,7 @@ void frmTool::Form_Load() {
 
   // Shown last, so it is the active window.
   KeepOutOfTaskbar(*this);
+  TypeAsPalette(*this);
   show();
   watcher->Check();
   raise();

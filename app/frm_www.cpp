@@ -9,6 +9,7 @@
 #include "app/frm_tool.h"
 #include "app/primary_screen.h"
 #include "app/program_icon.h"
+#include "app/taskbar.h"
 #include "app/twips.h"
 #include "app/txt_src.h"
 #include "app/window_frame.h"
@@ -40,7 +41,9 @@ QSize frmWWW::DesignedClientSize() {
 
 void frmWWW::Form_Load() {
   const SourceTexts texts = ReadSourceTexts(palette_.Settings());
-  frameWatcher_ = new FrameWatcher(*this, [this, texts] { Place(texts); });
+  // The default place hangs on the palette's outer width, so its frame counts too.
+  frameWatcher_ = new FrameWatcher(
+      *this, [this, texts] { Place(texts); }, &palette_);
   frameWatcher_->Place();
   show();
   frameWatcher_->Check();
@@ -62,10 +65,11 @@ void frmWWW::Place(const SourceTexts& texts) {
 }
 
 double frmWWW::PaletteOuterWidth(const PrimaryScreen& screen) const {
-  // The palette is shown after this window, so its frame may not be known yet; its side
-  // borders are then taken to be as wide as this window's own.
-  const bool framed = palette_.isVisible() && palette_.windowHandle() != nullptr;
-  const QMargins frame = framed ? FrameMargins(palette_) : FrameMargins(*this);
+  // The palette is shown after this window, so the window manager may not have framed it
+  // yet (its margins then read as none); its side borders are then taken to be as wide as
+  // this window's own.
+  const QMargins paletteFrame = FrameMargins(palette_);
+  const QMargins frame = paletteFrame.isNull() ? FrameMargins(*this) : paletteFrame;
   return screen.ToTwips(palette_.size().grownBy(QMargins(frame.left(), 0, frame.right(), 0))).width;
 }
 
@@ -77,6 +81,11 @@ void frmWWW::resizeEvent(QResizeEvent* event) {
 void frmWWW::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) FillWithSource();
+  // The palette has no taskbar entry of its own: it comes up with this window, just below
+  // it, so a window that buried it (the preview's browser) cannot keep it out of reach.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closing_) {
+    StackJustBelow(palette_, *this);
+  }
 }
 
 void frmWWW::FillWithSource() {
@@ -89,11 +98,15 @@ void frmWWW::closeEvent(QCloseEvent* event) {
   if (closing_) return;  // a close already under way ends the mutual closing
   closing_ = true;
   ShutDown::Step step(palette_.ShutDown());
+  // Taken before anything else closes: closing the palette asks this window to close once
+  // more, which Qt answers by taking its native window, and its frame with it, away.
+  const PrimaryScreen screen;
+  const PointTwips position = screen.OuterPosition(*this);
+  const SizeTwips outer = screen.OuterSize(*this);
   palette_.CloseAbout();
   palette_.CloseColours();
   palette_.close();
-  const PrimaryScreen screen;
-  WriteSourceGeometry(palette_.Settings(), screen.OuterPosition(*this), screen.OuterSize(*this));
+  WriteSourceGeometry(palette_.Settings(), position, outer);
 }
 
 void frmWWW::txtSRC_MouseDown(Qt::MouseButton button) {
