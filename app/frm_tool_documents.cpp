@@ -47,13 +47,15 @@ FileResult ReadDocument(const std::filesystem::path& file, const CodePage& codeP
   std::string bytes;
   FileResult read = ReadWholeFile(file, bytes);
   if (!read.ok) return read;
-  std::string text;
+  std::optional<std::string> text;
+  std::string problem;
   try {
-    text = codePage.DecodeBuffer(std::move(bytes));
+    text = codePage.DecodeDocument(std::move(bytes), &problem);
   } catch (const std::bad_alloc&) {
     return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
   }
-  box.LoadDocumentText(text);
+  if (!text) return FileResult{false, messages::CannotRead(file, problem)};
+  box.LoadDocumentText(*text);
   return FileResult{true, {}};
 }
 
@@ -62,7 +64,7 @@ FileResult ReadDocument(const std::filesystem::path& file, const CodePage& codeP
 std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtSrc& box,
                                             std::string& storage, std::string& problem) {
   if (codePage.IsUtf8()) return box.Text();
-  std::optional<std::string> bytes = codePage.Encode(box.Text(), &problem);
+  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem);
   if (!bytes) return std::nullopt;
   storage = std::move(*bytes);
   return std::string_view(storage);

@@ -92,8 +92,13 @@ std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup
     return std::nullopt;
   }
   CodePage codePage = setup.encoding.For(bytes, path);
-  std::string text = codePage.DecodeBuffer(std::move(bytes));
-  return DecodedDocument{std::move(text), std::move(codePage)};
+  std::string problem;
+  std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
+  if (!text) {
+    *error = messages::CannotRead(path, problem);
+    return std::nullopt;
+  }
+  return DecodedDocument{std::move(*text), std::move(codePage)};
 }
 
 }  // namespace tintel::cli

@@ -203,7 +203,13 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
 
-  const std::string text = codePage.Decode(bytes);
+  std::string problem;
+  const std::optional<std::string> decoded = codePage.DecodeDocument(std::string(bytes), &problem);
+  if (!decoded) {
+    result.error = messages::CannotRead(path, problem);
+    return result;
+  }
+  const std::string& text = *decoded;
   ConvertAllWalk walk(text, request.code, request.before, setup.table);
   ConvertedPieces pieces(text);
   AddAll(walk, pieces, replaced);
@@ -212,8 +218,8 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     result.replaced = replaced;
     return result;
   }
-  std::string problem;
-  const std::optional<std::string> encoded = codePage.Encode(Joined(pieces.Get()), &problem);
+  const std::optional<std::string> encoded =
+      codePage.EncodeDocument(Joined(pieces.Get()), &problem);
   if (!encoded) {
     result.error = messages::CannotWriteIn(path, codePage.Name(), problem);
     return result;

@@ -270,4 +270,29 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
   return bytes;
 }
 
+// Costs one more pass over the document in a code page other than UTF-8 (where text and bytes
+// are the same and nothing needs checking).
+std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
+                                                    std::string* problem) const {
+  if (isUtf8_) return std::move(bytes);
+  std::string text = Decoder(name_).Run(bytes);
+  const std::optional<std::string> back = Encode(text);
+  if (!back || *back != bytes) {
+    if (problem) *problem = messages::NotExactOnRead(name_);
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> CodePage::EncodeDocument(std::string_view text,
+                                                    std::string* problem) const {
+  std::optional<std::string> bytes = Encode(text, problem);
+  if (!bytes || isUtf8_) return bytes;
+  if (Decode(*bytes) != text) {
+    if (problem) *problem = messages::NotExactOnWrite(name_);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 }  // namespace tintel

@@ -39,6 +39,17 @@ class CodePage {
   // it; *problem then says which character and where (in Japanese, for a message box).
   std::optional<std::string> Encode(std::string_view text, std::string* problem = nullptr) const;
 
+  // A document's text and bytes, checked as a whole: the text of bytes only when encoding it
+  // gives back exactly bytes, and the bytes of text only when decoding them gives back
+  // exactly text. Some code pages break the promise above (an encoder that pairs neighbouring
+  // characters, values a decoder makes that cannot be written back), and a check of each
+  // character alone does not see it; this one does, so a document is never changed silently.
+  // Nothing when the check fails, and *problem says so.
+  std::optional<std::string> DecodeDocument(std::string&& bytes,
+                                            std::string* problem = nullptr) const;
+  std::optional<std::string> EncodeDocument(std::string_view text,
+                                            std::string* problem = nullptr) const;
+
  private:
   explicit CodePage(std::string name);
   std::string name_;

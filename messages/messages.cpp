@@ -100,6 +100,16 @@ std::string NoConverterFor(std::string_view codePage) {
   return Joined({codePage, " の文字コード変換を使えません。"});
 }
 
+std::string NotExactOnRead(std::string_view codePage) {
+  return Joined({codePage,
+                 " で読むと、保存したときに元のバイトに戻りません"
+                 " (別の文字コードを指定してください)"});
+}
+
+std::string NotExactOnWrite(std::string_view codePage) {
+  return Joined({codePage, " で書くと、読み直したときに文字が変わります。"});
+}
+
 std::string UnknownSettingsEncoding(std::string_view name, const std::filesystem::path& settings,
                                     std::string_view used) {
   return Joined({"unknown encoding \"", name, "\" in ", settings.string(), "; using ", used});

@@ -62,6 +62,10 @@ std::string CannotWrite(const std::filesystem::path& file, std::string_view why)
 std::string CharacterNotInCodePage(std::size_t line, std::size_t column, std::string_view character,
                                    char32_t codePoint, std::string_view codePage);
 std::string NoConverterFor(std::string_view codePage);
+// A code page in which a document's bytes, read as text, would not be written back as they
+// were; and one in which a text, once written, would not read back as it is.
+std::string NotExactOnRead(std::string_view codePage);
+std::string NotExactOnWrite(std::string_view codePage);
 
 // A code page named in the settings that the system does not know, and the one used instead.
 std::string UnknownSettingsEncoding(std::string_view name, const std::filesystem::path& settings,

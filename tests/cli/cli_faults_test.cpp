@@ -114,5 +114,21 @@ TEST_F(CliFaultsTest, InPlaceWriteOfADocumentCutShortSaysSo) {
   EXPECT_EQ(WorkEntries(), std::set<std::string>{"a.html"});
 }
 
+TEST_F(CliFaultsTest, ACodePageThatWouldChangeTheBytesLeavesTheFileAlone) {
+  // Read in UCS-4LE, these bytes would be written back as others.
+  const fs::path page = work_ / "a.html";
+  Put(page, "color=red\n");
+  for (const char* command : {"list", "replace"}) {
+    std::vector<std::string> args{command, "--encoding=UCS-4LE"};
+    if (std::string(command) == "replace") {
+      args.insert(args.end(), {"--in-place", "--from=FF0000", "--to=00FF00"});
+    }
+    args.push_back(page.string());
+    ASSERT_EQ(ExitStatus(Start(args)), 1) << command;
+    EXPECT_NE(Err().find("UCS-4LE"), std::string::npos) << Err();
+    EXPECT_EQ(Get(page), "color=red\n");
+  }
+}
+
 }  // namespace
 }  // namespace tintel::testing

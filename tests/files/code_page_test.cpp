@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -205,6 +206,53 @@ TEST(CodePageTest, RandomBytesComeBackByteForByte) {
       ASSERT_TRUE(*back == bytes);
     }
   }
+}
+
+// Whole documents, checked as a whole: a code page whose encoder pairs neighbouring characters,
+// or whose decoder makes values it cannot write back, refuses the document instead of saving
+// other bytes than it read.
+TEST(CodePageTest, ADocumentIsReadOnlyWhenItsBytesComeBackWhole) {
+  const struct {
+    const char* encoding;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"UCS-4LE", "color=red\n", false},  // byte groups above U+10FFFF
+      {"UCS-4", "color=red\n", false},
+      {"WCHAR_T", "color=red\n", false},
+      {"SHIFT_JISX0213", "\x86\x84\x86\x86", false},  // comes back as 86 85 86 84
+      {"SHIFT_JISX0213", "color=red \x82\xA0\n", true},
+      {"UCS-4LE", std::string("c\0\0\0=\0\0\0", 8), true},
+      {"CP932", ReadFixture("roundtrip_cp932.html"), true},
+      {"CP932", ReadFixture("roundtrip_invalid_cp932.html"), true},
+      {"EUC-JP", ReadFixture("roundtrip_eucjp.html"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + ": " + Hex(c.bytes));
+    const CodePage page = Page(c.encoding);
+    std::string problem;
+    const std::optional<std::string> text = page.DecodeDocument(std::string(c.bytes), &problem);
+    ASSERT_EQ(text.has_value(), c.readable) << problem;
+    if (!text) {
+      EXPECT_NE(problem.find(c.encoding), std::string::npos) << problem;
+      continue;
+    }
+    const std::optional<std::string> back = page.EncodeDocument(*text, &problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_EQ(Hex(*back), Hex(c.bytes));
+  }
+}
+
+TEST(CodePageTest, ATextThatWouldNotReadBackIsNotWritten) {
+  // Read character by character, these bytes are a text that a save would write as other
+  // bytes, which read back as another text.
+  const CodePage page = Page("UCS-4LE");
+  const std::string text = page.Decode("color=red\n");
+  std::string problem;
+  EXPECT_FALSE(page.EncodeDocument(text, &problem));
+  EXPECT_NE(problem.find("UCS-4LE"), std::string::npos) << problem;
+  // A text that reads back is written as the plain encoder writes it.
+  EXPECT_EQ(page.EncodeDocument("c="), page.Encode("c="));
 }
 
 }  // namespace
