@@ -58,7 +58,8 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
       files_(std::move(files)),
       desktop_(desktop),
       settings_(files_.settingsFolder, files_.makeFolders),
-      codePage_(ChooseDocumentCodePage(settings_, std::cerr)),
+      encoding_(ChooseDocumentEncoding(settings_, std::cerr)),
+      codePage_(encoding_.Fallback()),
       preview_(OrNoBrowser(std::move(browsers))),
       shutDown_([] { QCoreApplication::exit(0); }) {
   setObjectName(QStringLiteral("frmTool"));

@@ -13,6 +13,7 @@
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
 #include "files/code_page.h"
+#include "files/declared_encoding.h"
 #include "files/program_files.h"
 #include "files/settings.h"
 
@@ -81,7 +82,10 @@ class frmTool : public QMainWindow {
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
   const ProgramFiles& Files() const { return files_; }
   const tintel::Settings& Settings() const { return settings_; }
+  // The open document's code page, and how the next document opened gets its own.
   const CodePage& DocumentCodePage() const { return codePage_; }
+  void SetDocumentCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
+  const DocumentEncoding& Encoding() const { return encoding_; }
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
   tintel::Conversion& Conversion() { return conversion_; }
   // The file the document named in the caption was read from: its links resolved then and its
@@ -154,6 +158,7 @@ class frmTool : public QMainWindow {
   ProgramFiles files_;
   tintel::Desktop& desktop_;
   tintel::Settings settings_;
+  DocumentEncoding encoding_;
   CodePage codePage_;
   tintel::ColorTable ColorTable_;
   tintel::Conversion conversion_;

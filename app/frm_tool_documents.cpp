@@ -42,15 +42,18 @@ std::filesystem::path LocalFileBytes(const QUrl& url) {
 QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
 
 // Reads the whole file and only then puts its text into the box (caret at 0, nothing
-// selected), so a failure leaves the box as it was.
-FileResult ReadDocument(const std::filesystem::path& file, const CodePage& codePage, TxtSrc& box) {
+// selected), so a failure leaves the box as it was. *codePage becomes the code page the file
+// is read in, as encoding chooses it from the file's bytes.
+FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
+                        TxtSrc& box, std::optional<CodePage>* codePage) {
   std::string bytes;
   FileResult read = ReadWholeFile(file, bytes);
   if (!read.ok) return read;
   std::optional<std::string> text;
   std::string problem;
   try {
-    text = codePage.DecodeDocument(std::move(bytes), &problem);
+    *codePage = encoding.For(bytes, file);
+    text = (*codePage)->DecodeDocument(std::move(bytes), &problem);
   } catch (const std::bad_alloc&) {
     return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
   }
@@ -75,11 +78,14 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
 // here: the overwrite save writes to the file read, whatever is put in its place meanwhile.
 void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
   const std::filesystem::path file = ResolveLinks(name);
-  const FileResult read = ReadDocument(file, tool.DocumentCodePage(), tool.txtSRC());
+  std::optional<CodePage> codePage;
+  const FileResult read = ReadDocument(file, tool.Encoding(), tool.txtSRC(), &codePage);
   if (!read.ok) {
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;
   }
+  // Saves and previews write the document in the code page it was read in.
+  tool.SetDocumentCodePage(*std::move(codePage));
   tool.Source().setWindowTitle(path);
   tool.Opened() = {path, file};
 
