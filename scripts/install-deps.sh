@@ -9,7 +9,7 @@ packages=(
   fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(chromium xvfb xauth clang-format)
+  packages+=(chromium xvfb xauth clang-format patch)
 fi
 
 missing=()
