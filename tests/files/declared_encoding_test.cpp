@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "files/document_code_page.h"
+#include "files/settings.h"
+#include "tests/temp_folder.h"
+
 #include <optional>
 #include <string>
 
@@ -89,6 +95,34 @@ TEST(DeclaredEncoding, DocumentsGetTheDeclaredCodePageOrTheFallback) {
 
   for (const char* name : {"auto", "AUTO", "Auto"}) EXPECT_TRUE(IsAutoEncodingName(name));
   for (const char* name : {"", "automatic", "UTF-8"}) EXPECT_FALSE(IsAutoEncodingName(name));
+}
+
+class DocumentEncodingSettings : public TempFolderTest {
+ protected:
+  DocumentEncodingSettings() : TempFolderTest("tintel-encoding-") {}
+};
+
+TEST_F(DocumentEncodingSettings, TheSettingsForceOneCodePageOrLeaveEachDocumentItsOwn) {
+  const struct {
+    const char* ini;
+    bool isAuto;
+    const char* forced;  // the code page of a page declaring EUC-JP
+    bool warned;
+  } cases[] = {
+      {"", true, "EUC-JP", false},
+      {"[Document]\r\nEncoding=auto\r\n", true, "EUC-JP", false},
+      {"[Document]\r\nEncoding=CP932\r\n", false, "CP932", false},
+      {"[Document]\r\nEncoding=NO-SUCH-CODE\r\n", false, "UTF-8", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    Put(folder_ / "tintel.ini", c.ini);
+    std::ostringstream errors;
+    const DocumentEncoding encoding = ChooseDocumentEncoding(Settings(folder_), errors);
+    EXPECT_EQ(encoding.IsAuto(), c.isAuto);
+    EXPECT_EQ(encoding.For("<meta charset=euc-jp>", "page.html").Name(), c.forced);
+    EXPECT_EQ(errors.str().find("NO-SUCH-CODE") != std::string::npos, c.warned) << errors.str();
+  }
 }
 
 }  // namespace
