@@ -85,11 +85,14 @@ int main(int argc, char** argv) {
   palette.Form_Load();
 
   if (arguments.size() == 2) {
-    // Opened like a drop, once the windows are up (the drop makes a relative path full).
-    const QString file = arguments.at(1);
+    // Opened like a drop, once the windows are up. The URL is made from the name's own bytes
+    // (QApplication has taken its options out of argv), so a name that is not valid text in
+    // the locale still opens and saves as itself.
+    const QByteArray name = QByteArray::fromStdString(std::filesystem::absolute(argv[1]).string());
+    const QUrl file = QUrl::fromEncoded("file://" + name.toPercentEncoding("/"));
     QTimer::singleShot(0, &palette, [&palette, file] {
       QMimeData drop;
-      drop.setUrls({QUrl::fromLocalFile(file)});
+      drop.setUrls({file});
       palette.OpenDroppedFile(&drop);
     });
   }
