@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages tintel needs to build, run and test, when they are missing.
+# --test adds those of the tests, --package those of building and checking the Debian package.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,11 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium xvfb xauth clang-format patch)
+fi
+# --package: what scripts/package.sh and scripts/check-package.sh use (dpkg-shlibdeps for the
+# dependencies, desktop-file-validate; lintian, which the check runs where it is installed).
+if [[ " $* " == *" --package "* ]]; then
+  packages+=(dpkg-dev desktop-file-utils lintian)
 fi
 
 missing=()

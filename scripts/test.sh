@@ -37,3 +37,10 @@ if ldd "$root/build-cli/bin/tintel-cli" | grep -i qt; then
   exit 1
 fi
 ctest --test-dir "$root/build-cli" --output-on-failure --parallel "$jobs"
+
+# The Debian package is built and checked only when asked for: as root the check installs it
+# system-wide (and removes it again).
+if [[ "${TINTEL_CHECK_PACKAGE:-0}" == 1 ]]; then
+  "$root/scripts/install-deps.sh" --package
+  "$root/scripts/check-package.sh" "$root/build-package"
+fi
