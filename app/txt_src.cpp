@@ -35,6 +35,26 @@ void Unannounced(TxtSrc& box, long notices, Edit&& edit) {
   emit box.textChanged();
 }
 
+// Laying out a line measures it with Qt's text shaping, about a microsecond a byte, and
+// Scintilla lays out a changed line as a whole: a key typed on a long line, or the wrapping
+// of a whole page, took seconds. Scintilla keeps the widths of runs shorter than 30 bytes in
+// a cache, but a run is everything in one style, up to a hundred bytes. So the text is given
+// two styles that look the same, alternating run by run, with runs cut after spaces and
+// markup and at most kRunBytes long: most runs are then words and tags seen before, whose
+// widths come from the cache.
+constexpr int kRunBytes = 24;
+// Styles are handed to Scintilla this many at a time.
+constexpr std::size_t kStyleChunk = 64 * 1024;
+// Enough positions for the runs of a large page; each keeps at most 30 widths.
+constexpr long kMeasuredRuns = 1 << 16;
+
+bool EndsRun(unsigned char c) {
+  return c == ' ' || c == '>' || c == '"' || c == '=' || c == ';' || c == ',' || c == '\n' ||
+         c == '\t';
+}
+
+bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
+
 }  // namespace
 
 class TxtSrc::ChangeScope {
@@ -88,6 +108,11 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
 
   SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
 
+  // Style 1 looks as style 0 does; see kRunBytes.
+  SendScintilla(SCI_STYLECLEARALL);
+  SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredRuns);
+  connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &TxtSrc::OnStyleNeeded);
+
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TxtSrc::OnModification);
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
@@ -110,6 +135,51 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     Gather(at, bytes, 0);
+  }
+}
+
+// Styles from where styling stopped to position, run by run (see kRunBytes).
+void TxtSrc::OnStyleNeeded(int position) {
+  const std::size_t end = std::min(static_cast<std::size_t>(position), Length());
+  const auto stopped = static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
+  if (stopped >= end) return;
+  // Back to where a run began, so that the runs after a change are cut as they were; the
+  // text is read in place, without moving Scintilla's gap.
+  const std::size_t from = stopped > 2 * kRunBytes ? stopped - 2 * kRunBytes : 0;
+  const auto* text = reinterpret_cast<const unsigned char*>(SendScintilla(
+      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(end - from)));
+  if (text == nullptr) return;
+  std::size_t start = stopped;
+  while (start > from && !EndsRun(text[start - 1 - from])) --start;
+  if (start == from && from > 0) {
+    start = stopped;
+    while (start > from && !StartsCharacter(text[start - from])) --start;
+  }
+  char style = 0;
+  if (start > 0) {
+    style = SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(start - 1)) == 0 ? 1 : 0;
+  }
+  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start));
+  std::string styles;
+  std::size_t run = 0;
+  for (std::size_t at = start; at < end;) {
+    const std::size_t chunkEnd = std::min(end, at + kStyleChunk);
+    styles.resize(chunkEnd - at);
+    for (std::size_t i = at; i < chunkEnd; ++i) {
+      const unsigned char c = text[i - from];
+      if (run >= kRunBytes && StartsCharacter(c)) {
+        style = static_cast<char>(1 - style);
+        run = 0;
+      }
+      styles[i - at] = style;
+      ++run;
+      if (EndsRun(c)) {
+        style = static_cast<char>(1 - style);
+        run = 0;
+      }
+    }
+    SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.data());
+    at = chunkEnd;
   }
 }
 

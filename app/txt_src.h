@@ -20,6 +20,10 @@ namespace tintel {
 // Drops are handed to the program (dropped) and never inserted by the box; mouse presses
 // are reported after the box has moved its caret, so SelStart is the clicked place.
 //
+// The text is drawn in styles 0 and 1, which look the same (see the .cpp): a change of the
+// box's font or colours is made to both, never with QScintilla's setFont, setColor or
+// setPaper, which change style 0 alone.
+//
 // Every change of the text is reported by changed(), once per change; listen to that, not to
 // QScintilla's textChanged, which the box raises only for some changes.
 class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
@@ -108,6 +112,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Runs a change that may add or remove many lines with line wrapping off (see .cpp).
   template <typename Edit>
   void WithoutWrapping(Edit&& edit);
+
+  // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
+  void OnStyleNeeded(int position);
 
   std::optional<Change> gathered_;
   int changeScopes_ = 0;
