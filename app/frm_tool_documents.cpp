@@ -33,6 +33,26 @@ std::filesystem::path ToPath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// The file a dialog's answer stands for. A name that is not valid text in the locale reaches
+// us as a text that lost some of its bytes; it is found again as the one entry of its folder
+// that reads as that text. Any other answer is its own bytes.
+std::filesystem::path OnDisk(const QString& path) {
+  namespace fs = std::filesystem;
+  const fs::path file = ToPath(path);
+  std::error_code error;
+  if (fs::symlink_status(file, error).type() != fs::file_type::not_found) return file;
+  const QString name = QFileInfo(path).fileName();
+  std::optional<fs::path> found;
+  for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string bytes = it->path().filename().string();
+    if (QFile::decodeName(QByteArray::fromStdString(bytes)) != name) continue;
+    if (found) return file;  // two names read alike: neither is taken for the other
+    found = it->path();
+  }
+  return found.value_or(file);
+}
+
 // The bytes of a local file URL's path as they are: a name that is not valid in the locale's
 // encoding comes through a drop percent-encoded, and would be lost on the way through a text.
 std::filesystem::path LocalFileBytes(const QUrl& url) {
@@ -102,7 +122,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
 // file the caption's document was read from is written itself, a link put there replaced.
 void WriteDocument(frmTool& tool, const QString& path) {
   const bool opened = !tool.Opened().file.empty() && tool.Opened().caption == path;
-  const std::filesystem::path file = opened ? tool.Opened().file : ToPath(path);
+  const std::filesystem::path file = opened ? tool.Opened().file : OnDisk(path);
   std::string storage;
   std::string problem;
   const std::optional<std::string_view> bytes =
@@ -124,7 +144,7 @@ void frmTool::mOpen_Click() {
   OpenDocument(path);
 }
 
-void frmTool::OpenDocument(const QString& path) { Open(*this, path, ToPath(path), this); }
+void frmTool::OpenDocument(const QString& path) { Open(*this, path, OnDisk(path), this); }
 
 void frmTool::OpenDroppedFile(const QMimeData* data) {
   // Text, pictures and links to elsewhere are no documents: ignored without a word.

@@ -24,6 +24,7 @@ class DocumentsFaultsTest : public QObject {
 
  private slots:
   void aNameThatIsNotValidTextOpensShowsAndSaves();
+  void aNameThatIsNotValidTextOpensAndSavesThroughTheDialogs();
   void aDocumentSwappedForALinkAfterTheReadIsSavedItself();
   void aReadOnlyDocumentIsNotReplaced();
 };
@@ -53,6 +54,30 @@ void DocumentsFaultsTest::aNameThatIsNotValidTextOpensShowsAndSaves() {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Bytes(folder.Path()))) ++entries;
   QCOMPARE(entries, 3);  // the colour table, the settings and the document: no new name
   fs::remove(file);      // which the folder's own clean-up, going by text, could not name
+}
+
+// The dialogs answer in text, in which such a name has lost bytes (as Qt's own dialog reads
+// the folder): the one file that reads as the answer is the one opened and saved over.
+void DocumentsFaultsTest::aNameThatIsNotValidTextOpensAndSavesThroughTheDialogs() {
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder);
+  const fs::path file = Bytes(folder.Path()) / "caf\xE9.html";
+  Put(file, "<body bgcolor=#ff0000>");
+  const QString answer = QFile::decodeName(QByteArray::fromStdString(file.string()));
+  w.desktop.openReplies.push_back(answer);
+  w.Palette().mOpen_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(w.Text(), std::string("<body bgcolor=#ff0000>"));
+
+  w.txtSRC().SetText("<body bgcolor=#00FF00>");
+  w.desktop.saveReplies.push_back(answer);
+  w.Palette().mSaveN_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(Get(file), std::string("<body bgcolor=#00FF00>"));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Bytes(folder.Path()))) ++entries;
+  QCOMPARE(entries, 3);  // no second file under the text's own bytes
+  fs::remove(file);
 }
 
 void DocumentsFaultsTest::aDocumentSwappedForALinkAfterTheReadIsSavedItself() {
