@@ -8,6 +8,7 @@
 #include "colour/color_table.h"
 #include "colour/hex_digit.h"
 #include "colour/upper_case.h"
+#include "colour/utf8.h"
 
 namespace tintel {
 
@@ -23,6 +24,27 @@ std::vector<char32_t> Characters(std::string_view text) {
     pos += c.length;
   }
   return chars;
+}
+
+// Full-width letters and digits lie 0xFEE0 above their ASCII forms.
+bool IsFullWidthAlphanumeric(char32_t c) {
+  return (c >= U'\uFF10' && c <= U'\uFF19') || (c >= U'\uFF21' && c <= U'\uFF3A') ||
+         (c >= U'\uFF41' && c <= U'\uFF5A');
+}
+
+std::string NarrowFullWidthAlphanumerics(std::string_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextChar c = DecodeCharAt(text, pos);
+    if (IsFullWidthAlphanumeric(c.value)) {
+      narrow.push_back(static_cast<char>(c.value - 0xFEE0));
+    } else {
+      narrow.append(text.substr(pos, c.length));
+    }
+    pos += c.length;
+  }
+  return narrow;
 }
 
 }  // namespace
@@ -70,7 +92,7 @@ std::string NormaliseCodeText(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
-  return UpperCase(text.substr(first, last - first + 1));
+  return UpperCase(NarrowFullWidthAlphanumerics(text.substr(first, last - first + 1)));
 }
 
 }  // namespace tintel

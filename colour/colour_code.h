@@ -30,7 +30,9 @@ struct BeforeColor {
 // the code test, else the table code of that name (empty when it is no name).
 std::optional<BeforeColor> ShowBeforeColor(std::string_view found, const ColorTable& table);
 
-// The after colour typed into txtA: spaces at both ends removed, upper-cased.
+// The after colour typed into txtA: spaces at both ends removed, full-width ASCII letters
+// and digits (as an input method types them, U+FF10-FF19, U+FF21-FF3A, U+FF41-FF5A) taken
+// as their ASCII forms, upper-cased.
 std::string NormaliseCodeText(std::string_view text);
 
 }  // namespace tintel

@@ -39,18 +39,19 @@ enum class LineKind { kOther, kHeader, kKey };
 
 // One line of a profile text; offsets index the whole text.
 struct ProfileLine {
+  std::size_t begin = 0;
   std::size_t contentEnd = 0;  // before the line end
   std::size_t end = 0;         // after the line end
   LineKind kind = LineKind::kOther;
-  bool blank = true;           // nothing but blanks
-  std::string_view name;       // section or key name, trimmed
-  std::string_view value;      // key lines: the value, trimmed
-  std::size_t valueBegin = 0;  // key lines: where a new value goes
+  bool blank = true;       // nothing but blanks
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key lines: the value, trimmed
 };
 
 ProfileLine ClassifyLine(std::string_view text, std::size_t begin, std::size_t contentEnd,
                          std::size_t end) {
   ProfileLine line;
+  line.begin = begin;
   line.contentEnd = contentEnd;
   line.end = end;
   const std::string_view content = text.substr(begin, contentEnd - begin);
@@ -72,11 +73,6 @@ ProfileLine ClassifyLine(std::string_view text, std::size_t begin, std::size_t c
   if (line.name.empty()) return line;
   line.kind = LineKind::kKey;
   line.value = TrimBlanks(content.substr(equals + 1));
-  // An empty value is replaced from just after "=", a value from its first character on,
-  // so the blanks written around "=" stay as they are.
-  line.valueBegin =
-      begin + (line.value.empty() ? equals + 1
-                                  : static_cast<std::size_t>(line.value.data() - content.data()));
   return line;
 }
 
@@ -191,7 +187,12 @@ std::optional<std::string> SetProfileValue(std::string_view text, std::string_vi
   std::string result;
   result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
   if (match.key != nullptr) {
-    result.append(text.substr(0, match.key->valueBegin));
+    // A line whose value changes is written anew as the profile functions write it: the
+    // key as the file spells it, "=", the value; blanks and stray text around them go.
+    if (match.key->value == value) return std::string(text);
+    result.append(text.substr(0, match.key->begin));
+    result.append(match.key->name);
+    result.push_back('=');
     result.append(value);
     result.append(text.substr(match.key->contentEnd));
     return result;

@@ -19,12 +19,13 @@ namespace tintel {
 // the blanks around it and without one pair of enclosing quotes (" or '). A UTF-8
 // byte-order mark in front of the first line is passed over.
 //
-// Writing: an existing value is replaced where it stands, the key's spelling and the text
-// up to the value kept; a missing key is added after the last key line of its section, so
-// blank lines and comments between it and the next section stay there (in a section
-// without keys, after its last line that is not blank); a missing section is added at the
-// end of the file. New lines take the file's first line end, CR LF in a file that has
-// none; a last line without a line end is given one first.
+// Writing: the line of an existing key is rewritten where it stands as "key=value", the
+// key spelt as in the file (a value that does not change leaves the line alone); a missing
+// key is added after the last key line of its section, so blank lines and comments between
+// it and the next section stay there (in a section without keys, after its last line that
+// is not blank); a missing section is added at the end of the file. New lines take the
+// file's first line end, CR LF in a file that has none; a last line without a line end is
+// given one first.
 
 // The value of key in section of a profile text, at most size - 1 bytes of it (the
 // platform's buffer size, NUL included), never splitting a UTF-8 character; the empty

@@ -8,11 +8,29 @@ namespace tintel::testing {
 
 namespace {
 
-// Spaces removed at both ends, then upper-cased.
+// Spaces removed at both ends, full-width letters and digits (EF BC 90-99, EF BC A1-BA,
+// EF BD 81-9A in UTF-8) made ASCII, then upper-cased.
 std::string TrimmedUpper(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return RefUpperCaseText(text);
+  std::string narrow;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (i + 2 < text.size() && byte(i) == 0xEF) {
+      const unsigned char b1 = byte(i + 1), b2 = byte(i + 2);
+      char ascii = 0;
+      if (b1 == 0xBC && b2 >= 0x90 && b2 <= 0x99) ascii = static_cast<char>('0' + (b2 - 0x90));
+      if (b1 == 0xBC && b2 >= 0xA1 && b2 <= 0xBA) ascii = static_cast<char>('A' + (b2 - 0xA1));
+      if (b1 == 0xBD && b2 >= 0x81 && b2 <= 0x9A) ascii = static_cast<char>('a' + (b2 - 0x81));
+      if (ascii != 0) {
+        narrow.push_back(ascii);
+        i += 2;
+        continue;
+      }
+    }
+    narrow.push_back(text[i]);
+  }
+  return RefUpperCaseText(narrow);
 }
 
 bool PassesCodeTest(const std::string& text) {
