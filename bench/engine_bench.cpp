@@ -1,7 +1,14 @@
 // tintel-bench-engine: the colour searches and convert-all on large generated pages.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +118,37 @@ void CountColours(benchmark::State& state, const std::string& page, const ColorT
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// The floors the walk and convert-all are read against, in the same run. The read: the page
+// from a file in the page cache into a buffer, as an open does; the copy: a memcpy of the page
+// into a buffer already touched, the least a convert-all that keeps an undo copy must do.
+void ReadFromPageCache(benchmark::State& state, const std::filesystem::path& file,
+                       std::size_t size) {
+  std::string buffer(size, '\0');
+  for (auto _ : state) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    std::size_t done = 0;
+    while (fd >= 0 && done < size) {
+      const ssize_t got = ::read(fd, buffer.data() + done, size - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    if (fd >= 0) ::close(fd);
+    if (done != size) state.SkipWithError("the page file could not be read back");
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void CopyPage(benchmark::State& state, const std::string& page) {
+  std::string copy(page.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), page.data(), page.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,8 +162,21 @@ int main(int argc, char** argv) {
   pages.page40 = tintel::bench::MakePage({40 * kMegabyte, 400'000, kSeed}, names);
   pages.prose20 = tintel::bench::MakePage({20 * kMegabyte, 0, kSeed}, names);
 
+  // The 20 MiB page as a file, read once so that it is in the page cache.
+  const std::filesystem::path pageFile =
+      std::filesystem::temp_directory_path() / ("tintel-bench-engine-" + std::to_string(getpid()));
+  std::ofstream(pageFile, std::ios::binary)
+      .write(pages.page20.data(), static_cast<std::streamsize>(pages.page20.size()));
+
   // The lambdas hold the pages by reference: the registered arguments would be copied.
   const Pages& p = pages;
+  benchmark::RegisterBenchmark("Floor/read_from_page_cache/20MiB", [&p, &pageFile](
+                                                                       benchmark::State& s) {
+    ReadFromPageCache(s, pageFile, p.page20.size());
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Floor/memcpy/20MiB", [&p](benchmark::State& s) {
+    CopyPage(s, p.page20);
+  })->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FindNextColor/from_start/20MiB",
                                [&p](benchmark::State& s) { ForwardSearchFromStart(s, p); });
   benchmark::RegisterBenchmark("FindPrevColor/from_end/20MiB",
@@ -167,5 +218,7 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove(pageFile, ignored);
   return 0;
 }
