@@ -43,6 +43,7 @@ class DocumentsOpenTest : public QObject {
   void dropWithoutFilesIsIgnored_data();
   void dropWithoutFilesIsIgnored();
   void relativeDroppedPathBecomesFullPath();
+  void aPageIsReadInTheCharsetItDeclares();
 };
 
 void DocumentsOpenTest::openLoadsTheFileAndResetsThePalette() {
@@ -228,6 +229,28 @@ void DocumentsOpenTest::relativeDroppedPathBecomesFullPath() {
 }
 
 }  // namespace
+// With no code page set, a Shift_JIS page that says so reads as Japanese on a UTF-8 desktop
+// and is saved in Shift_JIS; a code page set in the settings still rules every page.
+void DocumentsOpenTest::aPageIsReadInTheCharsetItDeclares() {
+  const QByteArray page = "<meta charset=\"shift_jis\">\r\n<p>\x93\xFA\x96\x7B</p><font color=red>";
+  const struct {
+    QByteArray settings;
+    bool japanese;
+  } cases[] = {
+      {QByteArray(), true}, {EncodingSettings("auto"), true}, {EncodingSettings("UTF-8"), false}};
+  for (const auto& c : cases) {
+    ProgramFolder folder({.settings = c.settings});
+    AppWindows w(folder, Start::Built);
+    const QString file = folder.Write(QStringLiteral("sjis.html"), page);
+    w.Open(file);
+    QCOMPARE(w.desktop.messages, QStringList());
+    QCOMPARE(w.Text().find("\xE6\x97\xA5\xE6\x9C\xAC") != std::string::npos, c.japanese);  // 日本
+    w.Palette().mSaveU_Click();
+    QCOMPARE(w.desktop.messages, QStringList());
+    QCOMPARE(ReadBytes(file), page);
+  }
+}
+
 }  // namespace tintel::testing
 
 QTEST_MAIN(tintel::testing::DocumentsOpenTest)
