@@ -1,0 +1,107 @@
+// tintel-cli as installed: the default table found beside bin in share/tintel, or the user's
+// own in the configuration folder; --version and the help of every command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "messages/messages.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace tintel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliInstalledTest : public TempFolderTest {
+ protected:
+  CliInstalledTest() : TempFolderTest("tintel-cli-installed-") {}
+
+  // Runs program with args in the C locale; standard output and error are captured.
+  CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
+    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CliRun run;
+    const pid_t pid = StartCli(args, actions, "C", program.string());
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0) return run;
+    run.status = ExitStatus(pid);
+    run.out = Get(out);
+    run.err = Get(err);
+    return run;
+  }
+};
+
+TEST_F(CliInstalledTest, TheDefaultTableIsTheUsersOwnElseTheInstalledOne) {
+  // PREFIX/bin/tintel-cli with PREFIX/share/tintel/color_table.txt, as the package lays it out.
+  fs::create_directories(folder_ / "usr" / "bin");
+  fs::create_directories(folder_ / "usr" / "share" / "tintel");
+  const fs::path program = folder_ / "usr" / "bin" / "tintel-cli";
+  fs::copy_file(TINTEL_CLI, program);
+  fs::permissions(program, fs::perms::owner_all);
+  Put(folder_ / "usr" / "share" / "tintel" / "color_table.txt", "123456:INSTALLED\n");
+  const fs::path page = folder_ / "page.html";
+  Put(page, "<font color=installed><p color=mine>");
+  const fs::path config = folder_ / "config";
+  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
+
+  const CliRun installed = Run(program, {"list", page.string()});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.out, page.string() + ":1:13: installed\t123456\n");
+  EXPECT_EQ(installed.err, "");
+
+  fs::create_directories(config / "tintel");
+  Put(config / "tintel" / "color_table.txt", "ABCDEF:MINE\n");
+  const CliRun own = Run(program, {"list", page.string()});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(own.out, page.string() + ":1:32: mine\tABCDEF\n");
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(CliInstalledTest, VersionIsTheAboutBoxVersion) {
+  const CliRun run = Run(TINTEL_CLI, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "tintel-cli " + std::string(messages::kVersion) + "\n");
+  EXPECT_FALSE(messages::kVersion.empty());
+}
+
+// Every option a command takes, as its help must name it.
+struct CommandOptions {
+  const char* command;
+  std::vector<const char*> options;
+};
+
+TEST_F(CliInstalledTest, EachCommandsHelpNamesEveryOptionItTakes) {
+  const std::vector<const char*> common = {"--table",  "--encoding",   "--ext",
+                                           "--hidden", "--files-from", "--null",
+                                           "-j N",     "--jobs",       "--help"};
+  const CommandOptions commands[] = {
+      {"list", {}},
+      {"replace", {"--from", "--to", "--in-place", "--dry-run", "--diff", "--color"}},
+      {"colours", {"--json"}},
+  };
+  for (const CommandOptions& c : commands) {
+    const CliRun run = Run(TINTEL_CLI, {c.command, "--help"});
+    EXPECT_EQ(run.status, 0) << c.command;
+    EXPECT_NE(run.out.find(std::string("tintel-cli ") + c.command), std::string::npos);
+    std::vector<const char*> options = common;
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    for (const char* option : options)
+      EXPECT_NE(run.out.find(option), std::string::npos) << c.command << " --help lacks " << option;
+  }
+  // The general help names every command and option too.
+  const CliRun general = Run(TINTEL_CLI, {"--help"});
+  for (const char* name : {"list", "replace", "colours", "--version", "--json", "--color",
+                           "--dry-run", "--diff", "--in-place", "--files-from"})
+    EXPECT_NE(general.out.find(name), std::string::npos) << "--help lacks " << name;
+}
+
+}  // namespace
+}  // namespace tintel::testing
