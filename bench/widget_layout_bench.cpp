@@ -240,14 +240,18 @@ int main(int argc, char** argv) {
     tool.cmdBackSerch_Click();
     box.repaint();
   });
-  const long firstVisible = box.SendScintilla(tintel::TxtSrc::SCI_GETFIRSTVISIBLELINE);
-  const long caretLine =
-      box.SendScintilla(tintel::TxtSrc::SCI_VISIBLEFROMDOCLINE,
-                        box.SendScintilla(tintel::TxtSrc::SCI_LINEFROMPOSITION, box.SelStart()));
-  const long onScreen = box.SendScintilla(tintel::TxtSrc::SCI_LINESONSCREEN);
-  std::printf("found value at %zu+%zu %s\n", box.SelStart(), box.SelLength(),
-              caretLine >= firstVisible && caretLine < firstVisible + onScreen ? "is in view"
-                                                                               : "is NOT in view");
+  // The value is in view when its first and last byte are drawn inside the box.
+  const auto yOf = [&](std::size_t position) {
+    return box.SendScintilla(tintel::TxtSrc::SCI_POINTYFROMPOSITION, 0UL,
+                             static_cast<long>(position));
+  };
+  const long lineHeight = box.SendScintilla(tintel::TxtSrc::SCI_TEXTHEIGHT, 0UL);
+  const long top = yOf(box.SelStart());
+  const long bottom = yOf(box.SelStart() + box.SelLength()) + lineHeight;
+  std::printf("found value at %zu+%zu %s (drawn from y %ld to %ld in a box %d high)\n",
+              box.SelStart(), box.SelLength(),
+              top >= 0 && bottom <= box.viewport()->height() ? "is in view" : "is NOT in view", top,
+              bottom, box.viewport()->height());
   Measure("Ctrl+Home", [&] {
     SendKey(box, Qt::Key_Home, Qt::ControlModifier);
     box.repaint();
