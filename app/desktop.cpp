@@ -1,6 +1,7 @@
 #include "app/desktop.h"
 
 #include <QMessageBox>
+#include <utility>
 
 #include "app/colour_dialog.h"
 #include "app/file_dialogs.h"
@@ -15,9 +16,23 @@ void QtDesktop::ShowMessage(QWidget* owner, const QString& text) {
   box.exec();
 }
 
-QString QtDesktop::ShowOpenDialog(QWidget* owner) { return tintel::ShowOpenDialog(owner); }
+void QtDesktop::SetOpenDocument(std::function<QString()> openDocument) {
+  openDocument_ = std::move(openDocument);
+}
 
-QString QtDesktop::ShowSaveDialog(QWidget* owner) { return tintel::ShowSaveDialog(owner); }
+QString QtDesktop::DocumentPath() const { return openDocument_ ? openDocument_() : QString(); }
+
+QString QtDesktop::ShowOpenDialog(QWidget* owner) {
+  const QString path = tintel::ShowOpenDialog(owner, folders_.StartFolder(DocumentPath()));
+  folders_.Chosen(path);
+  return path;
+}
+
+QString QtDesktop::ShowSaveDialog(QWidget* owner) {
+  const QString path = tintel::ShowSaveDialog(owner, folders_.StartFolder(DocumentPath()));
+  folders_.Chosen(path);
+  return path;
+}
 
 qint64 QtDesktop::PickColor(QWidget* owner, quint32 initialColour) {
   return tintel::PickColor(owner, initialColour);

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+
+#include "app/file_dialogs.h"
 
 class QWidget;
 
@@ -27,9 +30,19 @@ class Desktop {
 class QtDesktop : public Desktop {
  public:
   void ShowMessage(QWidget* owner, const QString& text) override;
+  // Both file dialogs start where DialogFolders says.
   QString ShowOpenDialog(QWidget* owner) override;
   QString ShowSaveDialog(QWidget* owner) override;
   qint64 PickColor(QWidget* owner, quint32 initialColour) override;
+
+  // Gives the open document's full path, or the empty text while there is none.
+  void SetOpenDocument(std::function<QString()> openDocument);
+
+ private:
+  QString DocumentPath() const;
+
+  std::function<QString()> openDocument_;
+  DialogFolders folders_;
 };
 
 }  // namespace tintel

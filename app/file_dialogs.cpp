@@ -1,6 +1,8 @@
 #include "app/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace tintel {
@@ -30,8 +32,9 @@ QStringList QtNameFilters() {
   return filters;
 }
 
-std::unique_ptr<QFileDialog> MakeDocumentDialog(QWidget* owner, const QString& title) {
-  auto dialog = std::make_unique<QFileDialog>(owner, title);
+std::unique_ptr<QFileDialog> MakeDocumentDialog(QWidget* owner, const QString& title,
+                                                const QString& startFolder) {
+  auto dialog = std::make_unique<QFileDialog>(owner, title, startFolder);
   dialog->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   dialog->setOption(QFileDialog::HideNameFilterDetails);
   const QStringList filters = QtNameFilters();
@@ -62,15 +65,15 @@ QStringList DocumentFilterLabels() {
   return labels;
 }
 
-std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner) {
-  auto dialog = MakeDocumentDialog(owner, QStringLiteral("ファイルを開く"));
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const QString& startFolder) {
+  auto dialog = MakeDocumentDialog(owner, QStringLiteral("ファイルを開く"), startFolder);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
   return dialog;
 }
 
-std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner) {
-  auto dialog = MakeDocumentDialog(owner, QStringLiteral("ファイルを保存する"));
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const QString& startFolder) {
+  auto dialog = MakeDocumentDialog(owner, QStringLiteral("ファイルを保存する"), startFolder);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   // Any name in an existing folder, so that a document can be saved under a new name; an
   // existing file is replaced only after the user has confirmed it.
@@ -79,8 +82,25 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner) {
   return dialog;
 }
 
-QString ShowOpenDialog(QWidget* owner) { return Run(MakeOpenDialog(owner)); }
+QString DialogFolders::StartFolder(const QString& documentPath) const {
+  if (!documentPath.isEmpty()) {
+    const QDir folder = QFileInfo(documentPath).absoluteDir();
+    if (folder.exists()) return folder.absolutePath();
+  }
+  if (!last_.isEmpty() && QDir(last_).exists()) return last_;
+  return QDir::homePath();
+}
 
-QString ShowSaveDialog(QWidget* owner) { return Run(MakeSaveDialog(owner)); }
+void DialogFolders::Chosen(const QString& path) {
+  if (!path.isEmpty()) last_ = QFileInfo(path).absolutePath();
+}
+
+QString ShowOpenDialog(QWidget* owner, const QString& startFolder) {
+  return Run(MakeOpenDialog(owner, startFolder));
+}
+
+QString ShowSaveDialog(QWidget* owner, const QString& startFolder) {
+  return Run(MakeSaveDialog(owner, startFolder));
+}
 
 }  // namespace tintel

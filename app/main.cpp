@@ -18,6 +18,8 @@
 
 #include "app/desktop.h"
 #include "app/frm_tool.h"
+#include "app/frm_www.h"
+#include "app/qt_translations.h"
 #include "browser/default_browser.h"
 #include "files/program_files.h"
 #include "messages/messages.h"
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Qt's dialogs in Japanese like the rest of the program; without the translations they
+  // stay in English.
+  tintel::LoadJapaneseQtTranslations(application);
+
   tintel::QtDesktop desktop;
   // A program folder that cannot be written keeps the settings and the preview in the user's
   // own folders.
@@ -82,6 +88,11 @@ int main(int argc, char** argv) {
   tintel::frmTool palette(
       programFolder, tintel::LocateProgramFiles(programFolder, tintel::Surroundings::OfProcess()),
       desktop, tintel::MakeDefaultBrowserFactory());
+  // The file dialogs start in the open document's folder.
+  desktop.SetOpenDocument([&palette] {
+    const QString caption = palette.Source().windowTitle();
+    return caption == QStringLiteral("tintel") ? QString() : caption;
+  });
   palette.Form_Load();
 
   if (arguments.size() == 2) {
