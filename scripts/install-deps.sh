@@ -7,10 +7,11 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(chromium xvfb xauth clang-format patch)
+  # openbox and xprop (x11-utils): the wm tests run under a real window manager.
+  packages+=(chromium xvfb xauth clang-format patch openbox x11-utils)
 fi
 # --package: what scripts/package.sh and scripts/check-package.sh use (dpkg-shlibdeps for the
 # dependencies, desktop-file-validate; lintian, which the check runs where it is installed).

@@ -18,12 +18,21 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" -LE wm
+# The wm tests, each on an X server of its own (Xvfb) under openbox: both are installed above,
+# so a skip here (no X server could start) fails the run.
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" -L wm |
+  tee "$root/build/wm-tests.log"
+if grep -q "(Skipped)" "$root/build/wm-tests.log"; then
+  echo "test.sh: the wm tests were skipped: no X server could start" >&2
+  exit 1
+fi
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTINTEL_SANITIZE=ON \
   -DTINTEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-sanitize" --parallel "$jobs"
-# Leak checking is off: Qt and fontconfig keep caches alive until exit by design.
+# Leak checking is off: Qt and fontconfig keep caches alive until exit by design. The wm tests
+# run here too, under the same sanitizers.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" -LE browser
 
