@@ -47,12 +47,12 @@ qint64 PickColor(QWidget* owner, quint32 initial) {
   QColorDialog dialog(owner);
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   dialog.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-  dialog.setCurrentColor(FromScreenColor(initial));
+  dialog.setCurrentColor(FromScreenColour(initial));
   const bool chosen = dialog.exec() == QDialog::Accepted;
   // Put back before the dialog goes, which is when Qt stores the set.
   customColours.Restore();
   if (!chosen) return -1;
-  return static_cast<qint64>(ToScreenColor(dialog.selectedColor()));
+  return static_cast<qint64>(ToScreenColour(dialog.selectedColor()));
 }
 
 }  // namespace tintel

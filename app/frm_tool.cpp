@@ -70,7 +70,7 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   Connect();
   frmWWW_ = std::make_unique<frmWWW>(*this);
   // A child of the box, with its command in the colour menu.
-  new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColor);
+  new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColour);
 }
 
 frmTool::~frmTool() = default;
@@ -93,10 +93,10 @@ void frmTool::BuildMenus() {
   sep01->setObjectName(QStringLiteral("sep01"));
   mEnd = mfile->addAction(QStringLiteral("終了"));
   mEnd->setObjectName(QStringLiteral("mEnd"));
-  mColor = menuBar()->addMenu(QString::fromUtf8(messages::kColoursMenu));
-  mColor->setObjectName(QStringLiteral("mColor"));
-  mColours = mColor->addAction(QString::fromUtf8(messages::kColoursTitle));
-  mColours->setObjectName(QStringLiteral("mColours"));
+  mColour = menuBar()->addMenu(QString::fromUtf8(messages::kColoursMenu));
+  mColour->setObjectName(QStringLiteral("mColour"));
+  mColoursUsed = mColour->addAction(QString::fromUtf8(messages::kColoursTitle));
+  mColoursUsed->setObjectName(QStringLiteral("mColoursUsed"));
   mHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ"));
   mHelp->setObjectName(QStringLiteral("mHelp"));
   mVer = mHelp->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
@@ -177,7 +177,7 @@ void frmTool::Connect() {
   connect(mSaveN, &QAction::triggered, this, &frmTool::mSaveN_Click);
   connect(mEnd, &QAction::triggered, this, &frmTool::mEnd_Click);
   connect(mVer, &QAction::triggered, this, &frmTool::mVer_Click);
-  connect(mColours, &QAction::triggered, this, &frmTool::mColours_Click);
+  connect(mColoursUsed, &QAction::triggered, this, &frmTool::mColoursUsed_Click);
   connect(cmdNextSerch, &QPushButton::clicked, this, &frmTool::cmdNextSerch_Click);
   connect(cmdBackSerch, &QPushButton::clicked, this, &frmTool::cmdBackSerch_Click);
   connect(txtA, &QLineEdit::textChanged, this, &frmTool::txtA_Change);
@@ -190,7 +190,7 @@ void frmTool::Connect() {
 void frmTool::Form_Load() {
   preview_.Clear();
 
-  if (const FileResult read = LoadColorTable(files_.colorTable, ColorTable_); !read.ok)
+  if (const FileResult read = LoadColorTable(files_.colourTable, ColorTable_); !read.ok)
     std::cerr << messages::kProgramPrefix << messages::WithoutColorTable(read.error) << '\n';
 
   const PaletteTexts texts = ReadPaletteTexts(settings_);
@@ -248,7 +248,7 @@ frm_Version* frmTool::About() const {
   return frm_Version_ && frm_Version_->isVisible() ? frm_Version_.get() : nullptr;
 }
 
-void frmTool::mColours_Click() {
+void frmTool::mColoursUsed_Click() {
   if (!frmColours_) frmColours_ = std::make_unique<frmColours>(*this);
   if (!frmColours_->isVisible()) {
     frmColours_->ShowPlaced();
@@ -278,8 +278,8 @@ bool frmTool::NoDocument() {
 
 TxtSrc& frmTool::txtSRC() { return *frmWWW_->txtSRC; }
 
-ScreenColor frmTool::ForeColor() const {
-  return ToScreenColor(palette().color(QPalette::WindowText));
+ScreenColour frmTool::ForeColor() const {
+  return ToScreenColour(palette().color(QPalette::WindowText));
 }
 
 }  // namespace tintel

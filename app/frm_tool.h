@@ -99,7 +99,7 @@ class frmTool : public QMainWindow {
   tintel::ShutDown& ShutDown() { return shutDown_; }
 
   // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
-  ScreenColor ForeColor() const;
+  ScreenColour ForeColor() const;
 
   // The controls, by their names.
   QPushButton* cmdBackSerch = nullptr;
@@ -121,8 +121,8 @@ class frmTool : public QMainWindow {
   QAction* mSaveN = nullptr;
   QAction* sep01 = nullptr;
   QAction* mEnd = nullptr;
-  QMenu* mColor = nullptr;
-  QAction* mColours = nullptr;
+  QMenu* mColour = nullptr;
+  QAction* mColoursUsed = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mVer = nullptr;
 
@@ -144,7 +144,7 @@ class frmTool : public QMainWindow {
   // Shell commands (frm_tool.cpp).
   void mEnd_Click();
   void mVer_Click();
-  void mColours_Click();
+  void mColoursUsed_Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

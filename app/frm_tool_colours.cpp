@@ -49,7 +49,7 @@ void frmTool::cmdBackSerch_Click() {
 
 void frmTool::txtA_Change() {
   const std::string code = NormaliseCodeText(txtA->text().toStdString());
-  if (!IsColorCode(code)) return;
+  if (!IsColourCode(code)) return;
   TxtSrc& source = txtSRC();
   const std::size_t start = source.SelStart();
   const std::size_t length = source.SelLength();

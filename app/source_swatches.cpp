@@ -136,7 +136,7 @@ void SourceSwatches::MarkShown() {
   const std::string_view text(characters, readable);
 
   for (const Selection& value : WalkValuesIn(text, table_, shown.begin, shown.end)) {
-    const std::optional<BeforeColor> colour =
+    const std::optional<BeforeColour> colour =
         ShowBeforeColor(text.substr(value.start, value.length), table_);
     if (!colour) continue;
     box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kUnderline);

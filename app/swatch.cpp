@@ -11,7 +11,7 @@ Swatch::Swatch(QWidget* parent) : QFrame(parent) {
   setLineWidth(1);
 }
 
-void Swatch::SetColour(ScreenColor colour) {
+void Swatch::SetColour(ScreenColour colour) {
   colour_ = colour & 0xFFFFFFu;
   update();
 }
@@ -21,9 +21,9 @@ void Swatch::SetButtonFace() {
   update();
 }
 
-ScreenColor Swatch::Colour() const {
+ScreenColour Swatch::Colour() const {
   if (colour_) return *colour_;
-  return ToScreenColor(palette().color(QPalette::Button));
+  return ToScreenColour(palette().color(QPalette::Button));
 }
 
 void Swatch::paintEvent(QPaintEvent* event) {
@@ -31,7 +31,7 @@ void Swatch::paintEvent(QPaintEvent* event) {
     // The button face is looked up at every paint, so it follows the platform's palette.
     QPainter painter(this);
     painter.fillRect(rect(),
-                     colour_ ? FromScreenColor(*colour_) : palette().color(QPalette::Button));
+                     colour_ ? FromScreenColour(*colour_) : palette().color(QPalette::Button));
   }
   QFrame::paintEvent(event);
 }
@@ -41,13 +41,13 @@ void Swatch::mouseDoubleClickEvent(QMouseEvent* event) {
   QFrame::mouseDoubleClickEvent(event);
 }
 
-ScreenColor ToScreenColor(const QColor& colour) {
+ScreenColour ToScreenColour(const QColor& colour) {
   const QColor rgb = colour.toRgb();
-  return static_cast<ScreenColor>(rgb.red()) | (static_cast<ScreenColor>(rgb.green()) << 8) |
-         (static_cast<ScreenColor>(rgb.blue()) << 16);
+  return static_cast<ScreenColour>(rgb.red()) | (static_cast<ScreenColour>(rgb.green()) << 8) |
+         (static_cast<ScreenColour>(rgb.blue()) << 16);
 }
 
-QColor FromScreenColor(ScreenColor colour) {
+QColor FromScreenColour(ScreenColour colour) {
   return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                 static_cast<int>((colour >> 16) & 0xFF));
 }

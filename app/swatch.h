@@ -16,11 +16,11 @@ class Swatch : public QFrame {
  public:
   explicit Swatch(QWidget* parent = nullptr);
 
-  void SetColour(ScreenColor colour);
+  void SetColour(ScreenColour colour);
   void SetButtonFace();
 
   // The colour as shown, 0x00BBGGRR (the button face resolved through the palette).
-  ScreenColor Colour() const;
+  ScreenColour Colour() const;
   bool ShowsButtonFace() const { return !colour_.has_value(); }
 
  signals:
@@ -31,11 +31,11 @@ class Swatch : public QFrame {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  std::optional<ScreenColor> colour_;  // nothing: the button face
+  std::optional<ScreenColour> colour_;  // nothing: the button face
 };
 
 // 0x00BBGGRR of a QColor, and back.
-ScreenColor ToScreenColor(const QColor& colour);
-QColor FromScreenColor(ScreenColor colour);
+ScreenColour ToScreenColour(const QColor& colour);
+QColor FromScreenColour(ScreenColour colour);
 
 }  // namespace tintel

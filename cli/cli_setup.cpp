@@ -25,7 +25,7 @@ fs::path DefaultTablePath() {
   // The program's own table, or where it lives when installed (the user's own first).
   return LocateProgramFiles(error ? fs::path(".") : executable.parent_path(),
                             Surroundings::OfProcess())
-      .colorTable;
+      .colourTable;
 }
 
 }  // namespace

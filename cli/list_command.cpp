@@ -61,7 +61,7 @@ std::string ListValues(const std::string& path, std::string_view text, const Col
   while (const std::optional<Selection> found = values.Next()) {
     const std::string_view value = text.substr(found->start, found->length);
     const LineColumn at = counter.At(found->start);
-    const std::optional<BeforeColor> shown = ShowBeforeColor(value, table);
+    const std::optional<BeforeColour> shown = ShowBeforeColor(value, table);
     lines += shownPath;
     lines += ':';
     lines += std::to_string(at.line);

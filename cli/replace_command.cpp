@@ -267,7 +267,7 @@ bool ColourDiff(const Arguments& arguments) {
 
 }  // namespace
 
-bool IsValidTargetCode(const std::string& code) { return IsColorCode(NormaliseCodeText(code)); }
+bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
 
 int RunReplace(const Arguments& arguments, const Setup& setup) {
   const Request request{NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)};

@@ -49,7 +49,7 @@ std::string NarrowFullWidthAlphanumerics(std::string_view text) {
 
 }  // namespace
 
-bool IsColorCode(std::string_view text) {
+bool IsColourCode(std::string_view text) {
   if (text.size() != 6) return false;
   for (char c : text) {
     if (!IsCodeChar(c)) return false;
@@ -57,7 +57,7 @@ bool IsColorCode(std::string_view text) {
   return true;
 }
 
-ScreenColor PaintColor(std::string_view code) {
+ScreenColour PaintColor(std::string_view code) {
   const std::vector<char32_t> s = Characters(UpperCase(code));
   const std::size_t n = s.size();
   // "00", the last two, the third and fourth, the first two: each piece as far as s reaches.
@@ -71,21 +71,21 @@ ScreenColor PaintColor(std::string_view code) {
   piece(n - std::min<std::size_t>(n, 2), 2);
   piece(2, 2);
   piece(0, 2);
-  ScreenColor value = 0;
+  ScreenColour value = 0;
   for (char32_t c : digits) {
     const int digit = HexDigitValue(c);
     if (digit < 0) break;
-    value = (value << 4) | static_cast<ScreenColor>(digit);
+    value = (value << 4) | static_cast<ScreenColour>(digit);
   }
   return value;
 }
 
-std::optional<BeforeColor> ShowBeforeColor(std::string_view found, const ColorTable& table) {
+std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table) {
   std::string s = UpperCase(found);
   if (s.empty()) return std::nullopt;
-  if (!IsColorCode(s)) s = ColorNameToCode(s, table);
-  const ScreenColor colour = PaintColor(s);
-  return BeforeColor{std::move(s), colour};
+  if (!IsColourCode(s)) s = ColorNameToCode(s, table);
+  const ScreenColour colour = PaintColor(s);
+  return BeforeColour{std::move(s), colour};
 }
 
 std::string NormaliseCodeText(std::string_view text) {

@@ -10,25 +10,25 @@ namespace tintel {
 class ColorTable;
 
 // A screen colour: 0x00BBGGRR, red in the lowest byte.
-using ScreenColor = std::uint32_t;
+using ScreenColour = std::uint32_t;
 
 // Exactly six characters, each an ASCII upper-case letter or digit (letters beyond F pass).
-bool IsColorCode(std::string_view text);
+bool IsColourCode(std::string_view text);
 
 // The swatch colour of a code: the code upper-cased, rearranged as 00 + BB + GG + RR
 // (pieces cut as far as the text reaches) and read as hexadecimal up to the first
 // character that is not a hexadecimal digit.
-ScreenColor PaintColor(std::string_view code);
+ScreenColour PaintColor(std::string_view code);
 
 // What the before-colour fields show for a text returned by a search.
-struct BeforeColor {
-  std::string code;    // the text for txtB
-  ScreenColor colour;  // the colour for cPicB
+struct BeforeColour {
+  std::string code;     // the text for txtB
+  ScreenColour colour;  // the colour for cPicB
 };
 
 // Nothing (fields unchanged) for an empty text; otherwise the upper-cased text when it passes
 // the code test, else the table code of that name (empty when it is no name).
-std::optional<BeforeColor> ShowBeforeColor(std::string_view found, const ColorTable& table);
+std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table);
 
 // The after colour typed into txtA: spaces at both ends removed, full-width ASCII letters
 // and digits (as an input method types them, U+FF10-FF19, U+FF21-FF3A, U+FF41-FF5A) taken

@@ -64,13 +64,13 @@ int HexValue(char c) {
 }
 
 // PaintColor for a text that passes the code test, without its general-case copies.
-ScreenColor PaintCode(std::string_view code) {
+ScreenColour PaintCode(std::string_view code) {
   const char digits[] = {'0', '0', code[4], code[5], code[2], code[3], code[0], code[1]};
-  ScreenColor value = 0;
+  ScreenColour value = 0;
   for (const char c : digits) {
     const int digit = HexValue(c);
     if (digit < 0) break;
-    value = (value << 4) | static_cast<ScreenColor>(digit);
+    value = (value << 4) | static_cast<ScreenColour>(digit);
   }
   return value;
 }
@@ -148,7 +148,7 @@ std::uint32_t ColourCount::NewEntry(std::uint64_t key, const ColorTable& table,
   if (!IsPackedCode(key)) {
     shown = static_cast<std::uint32_t>(shown_.size());
     const std::string upper = (key & kLongKey) ? longValues_[key & ~kLongKey] : Unpack(key);
-    shown_.push_back(ShowBeforeColor(upper, table).value_or(BeforeColor{}));
+    shown_.push_back(ShowBeforeColor(upper, table).value_or(BeforeColour{}));
   }
   entries_.push_back({key, offset, static_cast<std::uint32_t>(document), shown, slot});
   return static_cast<std::uint32_t>(entries_.size() - 1);
@@ -213,7 +213,7 @@ ColourTotals ColourCount::Totals() const {
   const std::size_t mask = slots_.size() - 1;
   for (const std::string_view code : otherCodes) {
     bool written = false;
-    if (IsColorCode(code) && !slots_.empty()) {
+    if (IsColourCode(code) && !slots_.empty()) {
       const std::uint64_t key = *PackedKey(code);
       for (std::size_t i = SlotOf(key, mask); slots_[i].key != 0; i = (i + 1) & mask) {
         if (slots_[i].key == key) {

@@ -23,9 +23,9 @@ struct ValuePlace {
 // One written value, upper-cased: the way convert-all compares values, so "ff0000",
 // "#FF0000" and "\"ff0000" are one row and "red" is another under the same code.
 struct ColourRow {
-  std::string value;       // the value as written, upper-cased
-  std::string code;        // what txtB shows on landing on it
-  ScreenColor colour = 0;  // what cPicB shows
+  std::string value;        // the value as written, upper-cased
+  std::string code;         // what txtB shows on landing on it
+  ScreenColour colour = 0;  // what cPicB shows
   std::size_t count = 0;
   ValuePlace first;
   // Whether convert-all with this row's code in txtB converts this value: only when the value
@@ -104,7 +104,7 @@ class ColourCount {
   std::vector<Slot> slots_;
   std::vector<std::string> longValues_;
   std::string upper_;
-  std::vector<BeforeColor> shown_;
+  std::vector<BeforeColour> shown_;
   std::vector<ValueOccurrence> occurrences_;
   std::size_t walked_ = 0;
 };

@@ -61,7 +61,7 @@ ConvertAllWalk::ConvertAllWalk(std::string_view text, std::string_view code,
       code_(code),
       before_(before),
       values_(text, table),
-      ended_(!IsColorCode(code)),
+      ended_(!IsColourCode(code)),
       progress_(std::move(progress)) {}
 
 std::optional<Replacement> ConvertAllWalk::Next() {
@@ -112,7 +112,7 @@ PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std:
   effects.undoEnabled = true;
 
   const std::string code = NormaliseCodeText(txtA);
-  if (!IsColorCode(code)) {
+  if (!IsColourCode(code)) {
     effects.invalidCode = true;
     return effects;
   }
@@ -132,7 +132,7 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code,
   view.SetSelText(code);
   view.SetSelStart(start);
   view.SetSelLength(code.size());
-  const ScreenColor colour = PaintColor(code);
+  const ScreenColour colour = PaintColor(code);
   effects.afterColour = colour;
   effects.beforeText = code;
   effects.beforeColour = colour;
@@ -172,7 +172,7 @@ PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
     view.SetSelLength(static_cast<std::size_t>(UndoSelLength_));
   }
   effects.undoEnabled = false;
-  if (const std::optional<BeforeColor> shown = ShowBeforeColor(view.SelText(), table)) {
+  if (const std::optional<BeforeColour> shown = ShowBeforeColor(view.SelText(), table)) {
     effects.beforeText = shown->code;
     effects.beforeColour = shown->colour;
   }

@@ -21,10 +21,10 @@ class ColorTable;
 struct PaletteEffects {
   bool invalidCode = false;         // "変更後の色の指定が間違っています。" is due
   std::optional<bool> undoEnabled;  // new state of cmdUndo
-  std::optional<std::string> beforeText;    // txtB
-  std::optional<ScreenColor> beforeColour;  // cPicB
-  std::optional<ScreenColor> afterColour;   // cPicA
-  std::size_t replaced = 0;                 // how many values the conversion replaced
+  std::optional<std::string> beforeText;     // txtB
+  std::optional<ScreenColour> beforeColour;  // cPicB
+  std::optional<ScreenColour> afterColour;   // cPicA
+  std::size_t replaced = 0;                  // how many values the conversion replaced
 };
 
 // How far a convert-all walk is: done of total bytes of the text. Called now and then while

@@ -75,11 +75,11 @@ ProgramFiles LocateProgramFiles(const fs::path& programFolder, const Surrounding
   files.preview = *runtime / "tintel" / "preview.html";
   files.makeFolders = true;
   if (IsFile(files.settingsFolder / kTableName)) {
-    files.colorTable = files.settingsFolder / kTableName;
+    files.colourTable = files.settingsFolder / kTableName;
   } else if (IsFile(installedTable)) {
-    files.colorTable = installedTable;
+    files.colourTable = installedTable;
   } else {
-    files.colorTable = programFolder / kTableName;
+    files.colourTable = programFolder / kTableName;
   }
   return files;
 }

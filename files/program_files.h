@@ -24,7 +24,7 @@ struct Surroundings {
 // Where the program keeps each of its files.
 struct ProgramFiles {
   std::filesystem::path settingsFolder;  // holds tintel.ini
-  std::filesystem::path colorTable;      // the colour name table read at start
+  std::filesystem::path colourTable;     // the colour name table read at start
   std::filesystem::path preview;         // preview.html
   // The settings and preview folders are the user's own, made (private) when first written;
   // false while they are the program folder itself.

@@ -67,11 +67,11 @@ inline const QByteArray kSmallPage =
     "<body bgcolor=\"#ffffff\">\r\n<font color=lightgoldenrodyellow>x</font>\r\n";
 
 // Screen colours 0x00BBGGRR.
-inline constexpr ScreenColor kRed = 0x0000FF;
-inline constexpr ScreenColor kGreen = 0x00FF00;
-inline constexpr ScreenColor kBlue = 0xFF0000;
-inline constexpr ScreenColor kMagenta = 0xFF00FF;
-inline constexpr ScreenColor kBlack = 0x000000;
+inline constexpr ScreenColour kRed = 0x0000FF;
+inline constexpr ScreenColour kGreen = 0x00FF00;
+inline constexpr ScreenColour kBlue = 0xFF0000;
+inline constexpr ScreenColour kMagenta = 0xFF00FF;
+inline constexpr ScreenColour kBlack = 0x000000;
 
 // The settings file that chooses the documents' code page.
 inline QByteArray EncodingSettings(const char* encoding) {
@@ -209,9 +209,9 @@ struct DocumentState {
   QString txtB;
   QString txtA;
   bool cPicBButtonFace = true;
-  ScreenColor cPicB = 0;
+  ScreenColour cPicB = 0;
   bool cPicAButtonFace = true;
-  ScreenColor cPicA = 0;
+  ScreenColour cPicA = 0;
   bool undoEnabled = false;
   std::string undoText;
   std::int32_t undoSelStart = -1;

@@ -38,7 +38,7 @@ QStringList Rows(frmColours& overview) {
 
 // The overview opened from the palette's menu, with its first count finished.
 frmColours& OpenOverview(AppWindows& w) {
-  w.Palette().mColours->trigger();
+  w.Palette().mColoursUsed->trigger();
   frmColours* overview = w.Palette().Colours();
   if (overview) [[maybe_unused]]
     const bool counted = QTest::qWaitFor([&] { return !overview->Counting(); }, 5000);
@@ -84,7 +84,7 @@ void ColoursOverviewTest::withoutADocumentTheListIsEmptyAndSaysSo() {
   QCOMPARE(overview.lblTotals->text(), QStringLiteral("文書が開かれていません。"));
   // The palette's menu bar keeps to one line.
   QMenuBar* bar = w.Palette().menuBar();
-  QCOMPARE(bar->actionGeometry(w.Palette().mColor->menuAction()).top(),
+  QCOMPARE(bar->actionGeometry(w.Palette().mColour->menuAction()).top(),
            bar->actionGeometry(w.Palette().mfile->menuAction()).top());
   QCOMPARE(bar->actionGeometry(w.Palette().mHelp->menuAction()).top(),
            bar->actionGeometry(w.Palette().mfile->menuAction()).top());

@@ -70,7 +70,7 @@ void PaletteColourDialogTest::pickedColourBecomesTheAfterColour() {
   QCOMPARE(w.desktop.colourDialogInitials.front(), w.Palette().ForeColor());
   QCOMPARE(w.Palette().txtA->text(), code);
   QVERIFY(!w.Palette().cPicA->ShowsButtonFace());
-  QCOMPARE(w.Palette().cPicA->Colour(), static_cast<tintel::ScreenColor>(picked));
+  QCOMPARE(w.Palette().cPicA->Colour(), static_cast<tintel::ScreenColour>(picked));
   QVERIFY(w.desktop.messages.isEmpty());
 }
 

@@ -43,7 +43,7 @@ void PaletteSearchTest::nextAndPreviousStepThroughTheValues() {
     QPushButton* button;
     Selection selected;
     QString shown;
-    tintel::ScreenColor colour;
+    tintel::ScreenColour colour;
   };
   const std::vector<Step> steps = {
       {palette.cmdNextSerch, {16, 6}, "FF0000", kRed},
@@ -202,7 +202,7 @@ void PaletteSearchTest::afterColourIsPaintedOnceItIsACode() {
 
   // Emptying the field leaves the swatch as it is.
   const bool buttonFace = cPicA->ShowsButtonFace();
-  const tintel::ScreenColor before = cPicA->Colour();
+  const tintel::ScreenColour before = cPicA->Colour();
   txtA->selectAll();
   QTest::keyClick(txtA, Qt::Key_Backspace);
   QCOMPARE(txtA->text(), QString());

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   QTest::keyClicks(palette.txtA, QStringLiteral("0080ff"));
   if (about) palette.mVer->trigger();
   if (overview) {
-    palette.mColours->trigger();
+    palette.mColoursUsed->trigger();
     // Under the palette, beside the source window.
     palette.Colours()->move(palette.frameGeometry().left(), palette.frameGeometry().bottom() + 8);
   }

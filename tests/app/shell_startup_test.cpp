@@ -210,7 +210,7 @@ void StartUpTest::paletteMenus() {
   // ﾌｧｲﾙ and ﾍﾙﾌﾟ as designed, with the colour menu of the overview between them.
   QCOMPARE(bar.size(), 3);
   QCOMPARE(bar[0]->menu(), tool.mfile);
-  QCOMPARE(bar[1]->menu(), tool.mColor);
+  QCOMPARE(bar[1]->menu(), tool.mColour);
   QCOMPARE(bar[2]->menu(), tool.mHelp);
   QCOMPARE(tool.mfile->title(), QStringLiteral("ﾌｧｲﾙ"));
   QCOMPARE(tool.mHelp->title(), QStringLiteral("ﾍﾙﾌﾟ"));

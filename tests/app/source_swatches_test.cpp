@@ -23,7 +23,7 @@ namespace {
 struct Mark {
   std::size_t start = 0;
   std::size_t length = 0;
-  ScreenColor colour = 0;
+  ScreenColour colour = 0;
   bool operator==(const Mark&) const = default;
 };
 
@@ -37,8 +37,8 @@ char* toString(const std::vector<Mark>& marks) {
   return qstrdup(text + " }");
 }
 
-constexpr ScreenColor kWhite = 0xFFFFFF;
-constexpr ScreenColor kNavy = 0x800000;
+constexpr ScreenColour kWhite = 0xFFFFFF;
+constexpr ScreenColour kNavy = 0x800000;
 
 // Lets the queued marking run.
 void Settle() {
@@ -55,7 +55,7 @@ std::vector<Mark> Runs(TxtSrc& box, int indicator) {
     const long value =
         box.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, static_cast<unsigned long>(indicator),
                           static_cast<long>(pos));
-    if (value != 0) runs.push_back({pos, end - pos, static_cast<ScreenColor>(value)});
+    if (value != 0) runs.push_back({pos, end - pos, static_cast<ScreenColour>(value)});
     if (end <= pos) break;
     pos = end;
   }

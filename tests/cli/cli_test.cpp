@@ -88,21 +88,21 @@ TEST_F(CliTest, ListPrintsEachValueWithLineColumnAndCode) {
 }
 
 TEST_F(CliTest, ListUsesTheTableBesideTheProgram) {
-  const CliRun run = Cli({"list", Fixture("cli_colors.html")});
+  const CliRun run = Cli({"list", Fixture("cli_colours.html")});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("cli_colors.html:4:14: RED\tFF0000\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cli_colours.html:4:14: RED\tFF0000\n"), std::string::npos) << run.out;
 }
 
 TEST_F(CliTest, ReplaceWritesTheConvertedDocumentToStandardOutput) {
-  const std::string original = Get(Fixture("cli_colors.html"));
+  const std::string original = Get(Fixture("cli_colours.html"));
   const CliRun run =
-      Cli({"replace", "--from", "ff0000", "--to", " 00ff00 ", Fixture("cli_colors.html")});
+      Cli({"replace", "--from", "ff0000", "--to", " 00ff00 ", Fixture("cli_colours.html")});
   EXPECT_EQ(run.status, 0) << run.err;
   // The two written as codes change; the name RED and other colours stay.
   EXPECT_EQ(run.out, ReplaceAll(original, "ff0000", "00FF00"));
   EXPECT_NE(run.out.find("\"RED\""), std::string::npos);
   EXPECT_NE(run.err.find("2 件置換しました"), std::string::npos) << run.err;
-  EXPECT_EQ(Get(Fixture("cli_colors.html")), original);
+  EXPECT_EQ(Get(Fixture("cli_colours.html")), original);
 }
 
 TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {

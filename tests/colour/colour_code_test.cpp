@@ -10,20 +10,20 @@
 namespace tintel::testing {
 namespace {
 
-TEST(IsColorCode, AcceptsSixUpperCaseAsciiLettersOrDigits) {
+TEST(IsColourCode, AcceptsSixUpperCaseAsciiLettersOrDigits) {
   for (const char* yes : {"FF00FF", "123ABC", "ZZZZZZ", "GGGGGG", "MAROON", "000000"}) {
-    EXPECT_TRUE(IsColorCode(yes)) << yes;
+    EXPECT_TRUE(IsColourCode(yes)) << yes;
   }
   for (const char* no : {"FF00F", "FF00FF0", "#FF00F", "FF 0FF", "ff00ff", "", " FF00F",
                          "FF00F\xC3\x89", "FF-0FF"}) {
-    EXPECT_FALSE(IsColorCode(no)) << no;
+    EXPECT_FALSE(IsColourCode(no)) << no;
   }
 }
 
 TEST(PaintColor, ReadsTheRearrangedDigitsUpToTheFirstNonHexadecimalOne) {
   struct Case {
     std::string code;
-    ScreenColor colour;
+    ScreenColour colour;
   };
   const Case cases[] = {
       {"FF0000", 0x0000FF},
@@ -54,7 +54,7 @@ TEST(ShowBeforeColor, ShowsCodesUpperCasedAndNamesAsTheirTableCode) {
   struct Case {
     std::string found;
     std::string code;
-    ScreenColor colour;
+    ScreenColour colour;
   };
   const Case cases[] = {
       {"ffffff", "FFFFFF", 0xFFFFFF},

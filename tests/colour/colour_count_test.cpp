@@ -75,7 +75,7 @@ TEST(ColourCount, ShowsTheSwatchAsTheBeforeColourWould) {
   ColourCount count;
   count.Add("color=silver color=#0a0b0c color=navy color=blueviolet", ExampleTable());
   for (const ColourRow& row : count.Rows()) {
-    const std::optional<BeforeColor> shown = ShowBeforeColor(row.value, ExampleTable());
+    const std::optional<BeforeColour> shown = ShowBeforeColor(row.value, ExampleTable());
     ASSERT_TRUE(shown);
     EXPECT_EQ(row.code, shown->code);
     EXPECT_EQ(row.colour, shown->colour) << row.value;
@@ -150,7 +150,7 @@ TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
       auto [it, added] = expected.try_emplace(upper);
       if (added) {
         order.push_back(upper);
-        const BeforeColor shown = ShowBeforeColor(value, c.table).value_or(BeforeColor{});
+        const BeforeColour shown = ShowBeforeColor(value, c.table).value_or(BeforeColour{});
         it->second = {upper, shown.code,   shown.colour,
                       0,     {0, v.start}, NormaliseCodeText(shown.code) == upper};
       }

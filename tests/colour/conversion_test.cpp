@@ -191,7 +191,7 @@ TEST_P(ConvertThenUndo, ChangesTheDocumentAndUndoRestoresIt) {
       c.wantUndoSelection.start == kUnset ? Selection{0, 0} : c.wantUndoSelection;
   EXPECT_EQ(SelectionOf(view), restored);
   EXPECT_EQ(undone.undoEnabled, false);
-  const std::optional<BeforeColor> shown = ShowBeforeColor(view.SelText(), table);
+  const std::optional<BeforeColour> shown = ShowBeforeColor(view.SelText(), table);
   EXPECT_EQ(undone.beforeText, shown ? std::optional(shown->code) : std::nullopt);
   EXPECT_EQ(conversion.UndoText(), "");
   EXPECT_EQ(conversion.UndoSelStart(), -1);
@@ -346,7 +346,7 @@ class RandomPresses {
           return RefUpperCaseText(value);
         case 2: {
           // What txtB shows after a search found it.
-          const std::optional<BeforeColor> shown = ShowBeforeColor(value, table);
+          const std::optional<BeforeColour> shown = ShowBeforeColor(value, table);
           return shown ? shown->code : std::string();
         }
         case 3:

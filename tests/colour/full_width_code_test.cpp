@@ -32,13 +32,13 @@ TEST(FullWidthCode, TakenAsAscii) {
   for (const Case& c : cases) {
     const std::string normalised = NormaliseCodeText(c.typed);
     EXPECT_EQ(normalised, c.normalised) << c.typed;
-    EXPECT_EQ(IsColorCode(normalised), c.code) << c.typed;
+    EXPECT_EQ(IsColourCode(normalised), c.code) << c.typed;
   }
 }
 
 TEST(FullWidthCode, PaintsAsTheAsciiCode) {
   EXPECT_EQ(PaintColor(NormaliseCodeText("ＦＦ００００")), PaintColor("FF0000"));
-  EXPECT_EQ(PaintColor(NormaliseCodeText("１Ａ２Ｂ３Ｃ")), ScreenColor{0x3C2B1A});
+  EXPECT_EQ(PaintColor(NormaliseCodeText("１Ａ２Ｂ３Ｃ")), ScreenColour{0x3C2B1A});
 }
 
 TEST(FullWidthCode, NeighboursOfTheRangesAreKept) {

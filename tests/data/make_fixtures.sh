@@ -25,7 +25,7 @@ printf '<p color=#00ff00>\200\301\377 \343\201 \355\240\200 \300\257</p>\n' > ro
 printf '<p>\202\240\202\n\240 \375 \355\100 \372\134</p>\n\202' > roundtrip_invalid_cp932.html
 
 # The list and replace commands.
-printf '<html>\r\n<body bgcolor="#ff0000" text=White>\r\n<p>日本語<font color=ff0000>赤</font>\n<font color="RED">x</font>\r<td bgcolor=#00FF00>\r\n</body></html>' > cli_colors.html
+printf '<html>\r\n<body bgcolor="#ff0000" text=White>\r\n<p>日本語<font color=ff0000>赤</font>\n<font color="RED">x</font>\r<td bgcolor=#00FF00>\r\n</body></html>' > cli_colours.html
 printf '<body bgcolor=#ff0000>\r\n<!-- 赤い色 -->\r\n<font color="#FF0000">日本語</font>\r\n</body>\r\n' > cli_utf8_for_cp932.txt
 iconv -f UTF-8 -t CP932 cli_utf8_for_cp932.txt > cli_cp932.html
 rm cli_utf8_for_cp932.txt

@@ -25,7 +25,7 @@ struct LocationCase {
   std::map<std::string, std::string> env;  // values starting with "/" are below the folder
   std::vector<std::string> tables;         // color_table.txt files that exist
   const char* settingsFolder;
-  const char* colorTable;
+  const char* colourTable;
   const char* preview;
   bool makeFolders;
 };
@@ -159,7 +159,7 @@ TEST_P(LocationTest, ChoosesTheFolderOfEachFile) {
   }
   const ProgramFiles files = LocateProgramFiles(Below(c.programFolder), Injected(c));
   EXPECT_EQ(files.settingsFolder, Below(c.settingsFolder));
-  EXPECT_EQ(files.colorTable, Below(c.colorTable));
+  EXPECT_EQ(files.colourTable, Below(c.colourTable));
   EXPECT_EQ(files.preview, Below(c.preview));
   EXPECT_EQ(files.makeFolders, c.makeFolders);
   // Locating makes nothing: the folders come when first written.

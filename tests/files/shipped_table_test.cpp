@@ -32,7 +32,7 @@ TEST_F(ShippedTable, HoldsTheCssKeywordsAsUpperCaseCodes) {
     const std::string_view code = table_.CodeOf(i);
     const std::string_view name = table_.NameOf(i);
     SCOPED_TRACE(table_.Lines()[i]);
-    EXPECT_TRUE(IsColorCode(code));
+    EXPECT_TRUE(IsColourCode(code));
     EXPECT_EQ(code.find_first_not_of("0123456789ABCDEF"), std::string_view::npos);
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string_view::npos);
