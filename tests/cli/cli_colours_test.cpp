@@ -1,7 +1,5 @@
 // tintel-cli colours: the count of every written value over all the files, plain and as JSON.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 
 #include <filesystem>
 #include <string>
@@ -14,12 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliColoursTest : public TempFolderTest {
+class CliColoursTest : public CliFolderTest {
  protected:
-  CliColoursTest() : TempFolderTest("tintel-cli-colours-") {}
+  CliColoursTest() : CliFolderTest("tintel-cli-colours-") {}
 
   void SetUp() override {
-    TempFolderTest::SetUp();
+    CliFolderTest::SetUp();
     if (HasFatalFailure()) return;
     table_ = folder_ / "table.txt";
     Put(table_, "FF0000:RED\r\nC0C0C0:SILVER\r\n:NAVY\r\n");
@@ -32,19 +30,9 @@ class CliColoursTest : public TempFolderTest {
 
   CliRun Colours(std::vector<std::string> args) {
     args.insert(args.begin(), {"colours", "--table", table_.string()});
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CliRun run;
-    const pid_t pid = StartCli(args, actions, "C.UTF-8");
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return run;
-    run.status = ExitStatus(pid);
-    run.out = Get(out);
-    run.err = Get(err);
-    return run;
+    CliStart how;
+    how.locale = "C.UTF-8";
+    return Run(args, how);
   }
 
   fs::path table_, a_, b_;

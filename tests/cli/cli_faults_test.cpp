@@ -1,8 +1,6 @@
 // tintel-cli under faults: odd paths in list, replace --in-place stopped or cut short mid-write.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,37 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliFaultsTest : public TempFolderTest {
+class CliFaultsTest : public CliFolderTest {
  protected:
-  CliFaultsTest() : TempFolderTest("tintel-cli-faults-") {}
-
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    if (HasFatalFailure()) return;
-    work_ = folder_ / "work";
-    fs::create_directory(work_);
-  }
-
-  // Starts tintel-cli with args, standard output and error to files in the test folder.
-  pid_t Start(const std::vector<std::string>& args) {
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const pid_t pid = StartCli(args, actions, "C");
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-  }
-  std::string Out() const { return Get(folder_ / "stdout"); }
-  std::string Err() const { return Get(folder_ / "stderr"); }
-
-  std::set<std::string> WorkEntries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  CliFaultsTest() : CliFolderTest("tintel-cli-faults-", "work") {}
 
   // A large page with one value to replace at its start, so the write takes a while.
   fs::path LargePage() const {
@@ -57,8 +27,6 @@ class CliFaultsTest : public TempFolderTest {
     Put(page, "<font color=#ff0000>" + std::string(256u << 20, 'x'));
     return page;
   }
-
-  fs::path work_;
 };
 
 TEST_F(CliFaultsTest, ListQuotesAPathThatWouldBreakItsLine) {

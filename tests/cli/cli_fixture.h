@@ -2,12 +2,16 @@
 
 // What the tintel-cli tests share: starting the built program and reading what it wrote.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/temp_folder.h"
@@ -53,5 +57,76 @@ inline int ExitStatus(pid_t pid) {
   ::waitpid(pid, &wstatus, 0);
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
+
+// How CliFolderTest starts tintel-cli beyond its arguments.
+struct CliStart {
+  std::string locale = "C";
+  std::string program = TINTEL_CLI;
+  // The child's working folder; empty keeps the test's own.
+  std::filesystem::path directory;
+  // The bytes of standard input; none keeps the test's own.
+  std::optional<std::string> input;
+};
+
+// A test in a fresh folder that runs tintel-cli with its standard output and error sent to
+// files there, and, when named, a folder inside it for the documents.
+class CliFolderTest : public TempFolderTest {
+ protected:
+  explicit CliFolderTest(std::string prefix, std::string work = "")
+      : TempFolderTest(std::move(prefix)), workName_(std::move(work)) {}
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    if (HasFatalFailure() || workName_.empty()) return;
+    work_ = folder_ / workName_;
+    std::filesystem::create_directory(work_);
+  }
+
+  // The child's id, or -1 when it could not be started; what it writes is read by Out and Err.
+  pid_t Start(const std::vector<std::string>& args, const CliStart& how = {}) {
+    const std::filesystem::path out = folder_ / "stdout", err = folder_ / "stderr",
+                                in = folder_ / "stdin";
+    if (how.input) Put(in, *how.input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!how.directory.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, how.directory.c_str());
+    if (how.input) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Absolute, since a working folder of its own would change what a relative one names.
+    const pid_t pid =
+        StartCli(args, actions, how.locale, std::filesystem::absolute(how.program).string());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Runs tintel-cli to its end: its status, standard output and error.
+  CliRun Run(const std::vector<std::string>& args, const CliStart& how = {}) {
+    CliRun run;
+    const pid_t pid = Start(args, how);
+    if (pid < 0) return run;
+    run.status = ExitStatus(pid);
+    run.out = Out();
+    run.err = Err();
+    return run;
+  }
+
+  std::string Out() const { return Get(folder_ / "stdout"); }
+  std::string Err() const { return Get(folder_ / "stderr"); }
+
+  // The names in the documents' folder, so a test sees that nothing was left beside them.
+  std::set<std::string> WorkEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  std::filesystem::path work_;
+
+ private:
+  std::string workName_;
+};
 
 }  // namespace tintel::testing

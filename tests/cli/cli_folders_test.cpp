@@ -1,8 +1,6 @@
 // tintel-cli over folders: the walk, --files-from, the dry run, the diff, declared encodings
 // and files that fail among others.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,41 +29,23 @@ std::map<std::string, std::string> Tree(const fs::path& top) {
   return files;
 }
 
-class CliFoldersTest : public TempFolderTest {
+// The documents' folder, work_, is the site.
+class CliFoldersTest : public CliFolderTest {
  protected:
-  CliFoldersTest() : TempFolderTest("tintel-cli-folders-") {}
-
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    if (HasFatalFailure()) return;
-    site_ = folder_ / "site";
-    fs::create_directory(site_);
-  }
+  CliFoldersTest() : CliFolderTest("tintel-cli-folders-", "site") {}
 
   // Runs tintel-cli in the temporary folder (so "site" names the site) in the C locale, with
   // standard input from input when given.
   CliRun Cli(const std::vector<std::string>& args,
              const std::optional<std::string>& input = std::nullopt) {
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr", in = folder_ / "stdin";
-    if (input) Put(in, *input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-    if (input) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CliRun run;
-    const pid_t pid = StartCli(args, actions, "C", fs::absolute(TINTEL_CLI).string());
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return run;
-    run.status = ExitStatus(pid);
-    run.out = Get(out);
-    run.err = Get(err);
-    return run;
+    CliStart how;
+    how.directory = folder_;
+    how.input = input;
+    return Run(args, how);
   }
 
   void Add(const std::string& relative, const std::string& bytes) {
-    const fs::path path = site_ / relative;
+    const fs::path path = work_ / relative;
     fs::create_directories(path.parent_path());
     Put(path, bytes);
   }
@@ -82,8 +62,6 @@ class CliFoldersTest : public TempFolderTest {
     }
     return paths;
   }
-
-  fs::path site_;
 };
 
 TEST_F(CliFoldersTest, TheWalkTakesPagesAndStyleSheetsInPathOrderAndNothingElse) {
@@ -93,8 +71,8 @@ TEST_F(CliFoldersTest, TheWalkTakesPagesAndStyleSheetsInPathOrderAndNothingElse)
         ".git/config.html", "notes.txt", "image.png", "html", "b/.html"})
     Add(name, value);
   // A link to a folder would walk in a loop; a link to a page is a page.
-  fs::create_directory_symlink("..", site_ / "b" / "up");
-  fs::create_symlink("../index.html", site_ / "b" / "linked.html");
+  fs::create_directory_symlink("..", work_ / "b" / "up");
+  fs::create_symlink("../index.html", work_ / "b" / "linked.html");
 
   const CliRun run = Cli({"list", "site"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -124,7 +102,7 @@ TEST_F(CliFoldersTest, OutputIsTheSameWhateverTheNumberOfThreads) {
     Add("f" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".html", page);
   }
   const fs::path copy = folder_ / "copy";
-  fs::copy(site_, copy, fs::copy_options::recursive);
+  fs::copy(work_, copy, fs::copy_options::recursive);
 
   const CliRun one = Cli({"list", "-j", "1", "site"});
   const CliRun many = Cli({"list", "-j8", "site"});
@@ -140,7 +118,7 @@ TEST_F(CliFoldersTest, OutputIsTheSameWhateverTheNumberOfThreads) {
       Cli({"replace", "--in-place", "-j", "1", "--from", "FF0000", "--to", "00FF00", "copy"});
   EXPECT_EQ(inPlace.status, 0) << inPlace.err;
   EXPECT_EQ(inPlaceOne.status, 0) << inPlaceOne.err;
-  EXPECT_TRUE(Tree(site_) == Tree(copy));
+  EXPECT_TRUE(Tree(work_) == Tree(copy));
   // The per-file lines come in path order too.
   std::string expected;
   for (const auto& [path, bytes] : Tree(copy)) {
@@ -182,7 +160,7 @@ TEST_F(CliFoldersTest, FilesFromReadsLinesOrNulSeparatedPathsFromAFileOrStandard
             "site/a.html\nsite/gone.html\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("site/gone.html"), std::string::npos) << run.err;
-  EXPECT_EQ(Get(site_ / "a.html"), "<p color=#00FF00>");
+  EXPECT_EQ(Get(work_ / "a.html"), "<p color=#00FF00>");
 
   run = Cli({"list", "--files-from", "no-such-list"});
   EXPECT_EQ(run.status, 1);
@@ -209,11 +187,11 @@ void AddDiffPages(const std::function<void(const std::string&, const std::string
 
 TEST_F(CliFoldersTest, TheDiffAppliedWithPatchGivesWhatInPlaceWrites) {
   AddDiffPages([&](const std::string& name, const std::string& bytes) { Add(name, bytes); });
-  const auto original = Tree(site_);
+  const auto original = Tree(work_);
 
   const CliRun diff = Cli({"replace", "--diff", "--from", "FF0000", "--to", "00FF00", "site"});
   EXPECT_EQ(diff.status, 0) << diff.err;
-  EXPECT_EQ(Tree(site_), original);
+  EXPECT_EQ(Tree(work_), original);
   EXPECT_EQ(diff.out.find('\x1b'), std::string::npos);
   EXPECT_NE(diff.out.find("--- site/crlf.html\n+++ site/crlf.html\n"), std::string::npos);
   EXPECT_NE(diff.out.find("-<body bgcolor=ff0000>\r\n+<body bgcolor=00FF00>\r\n"),
@@ -230,19 +208,19 @@ TEST_F(CliFoldersTest, TheDiffAppliedWithPatchGivesWhatInPlaceWrites) {
   EXPECT_NE(inPlace.err.find("変更したファイル 5 個、置換 9 件、失敗したファイル 0 個"),
             std::string::npos)
       << inPlace.err;
-  const auto converted = Tree(site_);
+  const auto converted = Tree(work_);
   EXPECT_NE(converted, original);
   EXPECT_EQ(converted.at("sub/sjis.html"),
             "<meta charset=\"shift_jis\">\n<p>\x93\xFA\x96\x7B\x8C\xEA</p>\n<font "
             "color=00FF00>\x83\x5C</font>\n");
 
   // The original site again, patched.
-  fs::remove_all(site_);
+  fs::remove_all(work_);
   AddDiffPages([&](const std::string& name, const std::string& bytes) { Add(name, bytes); });
   const std::string patch =
       "cd '" + folder_.string() + "' && patch -p0 -s --no-backup-if-mismatch < site.diff";
   ASSERT_EQ(std::system(patch.c_str()), 0);
-  EXPECT_TRUE(Tree(site_) == converted);
+  EXPECT_TRUE(Tree(work_) == converted);
 
   // Colours only when asked for (standard output here is a file).
   const CliRun coloured =
@@ -260,10 +238,10 @@ TEST_F(CliFoldersTest, ADryRunCountsPerFileAndInAllAndChangesNothing) {
   Add("a.html", "<p color=#ff0000><font color=FF0000>");
   Add("b/c.html", "<p color=#123456>");
   Add("b/d.css", "p { color: #ff0000 }");
-  const fs::path a = site_ / "a.html";
+  const fs::path a = work_ / "a.html";
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), old, 0), 0);
-  const auto original = Tree(site_);
+  const auto original = Tree(work_);
 
   const CliRun run = Cli({"replace", "--dry-run", "--from", "ff0000", "--to", "00ff00", "site"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -272,7 +250,7 @@ TEST_F(CliFoldersTest, ADryRunCountsPerFileAndInAllAndChangesNothing) {
             "site/b/c.html: 0 件置換します\n"
             "site/b/d.css: 1 件置換します\n"
             "合計: 3 個のファイルのうち 2 個で 3 件置換します\n");
-  EXPECT_EQ(Tree(site_), original);
+  EXPECT_EQ(Tree(work_), original);
   struct stat info {};
   ASSERT_EQ(::stat(a.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, old[1].tv_sec);
@@ -326,7 +304,7 @@ TEST_F(CliFoldersTest, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
   Add("a.html", "<p color=#ff0000>");
   Add("b/locked.html", "<p color=#ff0000>");
   Add("c.html", "<p color=#ff0000>");
-  ASSERT_EQ(::chmod((site_ / "b" / "locked.html").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((work_ / "b" / "locked.html").c_str(), 0444), 0);
 
   const CliRun run = Cli(
       {"replace", "--in-place", "--from", "ff0000", "--to", "00ff00", "site", "missing-folder"});
@@ -339,9 +317,9 @@ TEST_F(CliFoldersTest, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
   EXPECT_NE(run.err.find("変更したファイル 2 個、置換 2 件、失敗したファイル 1 個"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(Get(site_ / "a.html"), "<p color=#00FF00>");
-  EXPECT_EQ(Get(site_ / "b" / "locked.html"), "<p color=#ff0000>");
-  EXPECT_EQ(Get(site_ / "c.html"), "<p color=#00FF00>");
+  EXPECT_EQ(Get(work_ / "a.html"), "<p color=#00FF00>");
+  EXPECT_EQ(Get(work_ / "b" / "locked.html"), "<p color=#ff0000>");
+  EXPECT_EQ(Get(work_ / "c.html"), "<p color=#00FF00>");
 }
 
 TEST_F(CliFoldersTest, AnUnreadableSubfolderIsReportedAndTheWalkGoesOn) {
@@ -349,9 +327,9 @@ TEST_F(CliFoldersTest, AnUnreadableSubfolderIsReportedAndTheWalkGoesOn) {
   Add("a.html", "<p color=#ff0000>");
   Add("closed/b.html", "<p color=#ff0000>");
   Add("z.html", "<p color=#ff0000>");
-  ASSERT_EQ(::chmod((site_ / "closed").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((work_ / "closed").c_str(), 0), 0);
   const CliRun run = Cli({"list", "site"});
-  ::chmod((site_ / "closed").c_str(), 0700);
+  ::chmod((work_ / "closed").c_str(), 0700);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("フォルダー「site/closed」を読めません: 許可がありません"),
             std::string::npos)
@@ -389,7 +367,7 @@ TEST_F(CliFoldersTest, WrongOptionsAreRefusedBeforeAnyFileIsTouched) {
     EXPECT_NE(run.err.find(c.message), std::string::npos);
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_EQ(Get(site_ / "a.html"), "<p color=#ff0000>");
+  EXPECT_EQ(Get(work_ / "a.html"), "<p color=#ff0000>");
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // tintel-cli as installed: the default table found beside bin in share/tintel, or the user's
 // own in the configuration folder; --version and the help of every command.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -17,25 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliInstalledTest : public TempFolderTest {
+class CliInstalledTest : public CliFolderTest {
  protected:
-  CliInstalledTest() : TempFolderTest("tintel-cli-installed-") {}
+  CliInstalledTest() : CliFolderTest("tintel-cli-installed-") {}
 
-  // Runs program with args in the C locale; standard output and error are captured.
+  // Runs program with args in the C locale.
   CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CliRun run;
-    const pid_t pid = StartCli(args, actions, "C", program.string());
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return run;
-    run.status = ExitStatus(pid);
-    run.out = Get(out);
-    run.err = Get(err);
-    return run;
+    CliStart how;
+    how.program = program.string();
+    return CliFolderTest::Run(args, how);
   }
 };
 

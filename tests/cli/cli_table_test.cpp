@@ -1,8 +1,6 @@
 // The colour name table of tintel-cli: one named with --table must be there; without the
 // default one beside the program, a warning, and six-digit codes are still found.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 
 #include <filesystem>
 #include <string>
@@ -15,25 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliTableTest : public tintel::testing::TempFolderTest {
+class CliTableTest : public CliFolderTest {
  protected:
-  CliTableTest() : TempFolderTest("tintel-cli-table-") {}
+  CliTableTest() : CliFolderTest("tintel-cli-table-") {}
 
-  // Runs program with args in the C locale; standard output and error are captured.
+  // Runs program with args in the C locale.
   CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CliRun run;
-    const pid_t pid = tintel::testing::StartCli(args, actions, "C", program.string());
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return run;
-    run.status = tintel::testing::ExitStatus(pid);
-    run.out = Get(out);
-    run.err = Get(err);
-    return run;
+    CliStart how;
+    how.program = program.string();
+    return CliFolderTest::Run(args, how);
   }
 };
 

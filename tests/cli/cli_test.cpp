@@ -1,9 +1,6 @@
 // Runs the built tintel-cli as a user would and checks what it prints, writes and returns.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,42 +24,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-class CliTest : public tintel::testing::TempFolderTest {
+class CliTest : public CliFolderTest {
  protected:
-  CliTest() : TempFolderTest("tintel-cli-") {}
+  CliTest() : CliFolderTest("tintel-cli-", "work") {}
 
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    if (HasFatalFailure()) return;
-    work_ = folder_ / "work";
-    fs::create_directory(work_);
-  }
-
-  // Runs tintel-cli with args in the C locale; standard output and error are captured.
-  CliRun Cli(const std::vector<std::string>& args) {
-    const fs::path out = folder_ / "stdout", err = folder_ / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    CliRun run;
-    const pid_t pid = tintel::testing::StartCli(args, actions, "C");
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid < 0) return run;
-    run.status = tintel::testing::ExitStatus(pid);
-    run.out = Get(out);
-    run.err = Get(err);
-    return run;
-  }
-
-  std::set<std::string> WorkEntries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
-
-  fs::path work_;
+  // Runs tintel-cli with args in the C locale.
+  CliRun Cli(const std::vector<std::string>& args) { return Run(args); }
 };
 
 TEST_F(CliTest, ListPrintsEachValueWithLineColumnAndCode) {
