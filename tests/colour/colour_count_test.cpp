@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "colour/memory_source_view.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 #include "tests/colour/search_cases.h"
@@ -119,25 +118,12 @@ TEST(ColourCount, StopsWhenAsked) {
   EXPECT_EQ(whole.Totals().occurrences, 5000u);
 }
 
-// The values repeated presses of the literal search select, until the selection stays.
-std::vector<Selection> PressNextUntilItStays(const std::string& text, const ColorTable& table) {
-  std::vector<Selection> values;
-  MemorySourceView view(text);
-  for (;;) {
-    const Selection before{view.SelStart(), view.SelLength()};
-    RefFindNextColor(view, table);
-    const Selection after{view.SelStart(), view.SelLength()};
-    if (after == before) return values;
-    values.push_back(after);
-  }
-}
-
 TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
   constexpr std::uint32_t kSeed = 0x5c07;
   RandomDocuments random(kSeed);
   for (int n = 0; n < 5000; ++n) {
     const RandomCase c = random.Next();
-    const std::vector<Selection> walked = PressNextUntilItStays(c.text, c.table);
+    const std::vector<Selection> walked = RefWalk(c.text, c.table);
 
     // The literal count: each value upper-cased whole, as the reference does it, counted in
     // a map; shown and compared as the palette and convert-all do.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "colour/memory_source_view.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 #include "tests/colour/search_cases.h"
@@ -27,19 +26,6 @@ std::string MarkWalk(std::string_view text, const ColorTable& table) {
     copied = v->start + v->length;
   }
   return marked.append(text.substr(copied));
-}
-
-// The values repeated presses of the literal search select, until the selection stays.
-std::vector<Selection> PressNextUntilItStays(const std::string& text, const ColorTable& table) {
-  std::vector<Selection> values;
-  MemorySourceView view(text);
-  for (;;) {
-    const Selection before{view.SelStart(), view.SelLength()};
-    RefFindNextColor(view, table);
-    const Selection after{view.SelStart(), view.SelLength()};
-    if (after == before) return values;
-    values.push_back(after);
-  }
 }
 
 TEST(ValueWalk, ReturnsEveryValueInOrder) {
@@ -70,7 +56,7 @@ TEST(ValueWalk, AgreesWithRepeatedPressesOfTheLiteralSearch) {
     std::vector<Selection> walked;
     ValueWalk walk(c.text, c.table);
     while (const std::optional<Selection> v = walk.Next()) walked.push_back(*v);
-    ASSERT_EQ(walked, PressNextUntilItStays(c.text, c.table))
+    ASSERT_EQ(walked, RefWalk(c.text, c.table))
         << "seed " << kSeed << ", case " << n << ": " << c.text;
   }
 }

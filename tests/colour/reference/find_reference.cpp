@@ -329,6 +329,18 @@ std::string RefFindNextColor(MemorySourceView& view, const ColorTable& table) {
   return view.SelText();
 }
 
+std::vector<Selection> RefWalk(const std::string& text, const ColorTable& table) {
+  std::vector<Selection> values;
+  MemorySourceView view(text);
+  for (;;) {
+    const Selection before{view.SelStart(), view.SelLength()};
+    RefFindNextColor(view, table);
+    const Selection after{view.SelStart(), view.SelLength()};
+    if (after == before) return values;
+    values.push_back(after);
+  }
+}
+
 std::string RefFindPrevColor(MemorySourceView& view, const ColorTable& table) {
   if (auto found = RefFindPrevColorIn(view.Text(), {view.SelStart(), view.SelLength()}, table)) {
     view.SetSelStart(found->start);

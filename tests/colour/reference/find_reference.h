@@ -47,4 +47,8 @@ std::optional<Selection> RefFindPrevColorIn(std::string_view text, Selection fro
 std::string RefFindNextColor(MemorySourceView& view, const ColorTable& table);
 std::string RefFindPrevColor(MemorySourceView& view, const ColorTable& table);
 
+// The values repeated presses of the literal next search select from the start of a text,
+// until the selection stays.
+std::vector<Selection> RefWalk(const std::string& text, const ColorTable& table);
+
 }  // namespace tintel::testing
