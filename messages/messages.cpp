@@ -124,7 +124,7 @@ const std::string_view kCliHelp =
     "  tintel-cli list [OPTION...] PATH...\n"
     "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
     "  tintel-cli colours [--json] [OPTION...] PATH...\n"
-    "  tintel-cli COMMAND --help\n"
+    "  tintel-cli COMMAND -h|--help\n"
     "  tintel-cli --version\n"
     "\n"
     "list     文書の先頭から「次の色」を繰り返して選ばれる色の値を、1 行に 1 つずつ\n"
@@ -152,7 +152,7 @@ const std::string_view kCliHelp =
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
     "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
-    "  --help             この説明を出す (COMMAND --help はそのコマンドの説明)\n"
+    "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  --version          版を出す\n"
     "\n"
     "replace だけのオプション: --from TEXT、--to CODE、--in-place、--dry-run、--diff、\n"
@@ -162,11 +162,11 @@ const std::string_view kCliHelp =
 
 std::string UnknownCommand(std::string_view command) {
   return Joined({"不明なコマンドです: ", command,
-                 " (list、replace か colours)。--help で使い方を表示します。"});
+                 " (list、replace か colours)。--help (-h) で使い方を表示します。"});
 }
 
 std::string UnknownOption(std::string_view option) {
-  return Joined({"不明なオプションです: ", option, "。--help で使い方を表示します。"});
+  return Joined({"不明なオプションです: ", option, "。--help (-h) で使い方を表示します。"});
 }
 
 std::string MissingValue(std::string_view option) {
@@ -269,8 +269,8 @@ const std::string_view kProgramHelp =
     "HTML ページのソースを編集して色を変えます。FILE があれば、ソースウィンドウに\n"
     "ドロップしたときと同じように開きます。\n"
     "\n"
-    "  --help     この説明を出す\n"
-    "  --version  版を出す\n";
+    "  -h, --help  この説明を出す\n"
+    "  --version   版を出す\n";
 
 // The options that every command takes, after the command's own.
 #define TINTEL_CLI_COMMON_OPTIONS                                                                                                  \
@@ -287,7 +287,7 @@ const std::string_view kProgramHelp =
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
-  "  --help             この説明を出す\n"                                                                                   \
+  "  -h, --help         この説明を出す\n"                                                                                   \
   "\n"                                                                                                                             \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
   "シンボリックリンクはたどりません)。出力はパスの順に並びます。\n"                                  \
