@@ -25,7 +25,8 @@ arch="$(dpkg --print-architecture)"
 contents="$(dpkg-deb --contents "$package" | awk '{print $NF}' | sed 's|^\./|/|')"
 for file in /usr/bin/tintel /usr/bin/tintel-cli /usr/share/tintel/color_table.txt \
   /usr/share/applications/tintel.desktop /usr/share/icons/hicolor/32x32/apps/tintel.png \
-  /usr/share/man/man1/tintel.1.gz /usr/share/man/man1/tintel-cli.1.gz; do
+  /usr/share/man/man1/tintel.1.gz /usr/share/man/man1/tintel-cli.1.gz \
+  /usr/share/doc/tintel/copyright; do
   grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 if grep -v -E '^/usr/(bin|share)(/|$)|^/(usr/?)?$' <<<"$contents"; then
@@ -63,6 +64,12 @@ fi
 grep -qx 'Exec=tintel %f' "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
 grep -q '^MimeType=.*text/html;' "$entry" || fail "MimeType line: $(grep '^MimeType=' "$entry")"
 
+# The copyright file is in the machine-readable format, with a Files paragraph for everything.
+copyright="$unpacked/usr/share/doc/tintel/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: no Format line first"
+grep -qx 'Files: \*' "$copyright" || fail "copyright: no Files: * paragraph"
+
 # The manual pages render without a warning.
 for page in tintel tintel-cli; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
@@ -71,11 +78,9 @@ for page in tintel tintel-cli; do
 done
 
 if command -v lintian >/dev/null; then
-  # Errors fail the check; warnings are shown. The package is built by CPack, not from a Debian
-  # source package, and the project names no licence yet: the missing copyright file is expected.
+  # Every error fails the check; warnings are shown.
   lintian --tag-display-limit 0 "$package" | tee "$unpacked/lintian.txt" || true
-  if grep -E '^E: ' "$unpacked/lintian.txt" |
-    grep -v -E 'no-copyright-file'; then
+  if grep -E '^E: ' "$unpacked/lintian.txt" >/dev/null; then
     fail "lintian errors (above)"
   fi
 else
