@@ -1,17 +1,16 @@
 #include "cli/colours_command.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/each_document.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
-#include "cli/parallel.h"
 #include "colour/colour_count.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
-#include "messages/messages.h"
 
 namespace tintel::cli {
 
@@ -83,26 +82,13 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   ColourCount count;
   std::vector<FirstPlace> firsts;  // by row
+  Output out(stdout);
   // Documents are read and decoded in parallel and counted in the order of their paths, so the
   // first place of each value is the same at every run.
-  struct Read {
-    std::optional<DecodedDocument> document;
-    std::string error;
-  };
-  RunInOrder<Read>(
-      files.size(), JobsFor(arguments),
-      [&](std::size_t p) {
-        Read read;
-        read.document = ReadDocument(files[p], setup, &read.error);
-        return read;
-      },
-      [&](std::size_t p, Read& read) {
-        if (!read.document) {
-          PrintError(read.error);
-          status = kFileError;
-          return;
-        }
-        const std::string& text = read.document->text;
+  ForEachDocument(
+      files, arguments, setup, out, &status,
+      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
+      [&](std::size_t p, std::string& text) {
         const std::size_t before = count.RowCount();
         count.Add(text, setup.table, p);
         // The rows new in this document have their first occurrence here, in the order of the
@@ -112,17 +98,12 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
           firsts.push_back({p, counter.At(count.Row(i).first.offset)});
         }
       });
-  Output out(stdout);
   if (arguments.json) {
     WriteJson(count, firsts, files, out);
   } else {
     WritePlain(count, out);
   }
-  if (!out.Flush()) {
-    PrintError(messages::kCannotWriteStandardOutput);
-    return kFileError;
-  }
-  return status;
+  return FinishOutput(out, status);
 }
 
 }  // namespace tintel::cli

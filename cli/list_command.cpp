@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/each_document.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
-#include "cli/parallel.h"
 #include "colour/colour_code.h"
 #include "colour/find_color.h"
 #include "colour/value_walk.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
-#include "messages/messages.h"
 
 namespace tintel::cli {
 
@@ -76,40 +75,19 @@ std::string ListValues(const std::string& path, std::string_view text, const Col
   return lines;
 }
 
-// What one document gives: its lines, or why it could not be read.
-struct Listed {
-  std::string lines;
-  std::string error;
-};
-
 }  // namespace
 
 int RunList(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   Output out(stdout);
-  RunInOrder<Listed>(
-      files.size(), JobsFor(arguments),
-      [&](std::size_t i) {
-        Listed listed;
-        if (std::optional<DecodedDocument> document = ReadDocument(files[i], setup, &listed.error))
-          listed.lines = ListValues(files[i], document->text, setup.table);
-        return listed;
+  ForEachDocument(
+      files, arguments, setup, out, &status,
+      [&](std::size_t i, DecodedDocument& document) {
+        return ListValues(files[i], document.text, setup.table);
       },
-      [&](std::size_t, Listed& listed) {
-        if (!listed.error.empty()) {
-          out.Flush();
-          PrintError(listed.error);
-          status = kFileError;
-          return;
-        }
-        out.Write(listed.lines);
-      });
-  if (!out.Flush()) {
-    PrintError(messages::kCannotWriteStandardOutput);
-    return kFileError;
-  }
-  return status;
+      [&](std::size_t, std::string& lines) { out.Write(lines); });
+  return FinishOutput(out, status);
 }
 
 }  // namespace tintel::cli

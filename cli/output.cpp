@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "cli/exit_status.h"
 #include "messages/messages.h"
 
 namespace tintel::cli {
@@ -32,6 +33,12 @@ void PrintError(std::string_view message) {
   line.append(message);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int FinishOutput(Output& out, int status) {
+  if (out.Flush()) return status;
+  PrintError(messages::kCannotWriteStandardOutput);
+  return kFileError;
 }
 
 }  // namespace tintel::cli

@@ -28,4 +28,8 @@ class Output {
 // One line on standard error.
 void PrintError(std::string_view message);
 
+// Writes what out holds; the status a command ends with: status, or kFileError (and a message
+// that says so) when standard output could not be written.
+int FinishOutput(Output& out, int status);
+
 }  // namespace tintel::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/cli_setup.h"
+#include "cli/output.h"
+
+namespace tintel::cli {
+
+// Reads and decodes the files on the threads -j asks for, each given to work(index, document)
+// there, and hands what work gave to take(index, result) on the calling thread in the order of
+// the files, so what a command prints is the same whatever the number of threads. A file that
+// cannot be read is not given to work: its error is printed after what out holds so far, and
+// *status becomes kFileError.
+void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
+                     const Setup& setup, Output& out, int* status,
+                     const std::function<std::string(std::size_t, DecodedDocument&)>& work,
+                     const std::function<void(std::size_t, std::string&)>& take);
+
+}  // namespace tintel::cli
