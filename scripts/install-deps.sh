@@ -13,10 +13,11 @@ if [[ "${1:-}" == "--test" ]]; then
   # openbox and xprop (x11-utils): the wm tests run under a real window manager.
   packages+=(chromium xvfb xauth clang-format patch openbox x11-utils)
 fi
-# --package: what scripts/package.sh and scripts/check-package.sh use (dpkg-shlibdeps for the
-# dependencies, desktop-file-validate; lintian, which the check runs where it is installed).
+# --package: what scripts/package.sh and scripts/check-package*.sh use (dpkg-shlibdeps for the
+# dependencies, desktop-file-validate; lintian, which the check runs where it is installed;
+# debootstrap, which makes the minimal Debian the package is installed in).
 if [[ " $* " == *" --package "* ]]; then
-  packages+=(dpkg-dev desktop-file-utils lintian)
+  packages+=(dpkg-dev desktop-file-utils lintian debootstrap)
 fi
 
 missing=()

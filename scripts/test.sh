@@ -53,3 +53,9 @@ if [[ "${TINTEL_CHECK_PACKAGE:-0}" == 1 ]]; then
   "$root/scripts/install-deps.sh" --package
   "$root/scripts/check-package.sh" "$root/build-package"
 fi
+# On a minimal Debian made by debootstrap (root, and a few hundred MB from the mirror): the
+# package's dependencies are all it needs.
+if [[ "${TINTEL_CHECK_PACKAGE_CLEAN:-0}" == 1 ]]; then
+  "$root/scripts/install-deps.sh" --package
+  "$root/scripts/check-package-clean.sh" "$root/build-package"
+fi
