@@ -1,5 +1,6 @@
 #include "app/txt_src.h"
 
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -54,6 +55,26 @@ bool EndsRun(unsigned char c) {
 }
 
 bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
+
+// QScintilla's accessible view of the box follows the caret on every repaint by counting the
+// characters from the start of the text up to it: 80 ms a repaint in the middle of a 20 MB
+// page, twice for each typed key. Qt makes accessible views of widgets also while no assistive
+// client is active (whenever a widget raises an accessibility event), so while none is, the box
+// is given a plain one that tracks nothing; QScintilla's is made again once a client listens.
+// clientListens is what the activation observers were last told.
+bool clientListens = false;
+
+QAccessibleInterface* PlainWhileInactive(const QString&, QObject* object) {
+  auto* box = qobject_cast<TxtSrc*>(object);
+  if (clientListens || box == nullptr) return nullptr;
+  return new QAccessibleWidget(box, QAccessible::EditableText);
+}
+
+// Forgets the box's accessible view, so that the next one is made for the present state.
+void ForgetAccessibleView(QObject* box) {
+  if (QAccessibleInterface* view = QAccessible::queryAccessibleInterface(box))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
+}
 
 }  // namespace
 
@@ -114,6 +135,11 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &TxtSrc::OnStyleNeeded);
 
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TxtSrc::OnModification);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(PlainWhileInactive);
+    return true;
+  }();
+  (void)factoryInstalled;
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
 }
@@ -125,6 +151,8 @@ TxtSrc::~TxtSrc() { QAccessible::removeActivationObserver(this); }
 void TxtSrc::accessibilityActiveChanged(bool active) {
   SendScintilla(SCI_SETMODEVENTMASK,
                 active ? static_cast<long>(SC_MODEVENTMASKALL) : kChangeNotices);
+  clientListens = active;
+  ForgetAccessibleView(this);
 }
 
 void TxtSrc::OnModification(int position, int type, const char*, int length, int, int, int, int,
