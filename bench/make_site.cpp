@@ -2,7 +2,6 @@
 // sizes in nested folders, some in Shift_JIS or EUC-JP with their charsets declared, style
 // sheets, and other files (text, scripts, images) that a recolouring must leave alone.
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +11,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "bench/arguments.h"
 #include "bench/page_generator.h"
 #include "colour/color_table.h"
 #include "files/code_page.h"
-#include "files/color_table_file.h"
-#include "messages/messages.h"
 
 namespace {
 
@@ -31,19 +30,6 @@ constexpr std::string_view kUsage =
     "  OUT           the folder to make; it must not exist yet\n";
 
 constexpr std::string_view kDeclaredUtf8 = "charset=UTF-8";
-
-int UsageError(std::string_view message) {
-  std::cerr << "tintel-make-site: " << message << "\n" << kUsage;
-  return 2;
-}
-
-template <typename Number>
-std::optional<Number> ParseNumber(std::string_view text) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 struct Totals {
   std::size_t pages = 0, shiftJis = 0, eucJp = 0, styleSheets = 0, others = 0, bytes = 0;
@@ -97,44 +83,23 @@ std::string StyleSheet(std::mt19937& engine, bool declared) {
 
 int main(int argc, char** argv) {
   std::size_t pages = 3000;
-  std::uint32_t seed = 1;
-  fs::path tablePath = tintel::bench::ProgramFolder() / "color_table.txt";
-  std::optional<fs::path> out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (arg == "--pages" || arg == "--seed" || arg == "--table") {
-      if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
-      const std::string_view value = argv[++i];
-      if (arg == "--pages") {
-        const auto n = ParseNumber<std::size_t>(value);
-        if (!n || *n == 0 || *n > 1'000'000) return UsageError("--pages wants 1 to 1000000");
-        pages = *n;
-      } else if (arg == "--seed") {
-        const auto s = ParseNumber<std::uint32_t>(value);
-        if (!s) return UsageError("--seed wants a whole number below 2^32");
-        seed = *s;
-      } else {
-        tablePath = value;
-      }
-    } else if (arg.starts_with("-")) {
-      return UsageError("unknown option " + std::string(arg));
-    } else if (out) {
-      return UsageError("only one OUT folder");
-    } else {
-      out = fs::path(arg);
-    }
-  }
-  if (!out) return UsageError("OUT is missing");
+  tintel::bench::GeneratorCommandLine line("tintel-make-site", kUsage, "folder", false);
+  const std::vector<tintel::bench::GeneratorOption> own = {
+      {"--pages", true,
+       [&](std::string_view value) -> std::optional<std::string> {
+         const auto n = tintel::bench::ParseNumber<std::size_t>(value);
+         if (!n || *n == 0 || *n > 1'000'000) return "--pages wants 1 to 1000000";
+         pages = *n;
+         return std::nullopt;
+       }},
+  };
+  if (const std::optional<int> exit = line.Parse(argc, argv, own)) return *exit;
+  const std::uint32_t seed = line.seed;
+  const fs::path& out = line.out;
   std::error_code error;
-  if (fs::exists(*out, error)) return UsageError(out->string() + " exists already");
+  if (fs::exists(out, error)) return line.UsageError(out.string() + " exists already");
 
-  tintel::ColorTable table;
-  if (const tintel::FileResult read = tintel::LoadColorTable(tablePath, table); !read.ok)
-    std::cerr << "tintel-make-site: " << tintel::messages::WithoutColorTable(read.error) << "\n";
+  const tintel::ColorTable table = line.LoadTable();
   const std::vector<std::string> names = tintel::bench::FindableNames(table);
   const std::optional<tintel::CodePage> shiftJis = tintel::CodePage::Named("CP932");
   const std::optional<tintel::CodePage> eucJp = tintel::CodePage::Named("EUC-JP");
@@ -144,7 +109,7 @@ int main(int argc, char** argv) {
   Totals totals;
   for (std::size_t i = 0; i < pages; ++i) {
     // Folders three deep at most: a section, then for most pages a topic, for some a year.
-    fs::path folder = *out / ("section" + std::to_string(i % 12));
+    fs::path folder = out / ("section" + std::to_string(i % 12));
     if (i % 5 != 0) folder /= "topic" + std::to_string((i / 12) % 9);
     if (i % 7 == 0) folder /= "20" + std::to_string(10 + (i / 108) % 14);
 
@@ -189,7 +154,7 @@ int main(int argc, char** argv) {
       totals.others += 3;
     }
   }
-  std::cerr << out->string() << ": " << totals.pages << " pages (" << totals.shiftJis
+  std::cerr << out.string() << ": " << totals.pages << " pages (" << totals.shiftJis
             << " Shift_JIS, " << totals.eucJp << " EUC-JP), " << totals.styleSheets
             << " style sheets, " << totals.others << " other files, " << totals.bytes << " bytes\n";
   return 0;

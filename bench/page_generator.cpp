@@ -208,11 +208,15 @@ std::filesystem::path ProgramFolder() {
   return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
-ColorTable LoadShippedTable(std::string_view program) {
+ColorTable LoadColorTableOrWarn(const std::filesystem::path& path, std::string_view program) {
   ColorTable table;
-  if (const FileResult read = LoadColorTable(ProgramFolder() / "color_table.txt", table); !read.ok)
+  if (const FileResult read = LoadColorTable(path, table); !read.ok)
     std::cerr << program << ": " << messages::WithoutColorTable(read.error) << '\n';
   return table;
+}
+
+ColorTable LoadShippedTable(std::string_view program) {
+  return LoadColorTableOrWarn(ProgramFolder() / "color_table.txt", program);
 }
 
 std::vector<std::string> FindableNames(const ColorTable& table) {

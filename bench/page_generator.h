@@ -30,8 +30,11 @@ struct PageOptions {
 // when the program cannot be found.
 std::filesystem::path ProgramFolder();
 
-// color_table.txt beside the program; a problem with it is told on standard error under the
-// program's name, and the table then holds what could be read.
+// The table in a file; a problem with it is told on standard error under the program's name,
+// and the table then holds what could be read.
+ColorTable LoadColorTableOrWarn(const std::filesystem::path& path, std::string_view program);
+
+// color_table.txt beside the program, loaded as LoadColorTableOrWarn does.
 ColorTable LoadShippedTable(std::string_view program);
 
 // The names of a table's entries that a search can find (non-empty, upper case).
