@@ -112,6 +112,22 @@ class CliFolderTest : public TempFolderTest {
     return run;
   }
 
+  // A copy of tintel-cli in folder (made where missing), to run with other files beside it.
+  static std::filesystem::path CopyOfCli(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "tintel-cli";
+    std::filesystem::copy_file(TINTEL_CLI, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+  }
+
+  // Runs the copy of tintel-cli at program, in the C locale.
+  CliRun Run(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    CliStart how;
+    how.program = program.string();
+    return Run(args, how);
+  }
+
   std::string Out() const { return Get(folder_ / "stdout"); }
   std::string Err() const { return Get(folder_ / "stderr"); }
 

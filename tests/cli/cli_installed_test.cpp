@@ -18,22 +18,12 @@ namespace fs = std::filesystem;
 class CliInstalledTest : public CliFolderTest {
  protected:
   CliInstalledTest() : CliFolderTest("tintel-cli-installed-") {}
-
-  // Runs program with args in the C locale.
-  CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
-    CliStart how;
-    how.program = program.string();
-    return CliFolderTest::Run(args, how);
-  }
 };
 
 TEST_F(CliInstalledTest, TheDefaultTableIsTheUsersOwnElseTheInstalledOne) {
   // PREFIX/bin/tintel-cli with PREFIX/share/tintel/color_table.txt, as the package lays it out.
-  fs::create_directories(folder_ / "usr" / "bin");
+  const fs::path program = CopyOfCli(folder_ / "usr" / "bin");
   fs::create_directories(folder_ / "usr" / "share" / "tintel");
-  const fs::path program = folder_ / "usr" / "bin" / "tintel-cli";
-  fs::copy_file(TINTEL_CLI, program);
-  fs::permissions(program, fs::perms::owner_all);
   Put(folder_ / "usr" / "share" / "tintel" / "color_table.txt", "123456:INSTALLED\n");
   const fs::path page = folder_ / "page.html";
   Put(page, "<font color=installed><p color=mine>");

@@ -16,22 +16,12 @@ namespace fs = std::filesystem;
 class CliTableTest : public CliFolderTest {
  protected:
   CliTableTest() : CliFolderTest("tintel-cli-table-") {}
-
-  // Runs program with args in the C locale.
-  CliRun Run(const fs::path& program, const std::vector<std::string>& args) {
-    CliStart how;
-    how.program = program.string();
-    return CliFolderTest::Run(args, how);
-  }
 };
 
 TEST_F(CliTableTest, WithoutTheDefaultTableOnlyCodesAreFoundAfterOneWarning) {
   // A copy of the program in a folder of its own, with no color_table.txt beside it.
   const fs::path bin = folder_ / "bin";
-  fs::create_directory(bin);
-  const fs::path program = bin / "tintel-cli";
-  fs::copy_file(TINTEL_CLI, program);
-  fs::permissions(program, fs::perms::owner_all);
+  const fs::path program = CopyOfCli(bin);
   const fs::path page = folder_ / "page.html";
   Put(page, "<font color=red><p color=#ff0000>");
 
