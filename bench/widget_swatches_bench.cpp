@@ -4,10 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -37,6 +41,26 @@ class BenchDesktop : public tintel::Desktop {
   qint64 PickColor(QWidget*, quint32) override { return -1; }
 };
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop until the box's background layout of the page is done: half a second in
+// which the process uses under 10 ms of CPU (at most 30 s). The steps measure the windows at
+// rest, as a person finds them a few seconds after the open.
+void Settle() {
+  for (int i = 0; i < 60; ++i) {
+    const double before = CpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (CpuSeconds() - before < 0.01) return;
+  }
+}
+
 struct Windows {
   explicit Windows(const std::string& page) {
     QFile::copy(
@@ -49,7 +73,7 @@ struct Windows {
     tool->Source().resize(900, 700);
     tool->txtSRC().LoadDocumentText(page);
     tool->Source().setWindowTitle(QStringLiteral("/pages/large.html"));
-    QCoreApplication::processEvents();
+    Settle();
   }
   TxtSrc& Box() { return tool->txtSRC(); }
   tintel::SourceSwatches& Swatches() { return *Box().findChild<tintel::SourceSwatches*>(); }
