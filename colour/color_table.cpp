@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -48,10 +49,18 @@ struct ColorTable::Index {
   std::vector<Node> nodes = std::vector<Node>(1);
   std::array<std::uint32_t, 128> rootAscii{};  // the hot first step, without a search
   std::array<bool, 256> startBytes{};
+  std::array<std::uint64_t, 128 * 128 / 64> startPairs{};
   std::map<std::string, std::size_t, std::less<>> firstByName;
 
   std::vector<FlatNode> flatNodes;
   std::vector<FlatEdge> flatEdges;
+
+  // The children of every node for ASCII document bytes, one row per node: asciiSlot maps a
+  // byte (its upper-cased character) to a column, 0 for a character no name holds. The walk
+  // of an ASCII name then costs two loads a character. Left empty for a huge table.
+  std::array<std::uint8_t, 128> asciiSlot{};
+  std::size_t asciiColumns = 0;
+  std::vector<std::uint32_t> asciiChildren;
 
   static auto EdgeAt(std::vector<std::pair<char32_t, std::uint32_t>>& edges, char32_t c) {
     return std::lower_bound(edges.begin(), edges.end(), c,
@@ -105,6 +114,20 @@ struct ColorTable::Index {
     }
   }
 
+  // Which two ASCII bytes can begin a match: a one-character name matches whatever follows.
+  void FillStartPairs() {
+    for (unsigned first = 0; first < 0x80; ++first) {
+      const std::uint32_t node = rootAscii[UpperCaseOf(first)];
+      if (node == 0) continue;
+      const bool anySecond = nodes[node - 1].endsHere != kNone;
+      for (unsigned second = 0; second < 0x80; ++second) {
+        if (!anySecond && Child(node - 1, UpperCaseOf(second)) == 0) continue;
+        const unsigned pair = (first << 7) | second;
+        startPairs[pair / 64] |= std::uint64_t{1} << (pair % 64);
+      }
+    }
+  }
+
   void Flatten() {
     flatNodes.resize(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -121,8 +144,36 @@ struct ColorTable::Index {
       for (std::size_t e = 1; e < edges.size(); ++e)
         flatEdges.push_back({edges[e].first, edges[e].second});
     }
+    FillAsciiChildren();
     nodes.clear();
     nodes.shrink_to_fit();
+  }
+
+  void FillAsciiChildren() {
+    constexpr std::size_t kMostCells = std::size_t{1} << 22;
+    std::array<std::uint8_t, 128> columnOf{};  // by character
+    std::size_t columns = 1;
+    auto use = [&](char32_t c) {
+      if (c < 0x80 && columnOf[c] == 0) columnOf[c] = static_cast<std::uint8_t>(columns++);
+    };
+    for (char32_t c = 0; c < 0x80; ++c) {
+      if (rootAscii[c] != 0) use(c);
+    }
+    for (const Node& node : nodes) {
+      for (const auto& edge : node.edges) use(edge.first);
+    }
+    if (nodes.size() * columns > kMostCells) return;
+    for (unsigned b = 0; b < 0x80; ++b) asciiSlot[b] = columnOf[UpperCaseOf(b)];
+    asciiColumns = columns;
+    asciiChildren.assign(nodes.size() * columns, 0);
+    for (char32_t c = 0; c < 0x80; ++c) {
+      if (rootAscii[c] != 0) asciiChildren[columnOf[c]] = rootAscii[c];
+    }
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      for (const auto& [c, target] : nodes[n].edges) {
+        if (c < 0x80) asciiChildren[n * columns + columnOf[c]] = target;
+      }
+    }
   }
 
   // The child of node for the character c, plus one; 0 when there is none.
@@ -148,8 +199,10 @@ ColorTable::ColorTable(std::vector<std::string> lines) : lines_(std::move(lines)
     index->firstByName.emplace(name, i);  // keeps the earliest of equal names
   }
   index->FillStartBytes();
+  index->FillStartPairs();
   index->Flatten();
   nameStartBytes_ = index->startBytes;
+  namePairs_ = index->startPairs;
   index_ = std::move(index);
 }
 
@@ -191,11 +244,18 @@ std::optional<ColorTable::NameMatch> ColorTable::MatchNameAt(std::string_view te
   std::size_t at = pos;
   while (at < text.size()) {
     if (index.flatNodes[node].endsBelow >= bestEntry) break;  // nothing further down can win
-    const TextChar c = UpperCharAt(text, at);
-    const std::uint32_t child = index.FlatChild(node, c.value);
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::uint32_t child;
+    if (byte < 0x80 && index.asciiColumns != 0) {
+      child = index.asciiChildren[node * index.asciiColumns + index.asciiSlot[byte]];
+      ++at;
+    } else {
+      const TextChar c = UpperCharAt(text, at);
+      child = index.FlatChild(node, c.value);
+      at += c.length;
+    }
     if (child == 0) break;
     node = child - 1;
-    at += c.length;
     if (index.flatNodes[node].endsHere < bestEntry) {
       bestEntry = index.flatNodes[node].endsHere;
       bestEnd = at;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,19 @@ class ColorTable {
   // False when no name can match at a document character that begins with this byte.
   bool MayBeginName(unsigned char firstByte) const { return nameStartBytes_[firstByte]; }
 
+  // False when no name can match at byte pos of text, told from its first two bytes where both
+  // are ASCII (each is then a character of its own); true wherever that cannot be told. Most
+  // places a name could begin are rejected here without a walk of the names.
+  bool MayBeginNameAt(std::string_view text, std::size_t pos) const {
+    const auto first = static_cast<unsigned char>(text[pos]);
+    if (!nameStartBytes_[first]) return false;
+    if (pos + 1 >= text.size()) return true;
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    if ((first | second) >= 0x80) return true;
+    const unsigned pair = (unsigned{first} << 7) | second;
+    return (namePairs_[pair / 64] >> (pair % 64)) & 1u;
+  }
+
   // The earliest entry whose name is exactly name; lines without a colon and empty names are
   // never found.
   std::optional<std::size_t> FindName(std::string_view name) const;
@@ -53,6 +67,8 @@ class ColorTable {
   std::vector<std::string> lines_;
   std::shared_ptr<const Index> index_;
   std::array<bool, 256> nameStartBytes_{};
+  // Bit (first << 7 | second) for two ASCII bytes that can begin a match.
+  std::array<std::uint64_t, 128 * 128 / 64> namePairs_{};
 };
 
 // Replaces name by its upper-cased form and returns the code of the first entry whose

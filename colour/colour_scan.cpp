@@ -305,25 +305,31 @@ std::size_t AfterPrefix(std::string_view text, std::size_t pos, std::string_view
   return pos;
 }
 
+// A value found at one position; a length of 0 (no value is empty) when there is none.
+struct FoundValue {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+
 // The value written at pos in the first form that fits, tried in table order.
-std::optional<Selection> ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
-  std::optional<Selection> name;
+FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
+  FoundValue name;
   std::size_t nameEntry = 0;
   for (const FormRule& rule : kWrittenForms) {
     const std::size_t at = AfterPrefix(text, pos, rule.prefix);
     if (at == kNpos || at >= text.size()) continue;
     switch (rule.value) {
       case ValueKind::kName:
-        if (!table.MayBeginName(static_cast<unsigned char>(text[at]))) break;
+        if (!table.MayBeginNameAt(text, at)) break;
         if (const auto match = table.MatchNameAt(text, at);
-            match && (!name || match->entry < nameEntry)) {
-          name = Selection{at, match->length};
+            match && (name.length == 0 || match->entry < nameEntry)) {
+          name = {at, match->length};
           nameEntry = match->entry;
         }
         break;
       case ValueKind::kHexDigits:
-        if (name) return name;
-        if (const auto length = SixHexDigitsAt(text, at)) return Selection{at, *length};
+        if (name.length != 0) return name;
+        if (const auto length = SixHexDigitsAt(text, at)) return {at, *length};
         break;
     }
   }
@@ -360,8 +366,9 @@ std::optional<Selection> FindColourValue(std::string_view text, std::size_t from
   const std::array<bool, 256>& formStarts = FormStartBytes();
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
     const auto b = static_cast<unsigned char>(text[pos]);
-    if (!formStarts[b] && !table.MayBeginName(b)) continue;
-    if (auto value = ValueAt(text, pos, table)) return value;
+    if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
+    if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
+      return Selection{value.start, value.length};
   }
   return std::nullopt;
 }
