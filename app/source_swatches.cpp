@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "app/txt_src.h"
 #include "colour/walk_in_range.h"
@@ -116,16 +117,32 @@ void SourceSwatches::Clear(Range range) {
   }
 }
 
+// The runs of indicator in [begin, end) that carry a value, as Scintilla holds them.
+std::vector<SourceSwatches::Run> SourceSwatches::RunsOf(int indicator, std::size_t begin,
+                                                        std::size_t end) const {
+  std::vector<Run> runs;
+  for (std::size_t at = begin; at < end;) {
+    const long value = box_.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, indicator, at);
+    auto next =
+        static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_INDICATOREND, indicator, at));
+    if (next <= at) next = end;
+    if (value != 0) runs.push_back({at, std::min(next, end), value});
+    at = next;
+  }
+  return runs;
+}
+
 void SourceSwatches::MarkShown() {
   scheduled_ = false;
   if (!shown_) return;
   const Range shown = ShownRange();
   if (!stale_ && shown.begin == marked_.begin && shown.end == marked_.end) return;
   stale_ = false;
-  Clear(marked_);
-  Clear(shown);
-  marked_ = shown;
-  if (shown.end <= shown.begin) return;
+  if (shown.end <= shown.begin) {
+    Clear(marked_);
+    marked_ = shown;
+    return;
+  }
 
   // The text up to where the walk stops reading; the box keeps its gap behind it.
   const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
@@ -135,20 +152,49 @@ void SourceSwatches::MarkShown() {
   if (characters == nullptr) return;
   const std::string_view text(characters, readable);
 
+  // The marks as they should be, in runs as Scintilla keeps them (touching values of one
+  // colour make one underline, touching values one frame).
+  Range wanted = shown;
+  std::vector<Run> underlines;
+  std::vector<Run> frames;
+  const auto add = [](std::vector<Run>& runs, std::size_t begin, std::size_t end, long value) {
+    if (!runs.empty() && runs.back().end == begin && runs.back().value == value) {
+      runs.back().end = end;
+    } else {
+      runs.push_back({begin, end, value});
+    }
+  };
   for (const Selection& value : WalkValuesIn(text, table_, shown.begin, shown.end)) {
     const std::optional<BeforeColour> colour =
         ShowBeforeColor(text.substr(value.start, value.length), table_);
-    if (!colour) continue;
-    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kUnderline);
-    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE,
-                       static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
-    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, value.start, value.length);
-    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kFrame);
-    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, 1L);
-    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, value.start, value.length);
+    if (!colour || value.length == 0) continue;
+    add(underlines, value.start, value.start + value.length,
+        static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
+    add(frames, value.start, value.start + value.length, 1L);
     // A value that begins before the shown stretch is marked whole.
-    marked_.begin = std::min(marked_.begin, value.start);
-    marked_.end = std::max(marked_.end, value.start + value.length);
+    wanted.begin = std::min(wanted.begin, value.start);
+    wanted.end = std::max(wanted.end, value.start + value.length);
+  }
+
+  // Marks already right (a key typed away from any value moves them along with the text) are
+  // left as they are: setting them again would repaint the whole box once more.
+  const Range span{std::min(marked_.begin, wanted.begin), std::max(marked_.end, wanted.end)};
+  const std::size_t spanEnd = std::min(span.end, length);
+  marked_ = wanted;
+  if (RunsOf(kUnderline, span.begin, spanEnd) == underlines &&
+      RunsOf(kFrame, span.begin, spanEnd) == frames)
+    return;
+
+  Clear(span);
+  for (const Run& run : underlines) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kUnderline);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
+  }
+  for (const Run& run : frames) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kFrame);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
   }
 }
 

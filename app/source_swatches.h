@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstddef>
+#include <vector>
 
 #include "colour/colour_code.h"
 
@@ -48,6 +49,14 @@ class SourceSwatches : public QObject {
     std::size_t begin = 0;
     std::size_t end = 0;
   };
+  // A stretch [begin, end) that carries one value of an indicator.
+  struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    long value = 0;
+    bool operator==(const Run&) const = default;
+  };
+  std::vector<Run> RunsOf(int indicator, std::size_t begin, std::size_t end) const;
   Range ShownRange() const;
   void Clear(Range range);
   void Schedule();
