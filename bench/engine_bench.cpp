@@ -100,11 +100,15 @@ void PlanConvertAll(benchmark::State& state, const std::string& page, const Colo
 // grouped by its written form, and the totals. With rows, every row is also made as the list
 // command prints it, sorted by count; with occurrences, the list of every value that the
 // window keeps is also made.
+// Again: one count made again and again, its memory kept, as the overview window does.
 void CountColours(benchmark::State& state, const std::string& page, const ColorTable& table,
-                  bool occurrences, bool rows) {
+                  bool occurrences, bool rows, bool again = false) {
   tintel::ColourTotals totals;
+  tintel::ColourCount kept(occurrences);
   for (auto _ : state) {
-    tintel::ColourCount count(occurrences);
+    tintel::ColourCount fresh(occurrences);
+    tintel::ColourCount& count = again ? kept : fresh;
+    count.Clear();
     count.Add(page, table);
     totals = count.Totals();
     if (rows) {
@@ -199,6 +203,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ColourCount/with_occurrences/20MiB", [&p](benchmark::State& s) {
     CountColours(s, p.page20, p.table, true, false);
   })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "ColourCount/again/with_occurrences/20MiB",
+      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); })
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ColourCount/all_rows_by_count/20MiB", [&p](benchmark::State& s) {
     CountColours(s, p.page20, p.table, false, true);
   })->Unit(benchmark::kMillisecond);

@@ -1,8 +1,12 @@
 #include "colour/colour_count.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <exception>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "colour/find_color.h"
@@ -22,6 +26,7 @@ constexpr std::size_t kMaxPacked = 7;
 constexpr std::uint32_t kShownIsValue = 0xFFFFFFFF;
 constexpr std::size_t kStopCheckEvery = 1024;
 constexpr std::size_t kFirstSlots = std::size_t{1} << 12;
+constexpr std::size_t kBytesPerNewValue = 512;
 
 std::optional<std::uint64_t> PackedKey(std::string_view value) {
   if (value.empty() || value.size() > kMaxPacked) return std::nullopt;
@@ -40,11 +45,13 @@ std::optional<std::uint64_t> PackedKey(std::string_view value) {
 // Whether a packed value passes the code test: six ASCII upper-case letters or digits.
 bool IsPackedCode(std::uint64_t key) {
   if ((key & kLongKey) || (key & 0xFF) != kHexDigitCount) return false;
+  // Without a branch per character: hex values are random, so such branches mispredict.
+  bool code = true;
   for (int shift = 56; shift > 8; shift -= 8) {
     const auto c = static_cast<unsigned char>(key >> shift);
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    code &= (static_cast<unsigned char>(c - 'A') < 26) | (static_cast<unsigned char>(c - '0') < 10);
   }
-  return true;
+  return code;
 }
 
 std::string Unpack(std::uint64_t key) {
@@ -55,6 +62,13 @@ std::string Unpack(std::uint64_t key) {
 
 std::size_t SlotOf(std::uint64_t key, std::size_t mask) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+template <int kForWriting = 1>
+void Prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, kForWriting);
+#endif
 }
 
 int HexValue(char c) {
@@ -78,10 +92,19 @@ ScreenColour PaintCode(std::string_view code) {
 }  // namespace
 
 // The probe of each value is started one value ahead: its slot is fetched from memory while
-// the walk looks for the next value, so the count costs little more than the walk.
+// the walk looks for the next value.
 bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_t document,
                       const std::atomic<bool>* stop) {
   if (slots_.empty()) slots_.resize(kFirstSlots);
+  // A rough guess that spares a large text the first growths of the table: pages seldom
+  // write more than one new value in kBytesPerNewValue bytes.
+  while (slots_.size() < 2 * (entries_.size() + text.size() / kBytesPerNewValue)) Grow();
+  if (text.size() >= walkAsideFrom_) return AddBesideTheWalk(text, table, document, stop);
+  return AddHere(text, table, document, stop);
+}
+
+bool ColourCount::AddHere(std::string_view text, const ColorTable& table, std::size_t document,
+                          const std::atomic<bool>* stop) {
   ValueWalk walk(text, table);
   std::optional<Selection> found = walk.Next();
   while (found) {
@@ -89,9 +112,7 @@ bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_
       return false;
     const Selection current = *found;
     const std::uint64_t key = KeyOf(text.substr(current.start, current.length));
-#if defined(__GNUC__)
-    __builtin_prefetch(&slots_[SlotOf(key, slots_.size() - 1)], 1);
-#endif
+    Prefetch(&slots_[SlotOf(key, slots_.size() - 1)]);
     found = walk.Next();
     const std::uint32_t entry = Count(key, table, document, current.start);
     if (keepOccurrences_) {
@@ -99,6 +120,170 @@ bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_
     }
   }
   return true;
+}
+
+namespace {
+
+// Waits until value is past at, looking for a while before sleeping: the two threads go at
+// much the same pace, so the wait is mostly short, and waking a sleeping thread at every chunk
+// would cost the walk a system call each time (many microseconds on a virtual machine).
+void AwaitPast(const std::atomic<std::uint64_t>& value, std::uint64_t at) {
+  constexpr auto kLookFor = std::chrono::milliseconds(2);
+  constexpr int kLooksPerClock = 256;
+  if (value.load(std::memory_order_acquire) > at) return;
+  const auto until = std::chrono::steady_clock::now() + kLookFor;
+  do {
+    for (int i = 0; i < kLooksPerClock; ++i) {
+      if (value.load(std::memory_order_acquire) > at) return;
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  for (std::uint64_t now = value.load(std::memory_order_acquire); now <= at;
+       now = value.load(std::memory_order_acquire)) {
+    value.wait(now, std::memory_order_acquire);
+  }
+}
+
+// The values of the walk on their way from its thread to the counting one: a ring of chunks,
+// each filled whole by the walk before the count reads it. A chunk shorter than kChunk is the
+// last; kStopped and kFailed end the walk early.
+class ValueRing {
+ public:
+  static constexpr std::size_t kChunk = 1024;
+  static constexpr std::size_t kChunks = 16;
+  static constexpr std::size_t kStopped = std::size_t(-1);
+  static constexpr std::size_t kFailed = std::size_t(-2);
+
+  ValueRing() : values_(kChunk * kChunks) {}
+
+  // The walk's side: where chunk c goes, once the count has read what was there; nothing
+  // when the count has given up.
+  Selection* Chunk(std::uint64_t c) {
+    if (c >= kChunks) AwaitPast(read_, c - kChunks);
+    if (abandoned_.load(std::memory_order_acquire)) return nullptr;
+    return &values_[(c % kChunks) * kChunk];
+  }
+  void Written(std::uint64_t c, std::size_t n) {
+    sizes_[c % kChunks] = n;
+    written_.store(c + 1, std::memory_order_release);
+    written_.notify_one();
+  }
+
+  // The count's side: chunk c and its size, once written.
+  const Selection* Await(std::uint64_t c, std::size_t& n) {
+    AwaitPast(written_, c);
+    n = sizes_[c % kChunks];
+    return &values_[(c % kChunks) * kChunk];
+  }
+  void Read(std::uint64_t c) {
+    read_.store(c + 1, std::memory_order_release);
+    read_.notify_one();
+  }
+  // The count ends early: the walk is let go on.
+  void Abandon() {
+    abandoned_.store(true, std::memory_order_release);
+    read_.store(std::uint64_t(-1) / 2, std::memory_order_release);
+    read_.notify_one();
+  }
+
+ private:
+  std::vector<Selection> values_;
+  std::array<std::size_t, kChunks> sizes_{};
+  std::atomic<std::uint64_t> written_ = 0;
+  std::atomic<std::uint64_t> read_ = 0;
+  std::atomic<bool> abandoned_ = false;
+};
+
+}  // namespace
+
+// The walk is the larger share of a count and cannot be split, since each value starts where
+// the one before ends; what can go beside it is the hashing of the values it has found.
+bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& table,
+                                   std::size_t document, const std::atomic<bool>* stop) {
+  ValueRing ring;
+  std::exception_ptr failure;
+  std::thread walker([&] {
+    std::uint64_t c = 0;
+    try {
+      ValueWalk walk(text, table);
+      for (;; ++c) {
+        Selection* chunk = ring.Chunk(c);
+        if (chunk == nullptr) return;
+        if (stop && stop->load(std::memory_order_relaxed)) {
+          ring.Written(c, ValueRing::kStopped);
+          return;
+        }
+        std::size_t n = 0;
+        while (n < ValueRing::kChunk) {
+          const std::optional<Selection> found = walk.Next();
+          if (!found) break;
+          chunk[n++] = *found;
+        }
+        ring.Written(c, n);
+        if (n < ValueRing::kChunk) return;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      ring.Written(c, ValueRing::kFailed);
+    }
+  });
+  bool complete = true;
+  try {
+    for (std::uint64_t c = 0;; ++c) {
+      std::size_t n = 0;
+      const Selection* chunk = ring.Await(c, n);
+      if (n == ValueRing::kStopped || n == ValueRing::kFailed) {
+        complete = false;
+        break;
+      }
+      CountValues(text, chunk, n, table, document);
+      ring.Read(c);
+      if (n < ValueRing::kChunk) break;
+    }
+  } catch (...) {
+    ring.Abandon();
+    walker.join();
+    throw;
+  }
+  walker.join();
+  if (failure) std::rethrow_exception(failure);
+  return complete;
+}
+
+// The count runs on another core than the walk, so the text of each value has to come to it
+// from memory once more: the text of the values a little way ahead is fetched first, then the
+// slots of the nearer ones, whose packed keys are kept for when their turn comes.
+void ColourCount::CountValues(std::string_view text, const Selection* values, std::size_t n,
+                              const ColorTable& table, std::size_t document) {
+  constexpr std::size_t kTextAhead = 16;
+  constexpr std::size_t kSlotAhead = 4;
+  std::array<std::uint64_t, kSlotAhead> ahead{};  // packed keys, 0 for any other value
+  const auto fetchSlot = [&](std::size_t i) {
+    const std::uint64_t key = PackedKey(text.substr(values[i].start, values[i].length)).value_or(0);
+    if (key != 0) Prefetch(&slots_[SlotOf(key, slots_.size() - 1)]);
+    ahead[i % kSlotAhead] = key;
+  };
+  for (std::size_t i = 0; i < n && i < kTextAhead; ++i) Prefetch<0>(text.data() + values[i].start);
+  for (std::size_t i = 0; i < n && i < kSlotAhead; ++i) fetchSlot(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Selection current = values[i];
+    std::uint64_t key = ahead[i % kSlotAhead];
+    if (i + kTextAhead < n) Prefetch<0>(text.data() + values[i + kTextAhead].start);
+    if (i + kSlotAhead < n) fetchSlot(i + kSlotAhead);
+    if (key == 0) key = KeyOf(text.substr(current.start, current.length));
+    const std::uint32_t entry = Count(key, table, document, current.start);
+    if (keepOccurrences_) {
+      occurrences_.push_back({current.start, static_cast<std::uint32_t>(current.length), entry});
+    }
+  }
+}
+
+void ColourCount::Clear() {
+  entries_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  longValues_.clear();
+  shown_.clear();
+  occurrences_.clear();
+  walked_ = 0;
 }
 
 std::uint64_t ColourCount::KeyOf(std::string_view value) {

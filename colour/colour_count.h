@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/colour_code.h"
+#include "colour/find_color.h"
 
 namespace tintel {
 
@@ -49,15 +50,27 @@ struct ColourTotals {
 
 // Counts the values of the one walk (see ValueWalk) over one text or several, grouped by the
 // written value upper-cased. Costs one walk and a hash probe per value; distinct values are
-// usually short ASCII, which are keyed by their bytes packed into one word.
+// usually short ASCII, which are keyed by their bytes packed into one word. On a large text
+// the walk runs on a thread of its own and hands its values over in chunks, so that the
+// probes are made beside it and the count takes little longer than the walk alone.
 class ColourCount {
  public:
+  // Texts from this size on are walked on a second thread.
+  static constexpr std::size_t kWalkAsideFrom = std::size_t{1} << 20;
+
   explicit ColourCount(bool keepOccurrences = false) : keepOccurrences_(keepOccurrences) {}
 
   // Counts every value the walk over text selects, as the text numbered document. Stops early,
   // returning false, once *stop becomes true (the count is then incomplete).
   bool Add(std::string_view text, const ColorTable& table, std::size_t document = 0,
            const std::atomic<bool>* stop = nullptr);
+
+  // Forgets what was counted, keeping the memory for the next count.
+  void Clear();
+
+  // From which text size on Add walks on a second thread (kWalkAsideFrom unless set): the
+  // rows are the same either way.
+  void WalkAsideFrom(std::size_t bytes) { walkAsideFrom_ = bytes; }
 
   // The rows, numbered in the order of their first occurrence. A row is made on demand, so
   // that a caller showing a few of many rows pays for those few.
@@ -91,6 +104,12 @@ class ColourCount {
 
   // The key of a value; a long one leaves its upper-cased text in upper_.
   std::uint64_t KeyOf(std::string_view value);
+  bool AddHere(std::string_view text, const ColorTable& table, std::size_t document,
+               const std::atomic<bool>* stop);
+  bool AddBesideTheWalk(std::string_view text, const ColorTable& table, std::size_t document,
+                        const std::atomic<bool>* stop);
+  void CountValues(std::string_view text, const Selection* values, std::size_t n,
+                   const ColorTable& table, std::size_t document);
   bool ValueLess(std::uint32_t a, std::uint32_t b) const;
   std::uint32_t Count(std::uint64_t key, const ColorTable& table, std::size_t document,
                       std::size_t offset);
@@ -100,6 +119,7 @@ class ColourCount {
   std::string ValueOf(const Entry& entry) const;
 
   bool keepOccurrences_;
+  std::size_t walkAsideFrom_ = kWalkAsideFrom;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   std::vector<std::string> longValues_;

@@ -109,13 +109,54 @@ TEST(ColourCount, AddsSeveralDocumentsAndSortsTheRows) {
 TEST(ColourCount, StopsWhenAsked) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "color=red ";
-  std::atomic<bool> stop = true;
-  ColourCount count;
-  EXPECT_FALSE(count.Add(text, ExampleTable(), 0, &stop));
-  stop = false;
-  ColourCount whole;
-  EXPECT_TRUE(whole.Add(text, ExampleTable(), 0, &stop));
-  EXPECT_EQ(whole.Totals().occurrences, 5000u);
+  // Walked here and on a second thread.
+  for (const std::size_t aside : {ColourCount::kWalkAsideFrom, std::size_t{0}}) {
+    std::atomic<bool> stop = true;
+    ColourCount count;
+    count.WalkAsideFrom(aside);
+    EXPECT_FALSE(count.Add(text, ExampleTable(), 0, &stop));
+    stop = false;
+    ColourCount whole;
+    whole.WalkAsideFrom(aside);
+    EXPECT_TRUE(whole.Add(text, ExampleTable(), 0, &stop));
+    EXPECT_EQ(whole.Totals().occurrences, 5000u);
+  }
+}
+
+// A text of many chunks of values, walked on a second thread and counted into a count that
+// already holds rows, and again after a clear: the same rows, places and occurrences as when
+// walked here.
+TEST(ColourCount, WalkingOnASecondThreadCountsTheSame) {
+  RandomDocuments random(0x2b2b);
+  std::string text;
+  while (text.size() < 400'000) {
+    const RandomCase c = random.Next();
+    text += c.text;
+    text += " color=#";
+    text += std::to_string(100000 + text.size() % 900000);
+    text += ' ';
+  }
+  auto describe = [](const ColourCount& count) {
+    std::vector<std::string> all = DescribeRows(count);
+    for (const ValueOccurrence& o : count.Occurrences())
+      all.push_back(std::to_string(o.offset) + "+" + std::to_string(o.length) + ":" +
+                    std::to_string(o.row));
+    return all;
+  };
+  ColourCount here(true);
+  here.Add("color=navy color=red", ExampleTable(), 0);
+  ASSERT_TRUE(here.Add(text, ExampleTable(), 1));
+  ASSERT_GT(here.Totals().occurrences, 10'000u);
+  ColourCount aside(true);
+  aside.WalkAsideFrom(0);
+  for (int round = 0; round < 2; ++round) {
+    aside.Clear();
+    aside.Add("color=navy color=red", ExampleTable(), 0);
+    ASSERT_TRUE(aside.Add(text, ExampleTable(), 1));
+    EXPECT_EQ(describe(aside), describe(here)) << "round " << round;
+    EXPECT_EQ(aside.Totals().codes, here.Totals().codes);
+    EXPECT_EQ(aside.OrderByCount(), here.OrderByCount());
+  }
 }
 
 TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
@@ -152,6 +193,7 @@ TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
     }
 
     ColourCount count(true);
+    if (n % 2 == 1) count.WalkAsideFrom(0);
     ASSERT_TRUE(count.Add(c.text, c.table));
     std::vector<std::string> got;
     for (const ColourRow& row : count.Rows()) {
