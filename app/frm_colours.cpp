@@ -33,6 +33,9 @@ constexpr int kPauseAfterChangeMs = 250;
 
 constexpr std::string_view kColoursSection = "Colours";
 
+// A slice of the copy is a few milliseconds of copying at most.
+constexpr std::size_t kCopySlice = std::size_t{4} << 20;
+
 QString Qt8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -235,12 +238,13 @@ void frmColours::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool frmColours::Counting() const { return worker_ != nullptr || pause_->isActive(); }
+bool frmColours::Counting() const { return worker_ != nullptr || pause_->isActive() || copying_; }
 
 void frmColours::TextChanged() {
   ++generation_;
-  // Restarting a timer is all a key costs; the count waits for a pause.
-  pause_->start();
+  // Restarting a timer is all a key costs; the count waits for a pause. A closed window
+  // counts again when it is opened.
+  if (isVisible()) pause_->start();
 }
 
 void frmColours::Recount() {
@@ -257,26 +261,69 @@ void frmColours::StartCount() {
   }
   if (palette_.Source().windowTitle() == QStringLiteral("tintel")) {
     model_.SetSnapshot(nullptr);
+    if (shown_) spare_ = std::move(shown_);
     ShowTotals();
     return;
   }
-  // The copy is the only work on this thread: the count reads it while typing goes on.
-  auto text = std::make_shared<const std::string>(palette_.txtSRC().Text());
-  running_ = std::make_shared<ColoursSnapshot>();
+  copying_ = true;
+  copyGeneration_ = generation_;
+  text_.clear();
+  text_.reserve(static_cast<std::size_t>(palette_.txtSRC().SendScintilla(TxtSrc::SCI_GETLENGTH)));
+  CopySlice();
+  if (lblTotals->text().isEmpty()) lblTotals->setText(Qt8(messages::kColoursCounting));
+}
+
+// The copy is the only work on this thread: the count reads it while typing goes on. Each
+// slice is read on its side of the box's gap, which is thus never moved: moving it would cost
+// a copy of the text behind the caret now and again at the next key.
+void frmColours::CopySlice() {
+  if (!copying_) return;
+  if (copyGeneration_ != generation_ || !isVisible()) {
+    // Changed in the meantime: the pause after the change starts a new copy.
+    copying_ = false;
+    return;
+  }
+  TxtSrc& source = palette_.txtSRC();
+  const auto length = static_cast<std::size_t>(source.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const auto gap = static_cast<std::size_t>(source.SendScintilla(TxtSrc::SCI_GETGAPPOSITION));
+  const std::size_t end = std::min(length, text_.size() + kCopySlice);
+  while (text_.size() < end) {
+    const std::size_t from = text_.size();
+    const std::size_t to = from < gap ? std::min(end, gap) : end;
+    const auto* characters = reinterpret_cast<const char*>(
+        source.SendScintilla(TxtSrc::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from),
+                             static_cast<long>(to - from)));
+    if (characters == nullptr) break;
+    text_.append(characters, to - from);
+  }
+  if (text_.size() < length) {
+    QTimer::singleShot(0, this, &frmColours::CopySlice);
+    return;
+  }
+  copying_ = false;
+  CountCopy();
+}
+
+void frmColours::CountCopy() {
+  if (spare_) {
+    running_ = std::move(spare_);
+    running_->count.Clear();
+  } else {
+    running_ = std::make_shared<ColoursSnapshot>();
+  }
   running_->generation = generation_;
   stop_ = false;
   pending_ = false;
   std::shared_ptr<ColoursSnapshot> snapshot = running_;
   const ColorTable* table = &palette_.ColorTable();
-  worker_ = QThread::create([snapshot, text, table, this] {
-    if (!snapshot->count.Add(*text, *table, 0, &stop_)) return;
+  worker_ = QThread::create([snapshot, table, this] {
+    if (!snapshot->count.Add(text_, *table, 0, &stop_)) return;
     snapshot->totals = snapshot->count.Totals();
     snapshot->byCount = snapshot->count.OrderByCount();
     snapshot->byCode = snapshot->count.OrderByCode();
   });
   connect(worker_, &QThread::finished, this, &frmColours::CountFinished);
   worker_->start();
-  if (lblTotals->text().isEmpty()) lblTotals->setText(Qt8(messages::kColoursCounting));
 }
 
 void frmColours::CountFinished() {
@@ -284,11 +331,16 @@ void frmColours::CountFinished() {
   worker_ = nullptr;
   const bool stopped = stop_;
   std::shared_ptr<ColoursSnapshot> done = std::move(running_);
-  if (!stopped && done->generation == generation_) {
-    model_.SetSnapshot(std::move(done));
+  const bool again = pending_ || stopped || done->generation != generation_;
+  if (!again) {
+    model_.SetSnapshot(done);
+    // The count shown before is no longer read by the model: its memory serves the next one.
+    spare_ = std::exchange(shown_, std::move(done));
     ShowTotals();
+  } else {
+    spare_ = std::move(done);
   }
-  if (pending_ || stopped || (done && done->generation != generation_)) StartCount();
+  if (again) StartCount();
 }
 
 void frmColours::ShowTotals() {

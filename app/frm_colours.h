@@ -58,7 +58,9 @@ class ColoursModel : public QAbstractTableModel {
 
 // The colour overview "使用色一覧": every value of the page with how often it is written.
 // A top-level window without an owner. The count runs on a worker thread on a copy of the
-// text, a short moment after the last change; the list shows the last finished count.
+// text, a short moment after the last change; the list shows the last finished count. The
+// copy is made in slices, one event each, so that no event of a large page waits for all of
+// it; the copy and the count's memory are kept for the next count.
 class frmColours : public QWidget {
   Q_OBJECT
 
@@ -91,6 +93,8 @@ class frmColours : public QWidget {
  private:
   void TextChanged();
   void StartCount();
+  void CopySlice();
+  void CountCopy();
   void CountFinished();
   void ShowTotals();
   void GoTo(int row, bool after);
@@ -104,6 +108,11 @@ class frmColours : public QWidget {
   QThread* worker_ = nullptr;
   std::atomic<bool> stop_ = false;
   std::shared_ptr<ColoursSnapshot> running_;
+  std::shared_ptr<ColoursSnapshot> shown_;  // what the model shows
+  std::shared_ptr<ColoursSnapshot> spare_;  // a count shown before, its memory kept
+  std::string text_;                        // the copy of the text being made or counted
+  std::uint64_t copyGeneration_ = 0;        // of the text being copied
+  bool copying_ = false;
   std::uint64_t generation_ = 0;  // of the source text, one more for every change
   bool pending_ = false;          // a change came while the worker was counting
 };

@@ -69,6 +69,8 @@ class ColoursOverviewTest : public QObject {
   void listsEachWrittenValueMostCountedFirst();
   void headersSortByCodeAndByFirstPlace();
   void followsConvertAllUndoAndTyping();
+  void countsALargeTextWhereverTheCaretIs();
+  void aClosedOverviewCountsAgainWhenOpened();
   void choosingARowMakesItTheBeforeColour();
   void keepsItsPlaceInASectionOfItsOwnAndClosesAtShutDown();
 };
@@ -156,6 +158,54 @@ void ColoursOverviewTest::followsConvertAllUndoAndTyping() {
   Settle(overview);
   QVERIFY(Rows(overview).contains(QStringLiteral("000080 NAVY 2")));
   QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 4 種類、書き方 5 種類 (計 8 個)"));
+}
+
+// A text copied in several slices, typed into in the middle and at the start, so that the
+// slices are read on both sides of the box's gap.
+void ColoursOverviewTest::countsALargeTextWhereverTheCaretIs() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page;
+  while (page.size() < (std::size_t{9} << 20)) page += "<font color=red>x</font>\r\n";
+  const std::size_t reds = page.size() / 26;
+  page += "<b color=#0a0b0c>";
+  w.Show(page);
+  frmColours& overview = OpenOverview(w);
+  QCOMPARE(Rows(overview),
+           (QStringList{"FF0000 RED " + QString::number(reds), "0A0B0C 0A0B0C 1 all"}));
+
+  const std::size_t middle = page.size() / 2 / 26 * 26;
+  w.Select(middle, 0);
+  w.txtSRC().setFocus();
+  QTest::keyClicks(&w.txtSRC(), QStringLiteral("color=navy "));
+  Settle(overview);
+  w.Select(0, 0);
+  QTest::keyClicks(&w.txtSRC(), QStringLiteral("color=Silver "));
+  Settle(overview);
+  QCOMPARE(Rows(overview),
+           (QStringList{"FF0000 RED " + QString::number(reds), "0A0B0C 0A0B0C 1 all",
+                        "000080 NAVY 1", "SILVER SILVER 1 all"}));
+  // The places are those of the text as it is now.
+  overview.lstColours_Choose(RowOf(overview, QStringLiteral("NAVY")));
+  QCOMPARE(w.Sel(), (Selection{middle + 13 + 6, 4}));
+  overview.lstColours_Choose(RowOf(overview, QStringLiteral("0A0B0C")));
+  QCOMPARE(w.Sel(), (Selection{page.size() + 13 + 11 - 7, 6}));
+}
+
+// Closed, it does no work on a change; opened again, it shows the text as it is.
+void ColoursOverviewTest::aClosedOverviewCountsAgainWhenOpened() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Show(kPage);
+  OpenOverview(w).close();
+  w.Select(kPage.size(), 0);
+  w.txtSRC().setFocus();
+  QTest::keyClicks(&w.txtSRC(), QStringLiteral(" color=navy"));
+  QVERIFY(!w.Palette().Colours());
+  frmColours& overview = OpenOverview(w);
+  QVERIFY(Rows(overview).contains(QStringLiteral("000080 NAVY 1")));
 }
 
 void ColoursOverviewTest::choosingARowMakesItTheBeforeColour() {
