@@ -32,9 +32,13 @@
 #include "app/frm_www.h"
 #include "app/txt_src.h"
 #include "bench/page_generator.h"
+#include "bench/widget_bench.h"
 #include "colour/color_table.h"
 
 namespace {
+
+using tintel::bench::BenchDesktop;
+using tintel::bench::Drain;
 
 using tintel::bench::kMegabyte;
 
@@ -69,28 +73,7 @@ class TimingApplication : public QApplication {
   int depth_ = 0;
 };
 
-class BenchDesktop : public tintel::Desktop {
- public:
-  explicit BenchDesktop(QString file) : file_(std::move(file)) {}
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::cerr << "tintel-bench-colours: " << text.toStdString() << '\n';
-  }
-  QString ShowOpenDialog(QWidget*) override { return file_; }
-  QString ShowSaveDialog(QWidget*) override { return file_; }
-  qint64 PickColor(QWidget*, quint32) override { return -1; }
-
- private:
-  QString file_;
-};
-
 TimingApplication* app = nullptr;
-
-// Runs the event loop for `ms`, sleeping while it has nothing to do.
-void Drain(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -204,7 +187,7 @@ int main(int argc, char** argv) {
   std::printf("page: %zu bytes\n", page.size());
   page = std::string();
 
-  BenchDesktop desktop(file);
+  BenchDesktop desktop("tintel-bench-colours", file);
   tintel::frmTool tool(QFile::encodeName(folder.path()).toStdString(), desktop);
   tool.SetEndProcess([] {});
   tool.Form_Load();

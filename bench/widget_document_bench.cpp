@@ -17,34 +17,20 @@
 #include "app/frm_www.h"
 #include "app/txt_src.h"
 #include "bench/page_generator.h"
+#include "bench/widget_bench.h"
 #include "colour/color_table.h"
 #include "files/code_page.h"
 
 namespace {
 
+using tintel::bench::BenchDesktop;
+
 using tintel::bench::kMegabyte;
-
-// Answers every open dialog with one file and counts the messages, which a run must not get.
-class BenchDesktop : public tintel::Desktop {
- public:
-  explicit BenchDesktop(QString file) : file_(std::move(file)) {}
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::cerr << "tintel-bench-documents: " << text.toStdString() << '\n';
-    ++messages;
-  }
-  QString ShowOpenDialog(QWidget*) override { return file_; }
-  QString ShowSaveDialog(QWidget*) override { return file_; }
-  qint64 PickColor(QWidget*, quint32) override { return -1; }
-  int messages = 0;
-
- private:
-  QString file_;
-};
 
 // A palette over its own folder, whose document is the page in one code page.
 struct Setup {
   Setup(const std::string& encoding, const std::string& bytes)
-      : desktop(folder.filePath(QStringLiteral("page.html"))) {
+      : desktop("tintel-bench-documents", folder.filePath(QStringLiteral("page.html"))) {
     Write(folder.filePath(QStringLiteral("tintel.ini")),
           "[Document]\r\nEncoding=" + encoding + "\r\n");
     Write(folder.filePath(QStringLiteral("page.html")), bytes);

@@ -10,8 +10,6 @@
 //
 // --wrap and --cache override the box's own choice, to compare Scintilla's options.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -34,24 +32,17 @@
 #include "app/frm_www.h"
 #include "app/txt_src.h"
 #include "bench/page_generator.h"
+#include "bench/widget_bench.h"
 #include "colour/color_table.h"
 
 namespace {
 
+using tintel::bench::BenchDesktop;
+using tintel::bench::CpuSeconds;
+using tintel::bench::Drain;
+using tintel::bench::PeakMiB;
+
 using tintel::bench::kMegabyte;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double PeakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Times every event delivered from the event loop; nested deliveries count in their outermost.
 class TimingApplication : public QApplication {
@@ -76,28 +67,7 @@ class TimingApplication : public QApplication {
   int depth_ = 0;
 };
 
-class BenchDesktop : public tintel::Desktop {
- public:
-  explicit BenchDesktop(QString file) : file_(std::move(file)) {}
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::cerr << "tintel-bench-layout: " << text.toStdString() << '\n';
-  }
-  QString ShowOpenDialog(QWidget*) override { return file_; }
-  QString ShowSaveDialog(QWidget*) override { return file_; }
-  qint64 PickColor(QWidget*, quint32) override { return -1; }
-
- private:
-  QString file_;
-};
-
 TimingApplication* app = nullptr;
-
-// Runs the event loop for `seconds`, sleeping while it has nothing to do.
-void Drain(double seconds) {
-  QEventLoop loop;
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // One step as a person sees it: the call made as if from an event, then the events it leaves
 // behind (paint, Scintilla's idle work) for settle seconds.
@@ -109,7 +79,7 @@ void Measure(const char* name, Step&& step, double settle = 0.3) {
   timer.start();
   step();
   const double call = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  Drain(settle);
+  Drain(static_cast<int>(settle * 1000));
   std::printf("%-28s call %9.1f ms   longest event %9.1f ms   cpu %7.3f s\n", name, call,
               std::max(call, app->longest), CpuSeconds() - cpu);
   std::fflush(stdout);
@@ -187,7 +157,7 @@ int main(int argc, char** argv) {
               folder.filePath(QStringLiteral("color_table.txt")));
   page = std::string();  // only the windows hold the page from here on
 
-  BenchDesktop desktop(file);
+  BenchDesktop desktop("tintel-bench-layout", file);
   tintel::frmTool tool(QFile::encodeName(folder.path()).toStdString(), desktop);
   tool.SetEndProcess([] {});
   tool.Form_Load();
@@ -195,7 +165,7 @@ int main(int argc, char** argv) {
   if (wrap) box.SendScintilla(tintel::TxtSrc::SCI_SETWRAPMODE, *wrap);
   if (cache) box.SendScintilla(tintel::TxtSrc::SCI_SETLAYOUTCACHE, *cache);
   tool.Source().show();
-  Drain(0.5);
+  Drain(500);
   const double rssBefore = PeakMiB();
 
   std::printf("page: %zu bytes, %s\n", bytes, oneLine ? "one line" : "with line ends");
@@ -204,14 +174,14 @@ int main(int argc, char** argv) {
       "open", [&] { tool.mOpen_Click(); }, 0);
   QElapsedTimer sinceOpen;
   sinceOpen.start();
-  Drain(2.0);
+  Drain(2000);
   const double cpuIn2s = CpuSeconds() - cpuOpen;
   // Idle: a whole second in which the process used under 20 ms of CPU.
   double idleAt = -1;
   while (sinceOpen.nsecsElapsed() < static_cast<qint64>(idleSeconds * 1e9)) {
     const double before = CpuSeconds();
     const double at = static_cast<double>(sinceOpen.nsecsElapsed()) / 1e9;
-    Drain(1.0);
+    Drain(1000);
     if (CpuSeconds() - before < 0.02) {
       idleAt = at;
       break;

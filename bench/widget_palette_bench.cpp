@@ -21,25 +21,15 @@
 #include "app/txt_src.h"
 #include "bench/engine_cases.h"
 #include "bench/page_generator.h"
+#include "bench/widget_bench.h"
 #include "colour/color_table.h"
 #include "colour/find_color.h"
 
 namespace {
 
-using tintel::bench::kMegabyte;
+using tintel::bench::BenchDesktop;
 
-// No dialog is ever answered; a message means the run went wrong.
-class BenchDesktop : public tintel::Desktop {
- public:
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::cerr << "tintel-bench-palette: " << text.toStdString() << '\n';
-    ++messages;
-  }
-  QString ShowOpenDialog(QWidget*) override { return {}; }
-  QString ShowSaveDialog(QWidget*) override { return {}; }
-  qint64 PickColor(QWidget*, quint32) override { return -1; }
-  int messages = 0;
-};
+using tintel::bench::kMegabyte;
 
 // The palette and source windows, shown, over a folder of their own.
 struct Windows {
@@ -61,7 +51,7 @@ struct Windows {
   }
 
   QTemporaryDir folder;
-  BenchDesktop desktop;
+  BenchDesktop desktop{"tintel-bench-palette"};
   std::unique_ptr<tintel::frmTool> tool;
 };
 

@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -25,28 +23,15 @@
 #include "app/source_swatches.h"
 #include "app/txt_src.h"
 #include "bench/page_generator.h"
+#include "bench/widget_bench.h"
 
 namespace {
 
+using tintel::bench::BenchDesktop;
+using tintel::bench::CpuSeconds;
+
 using tintel::TxtSrc;
 using tintel::bench::kMegabyte;
-
-class BenchDesktop : public tintel::Desktop {
- public:
-  void ShowMessage(QWidget*, const QString& text) override {
-    std::cerr << "tintel-bench-swatches: " << text.toStdString() << '\n';
-  }
-  QString ShowOpenDialog(QWidget*) override { return {}; }
-  QString ShowSaveDialog(QWidget*) override { return {}; }
-  qint64 PickColor(QWidget*, quint32) override { return -1; }
-};
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Runs the event loop until the box's background layout of the page is done: half a second in
 // which the process uses under 10 ms of CPU (at most 30 s). The steps measure the windows at
@@ -79,7 +64,7 @@ struct Windows {
   tintel::SourceSwatches& Swatches() { return *Box().findChild<tintel::SourceSwatches*>(); }
 
   QTemporaryDir folder;
-  BenchDesktop desktop;
+  BenchDesktop desktop{"tintel-bench-swatches"};
   std::unique_ptr<tintel::frmTool> tool;
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the benchmarks through the real windows share: a desktop that answers the dialogs with
+// one file and prints its messages, the process's CPU time and peak memory, and running the
+// event loop for a while.
+
+#include <sys/resource.h>
+
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "app/desktop.h"
+
+namespace tintel::bench {
+
+class BenchDesktop : public Desktop {
+ public:
+  explicit BenchDesktop(std::string program, QString file = {})
+      : program_(std::move(program)), file_(std::move(file)) {}
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::cerr << program_ << ": " << text.toStdString() << '\n';
+    ++messages;
+  }
+  QString ShowOpenDialog(QWidget*) override { return file_; }
+  QString ShowSaveDialog(QWidget*) override { return file_; }
+  qint64 PickColor(QWidget*, quint32) override { return -1; }
+
+  int messages = 0;
+
+ private:
+  std::string program_;
+  QString file_;
+};
+
+inline double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+inline double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Runs the event loop for ms milliseconds, sleeping while it has nothing to do.
+inline void Drain(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace tintel::bench
