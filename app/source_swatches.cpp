@@ -23,7 +23,7 @@ constexpr std::string_view kKey = "Show";
 // edge or the right end of the last line.
 constexpr std::size_t kSlack = 256;
 
-constexpr long kFrameColour = 0x808080;
+constexpr long kFrameColour = 0x8C8C8C;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ SourceSwatches::SourceSwatches(TxtSrc& box, const ColorTable& table, const Setti
   box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kFrame, TxtSrc::INDIC_STRAIGHTBOX);
   box_.SendScintilla(TxtSrc::SCI_INDICSETFORE, kFrame, kFrameColour);
   box_.SendScintilla(TxtSrc::SCI_INDICSETALPHA, kFrame, 0L);
-  box_.SendScintilla(TxtSrc::SCI_INDICSETOUTLINEALPHA, kFrame, 0xA0L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETOUTLINEALPHA, kFrame, 0xFFL);
   box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kFrame, 1L);
 
   shown_ = settings_.ReadSetting(kSection, kKey) != "0";
