@@ -1,11 +1,13 @@
 #include "cli/replace_command.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -98,26 +100,90 @@ std::size_t BatchBytesFor(int fd) {
   return 1024 * 1024;
 }
 
-// Writes the converted document to standard output while the walk goes on, a batch at a time,
-// so that whoever reads it (a pipe) takes the first part while the rest is still being found.
-// Returns 0 or the errno of the failed write.
-int StreamConverted(std::string_view text, ConvertAllWalk& walk, std::size_t& replaced) {
-  // Nothing else goes to standard output, so its stream holds nothing to go first.
-  if (std::fflush(stdout) != 0) return EIO;
-  const std::size_t kBatchBytes = BatchBytesFor(STDOUT_FILENO);
+// Hands the converted document to write while the walk goes on, a batch at a time: once it
+// reaches batchBytes or 512 pieces, so that no more than a batch of codes is held whatever the
+// size of the document. first is the walk's first replacement where the caller has taken it.
+// Returns 0 or what write returned when it failed.
+int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<Replacement> first,
+                     std::size_t batchBytes, const PieceSink& write, std::size_t& replaced) {
   constexpr std::size_t kBatchPieces = 512;
   ConvertedPieces pieces(text);
   replaced = 0;
-  while (std::optional<Replacement> next = walk.Next()) {
+  for (std::optional<Replacement> next = first ? std::move(first) : walk.Next(); next;
+       next = walk.Next()) {
     pieces.Add(std::move(*next));
     ++replaced;
-    if (pieces.Bytes() >= kBatchBytes || pieces.Count() >= kBatchPieces) {
-      if (const int error = WritePiecesTo(STDOUT_FILENO, pieces.Get())) return error;
+    if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
+      if (const int error = write(pieces.Get())) return error;
       pieces.Clear();
     }
   }
   pieces.Finish();
-  return WritePiecesTo(STDOUT_FILENO, pieces.Get());
+  return write(pieces.Get());
+}
+
+// Writes the converted document to standard output while the walk goes on, so that whoever
+// reads it (a pipe) takes the first part while the rest is still being found. Returns 0 or the
+// errno of the failed write.
+int StreamConverted(std::string_view text, ConvertAllWalk& walk, std::size_t& replaced) {
+  // Nothing else goes to standard output, so its stream holds nothing to go first.
+  if (std::fflush(stdout) != 0) return EIO;
+  return ConvertInBatches(
+      text, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
+      [](Pieces pieces) { return WritePiecesTo(STDOUT_FILENO, pieces); }, replaced);
+}
+
+// The line for standard error should the document being written over its file be cut short
+// while it is read (SIGBUS in this thread); nothing outside such a write.
+thread_local const std::string* lostWhileWriting = nullptr;
+struct sigaction lostElsewhere {};
+
+// A document is converted while its file is written, so the mapping it is read from may be
+// found cut short then: the temporary file goes, and the program stops as a failed write of
+// that file. Anywhere else the handler set before this one hears the signal.
+extern "C" void OnLostWhileWriting(int signal) {
+  if (const std::string* line = lostWhileWriting) {
+    RemovePendingTemporaryFiles();
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line->data(), line->size());
+    ::_exit(kFileError);
+  }
+  if (lostElsewhere.sa_handler != SIG_DFL && lostElsewhere.sa_handler != SIG_IGN) {
+    lostElsewhere.sa_handler(signal);
+    return;
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void StopCleanlyOnLostWhileWriting() {
+  struct sigaction action {};
+  action.sa_handler = OnLostWhileWriting;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &lostElsewhere);
+}
+
+// Writes the converted document over file while the walk goes on, so that no more of it is
+// held than the mapped text and a batch. first is the walk's first replacement, taken to know
+// that the file changes at all.
+FileResult WriteConverted(const std::string& path, const std::filesystem::path& file,
+                          std::string_view text, const Request& request, const ColorTable& table,
+                          ConvertAllWalk& walk, Replacement first, std::size_t& replaced) {
+  constexpr std::size_t kBatchBytes = 1024 * 1024;
+  std::optional<Replacement> head = std::move(first);
+  bool walked = false;
+  const PieceSource source = [&](const PieceSink& write) {
+    // Each call gives the document from its start: a later one walks the text once more.
+    std::optional<ConvertAllWalk> again;
+    ConvertAllWalk* from = &walk;
+    if (walked) from = &again.emplace(text, request.code, request.before, table);
+    walked = true;
+    return ConvertInBatches(text, *from, std::move(head), kBatchBytes, write, replaced);
+  };
+  const std::string line = std::string(messages::kCliPrefix) + messages::FileCutShort(path) + '\n';
+  lostWhileWriting = &line;
+  FileResult written = WriteResolvedFileFrom(file, source);
+  lostWhileWriting = nullptr;
+  return written;
 }
 
 // The whole converted document as pieces.
@@ -197,11 +263,31 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
       result.replaced = replaced;
       return result;
     }
+    if (mode == Mode::kInPlace) {
+      std::optional<Replacement> first = walk.Next();
+      // A document with nothing to replace is left alone, its time stamp included.
+      if (!first) {
+        result.replaced = 0;
+        return result;
+      }
+      const FileResult written = WriteConverted(path, resolved, bytes, request, setup.table, walk,
+                                                std::move(*first), replaced);
+      // A write that cannot read its bytes met a part of the mapped file that was cut off.
+      if (!written.ok) {
+        result.error = written.errorNumber == EFAULT ? messages::FileCutShort(path) : written.error;
+        return result;
+      }
+      result.replaced = replaced;
+      return result;
+    }
     ConvertedPieces pieces(bytes);
     AddAll(walk, pieces, replaced);
     if (finish(pieces.Get(), replaced)) result.replaced = replaced;
     return result;
   }
+
+  // Decoded, the text is a copy, and it is encoded whole so that the round trip can be checked
+  // before anything is written: this path holds the document more than once.
 
   std::string problem;
   const std::optional<std::string> decoded = codePage.DecodeDocument(std::string(bytes), &problem);
@@ -279,7 +365,10 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
                                        : Mode::kDiff;
   const bool colour = mode == Mode::kDiff && ColourDiff(arguments);
   // Ctrl+C, SIGTERM or SIGHUP during a save leave no temporary file behind.
-  if (mode == Mode::kInPlace) RemoveTemporaryFileOnSignals();
+  if (mode == Mode::kInPlace) {
+    RemoveTemporaryFileOnSignals();
+    StopCleanlyOnLostWhileWriting();
+  }
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   std::size_t changed = 0, replacedInAll = 0, failed = 0;

@@ -98,8 +98,7 @@ void ForgetTemporary(int& slot) {
 }
 
 extern "C" void RemoveTemporaryAndStop(int signal) {
-  for (PendingTemporary& slot : pendingTemporaries)
-    if (slot.state.load() == 2) ::unlink(slot.path);
+  RemovePendingTemporaryFiles();
   // The signal once more with its default action, so the program ends as it would have.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -137,7 +136,7 @@ int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temp
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = folder / TemporaryName(folder, name, random());
     const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -308,9 +307,10 @@ FileResult WriteFailure(const fs::path& path, int error) {
   return FileResult{false, CannotWrite(path, SystemErrorText(error)), error};
 }
 
-// Writes pieces to the new file fd, with the mode (and owner) it is to have, and makes it
-// durable. 0 or the errno of the failure.
-int FillTemporary(int fd, std::span<const std::string_view> pieces, const struct stat* existing) {
+// Writes what source gives to the new file fd, with the mode (and owner) it is to have, and
+// makes it durable; size is how many bytes went in. 0 or the errno of the failure.
+int FillTemporary(int fd, const PieceSource& source, const struct stat* existing,
+                  std::size_t& size) {
   if (existing) {
     // The owner goes first because a change of owner clears set-id bits. Where it cannot be
     // kept, the caller has chosen to write in place and this file only proves the room.
@@ -318,8 +318,30 @@ int FillTemporary(int fd, std::span<const std::string_view> pieces, const struct
     }
     if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
   }
-  if (const int error = WritePiecesTo(fd, pieces)) return error;
+  size = 0;
+  const int error = source([&](std::span<const std::string_view> pieces) {
+    for (std::string_view piece : pieces) size += piece.size();
+    return WritePiecesTo(fd, pieces);
+  });
+  if (error) return error;
   if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Copies the first size bytes of the file from to fd. 0 or the errno of the failure.
+int CopyFile(int from, int fd, std::size_t size) {
+  std::vector<char> buffer(256 * 1024);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), std::min(buffer.size(), size - done),
+                                static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;  // the temporary file is shorter than was written to it
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+    if (const int error = WritePiecesTo(fd, std::span<const std::string_view>(&piece, 1)))
+      return error;
+    done += static_cast<std::size_t>(got);
+  }
   return 0;
 }
 
@@ -337,29 +359,28 @@ bool OwnerCannotBeKept(const struct stat& existing) {
          groups.begin() + std::max(got, 0);
 }
 
-// Writes pieces over the file at target where it stands (the same file that lstat saw).
+// Writes the size bytes of the temporary file from over the file at target where it stands (the
+// same file that lstat saw). Copied from the temporary rather than made again: the document may
+// be read from a mapping of this very file, which the write changes under it.
 FileResult WriteInPlace(const fs::path& path, const fs::path& target, const struct stat& existing,
-                        std::span<const std::string_view> pieces) {
+                        int from, std::size_t size) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return WriteFailure(path, errno);
   struct stat now {};
   if (::fstat(file.get(), &now) != 0) return WriteFailure(path, errno);
   if (now.st_dev != existing.st_dev || now.st_ino != existing.st_ino)
     return WriteFailure(path, EAGAIN);  // replaced meanwhile: nothing written
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
   const auto damaged = [&](int error) {
     return FileResult{false, messages::CannotWritePartly(path, SystemErrorText(error)), error};
   };
-  if (const int error = WritePiecesTo(file.get(), pieces)) return damaged(error);
+  if (const int error = CopyFile(from, file.get(), size)) return damaged(error);
   if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) return damaged(errno);
   if (::fsync(file.get()) != 0) return damaged(errno);
   if (const int error = file.Close()) return damaged(error);
   return FileResult{true, {}};
 }
 
-FileResult WriteTo(const fs::path& path, const fs::path& target,
-                   std::span<const std::string_view> pieces) {
+FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSource& source) {
   IgnoreFileSizeSignal();
   struct stat existing {};
   bool exists = ::lstat(target.c_str(), &existing) == 0;
@@ -384,7 +405,7 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
   fs::path temporary;
   int noted = -1;  // the slot that names temporary for the signal handler
   // Unnamed while it is written: nothing is left behind whatever ends the program.
-  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
   const bool unnamed = file.get() >= 0;
   if (!unnamed) {
     file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
@@ -400,14 +421,15 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
     discard();
     return WriteFailure(path, error);
   };
-  if (const int error = FillTemporary(file.get(), pieces, exists ? &existing : nullptr))
+  std::size_t size = 0;
+  if (const int error = FillTemporary(file.get(), source, exists ? &existing : nullptr, size))
     return fail(error);
 
   if (inPlace) {
-    // The new bytes fit beside the old ones: now they go over the file itself.
+    // The new bytes fit beside the old ones: now they go over the file itself. The temporary
+    // file loses its name first; it is read through the open descriptor.
     discard();
-    file.Close();
-    return WriteInPlace(path, target, existing, pieces);
+    return WriteInPlace(path, target, existing, file.get(), size);
   }
 
   if (unnamed) {
@@ -418,7 +440,7 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
       file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
       if (file.get() < 0) return WriteFailure(path, errno);
       noted = NoteTemporary(temporary);
-      if (const int error = FillTemporary(file.get(), pieces, exists ? &existing : nullptr))
+      if (const int error = FillTemporary(file.get(), source, exists ? &existing : nullptr, size))
         return fail(error);
     }
   }
@@ -430,6 +452,11 @@ FileResult WriteTo(const fs::path& path, const fs::path& target,
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
   return FileResult{true, {}};
+}
+
+// Pieces held whole, as a source that gives them in one batch.
+PieceSource AllAtOnce(std::span<const std::string_view> pieces) {
+  return [pieces](const PieceSink& sink) { return sink(pieces); };
 }
 
 }  // namespace
@@ -454,7 +481,7 @@ FileResult WriteWholeFilePieces(const fs::path& path, std::span<const std::strin
   std::error_code error;
   // Still a link after the resolver gave up: a loop of links.
   if (fs::is_symlink(fs::symlink_status(target, error))) return WriteFailure(path, ELOOP);
-  return WriteTo(path, target, pieces);
+  return WriteTo(path, target, AllAtOnce(pieces));
 }
 
 FileResult WriteResolvedFile(const fs::path& file, std::string_view bytes) {
@@ -462,7 +489,16 @@ FileResult WriteResolvedFile(const fs::path& file, std::string_view bytes) {
 }
 
 FileResult WriteResolvedFilePieces(const fs::path& file, std::span<const std::string_view> pieces) {
-  return WriteTo(file, file, pieces);
+  return WriteTo(file, file, AllAtOnce(pieces));
+}
+
+FileResult WriteResolvedFileFrom(const fs::path& file, const PieceSource& source) {
+  return WriteTo(file, file, source);
+}
+
+void RemovePendingTemporaryFiles() {
+  for (PendingTemporary& slot : pendingTemporaries)
+    if (slot.state.load() == 2) ::unlink(slot.path);
 }
 
 void RemoveTemporaryFileOnSignals() {

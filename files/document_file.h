@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,6 +78,22 @@ FileResult WriteWholeFilePieces(const std::filesystem::path& path,
 FileResult WriteResolvedFile(const std::filesystem::path& file, std::string_view bytes);
 FileResult WriteResolvedFilePieces(const std::filesystem::path& file,
                                    std::span<const std::string_view> pieces);
+
+// A document produced a part at a time, for a writer that should not hold it whole. Called
+// with a sink, it hands the sink the document's pieces from the start, in order, a batch at a
+// time (a batch need only live through its call), and returns 0, else the first nonzero result
+// of the sink or an errno of its own. The writer may call it more than once; each call must give
+// the same bytes.
+using PieceSink = std::function<int(std::span<const std::string_view>)>;
+using PieceSource = std::function<int(const PieceSink&)>;
+
+// WriteResolvedFile for a document that a source produces as it is written: the same checks,
+// the same atomic replacement and the same messages, with no more of it held than a batch.
+FileResult WriteResolvedFileFrom(const std::filesystem::path& file, const PieceSource& source);
+
+// Removes the named temporary files of saves in progress, at once. Safe in a signal handler: for
+// a program whose own handler ends it during a save (a mapped document lost while it is read).
+void RemovePendingTemporaryFiles();
 
 // Removes the named temporary file of a save in progress when SIGINT, SIGTERM or SIGHUP
 // arrives, then lets the signal end the program as it would have. For a program without

@@ -99,6 +99,21 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
     const CliRun filed = Cli(args, &outFile);
     EXPECT_EQ(filed.status, 0) << c.from;
     EXPECT_TRUE(filed.out == view.Text()) << c.from << ": " << filed.out.size() << " bytes";
+
+    // Written over the files while the walk goes on, a batch at a time; a file with a second
+    // link is then written over where it stands, though it is read from a mapping of itself.
+    const fs::path copy = folder_ / "copy.html", linked = folder_ / "linked.html";
+    const fs::path second = folder_ / "second.html";
+    Put(copy, text);
+    Put(linked, text);
+    fs::remove(second);
+    fs::create_hard_link(linked, second);
+    const std::vector<std::string> inPlace{"replace",     "--in-place",   "--table", table.string(),
+                                           "--from",      c.from,         "--to",    c.to,
+                                           copy.string(), linked.string()};
+    EXPECT_EQ(Cli(inPlace, nullptr).status, 0) << c.from;
+    EXPECT_TRUE(Get(copy) == view.Text()) << c.from << ": " << Get(copy).size() << " bytes";
+    EXPECT_TRUE(Get(second) == view.Text()) << c.from << ": " << Get(second).size() << " bytes";
   }
 }
 
