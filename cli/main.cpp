@@ -24,9 +24,9 @@ namespace {
 
 // Documents are read through a mapping of their files. Should another program cut a file short
 // meanwhile (or the disk fail), reading the lost part raises SIGBUS: stop with a message and the
-// status of a failed read instead of a crash. No file is being written then: a replacement file
-// is written from the mapping only after the conversion, and a write that meets the lost part
-// fails as a write.
+// status of a failed read instead of a crash. An --in-place write streams from the mapping: the
+// replace command's own handler hears the signal first, removes the temporary file being
+// written and names that file; outside such a write it hands the signal on to this one.
 extern "C" void OnLostFileContent(int) {
   // Only write() may be called here: the line goes out in its three parts.
   using namespace tintel::messages;
