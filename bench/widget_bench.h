@@ -1,14 +1,18 @@
 #pragma once
 
 // What the benchmarks through the real windows share: a desktop that answers the dialogs with
-// one file and prints its messages, the process's CPU time and peak memory, and running the
-// event loop for a while.
+// one file and prints its messages, an application that times its longest event, the process's
+// CPU time and peak memory, and running the event loop for a while.
 
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -48,6 +52,37 @@ inline double PeakMiB() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+// Times every event delivered from the event loop; nested deliveries count in their outermost.
+class TimingApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0) {
+      const bool done = QApplication::notify(receiver, event);
+      --depth_;
+      return done;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = QApplication::notify(receiver, event);
+    --depth_;
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (ms > longest && !typing) {
+      longest = ms;
+      longestType = event->type();
+      longestTo = receiver->metaObject()->className();
+    }
+    return done;
+  }
+  bool typing = false;  // while the bench sends a key, timed on its own; not counted
+  double longest = 0;   // ms, since it was last set to 0
+  QEvent::Type longestType = QEvent::None;
+  std::string longestTo;  // the class of its receiver
+
+ private:
+  int depth_ = 0;
+};
 
 // Runs the event loop for ms milliseconds, sleeping while it has nothing to do.
 inline void Drain(int ms) {

@@ -39,39 +39,9 @@ namespace {
 
 using tintel::bench::BenchDesktop;
 using tintel::bench::Drain;
+using tintel::bench::TimingApplication;
 
 using tintel::bench::kMegabyte;
-
-// Times every event delivered from the event loop; nested deliveries count in their outermost.
-class TimingApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_++ > 0) {
-      const bool done = QApplication::notify(receiver, event);
-      --depth_;
-      return done;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    const bool done = QApplication::notify(receiver, event);
-    --depth_;
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (ms > longest && !typing) {
-      longest = ms;
-      longestType = event->type();
-      longestTo = receiver->metaObject()->className();
-    }
-    return done;
-  }
-  bool typing = false;  // while the bench sends a key, timed on its own
-  double longest = 0;   // ms, since it was last set to 0
-  QEvent::Type longestType = QEvent::None;
-  std::string longestTo;  // the class of its receiver
-
- private:
-  int depth_ = 0;
-};
 
 TimingApplication* app = nullptr;
 

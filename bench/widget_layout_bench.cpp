@@ -41,31 +41,9 @@ using tintel::bench::BenchDesktop;
 using tintel::bench::CpuSeconds;
 using tintel::bench::Drain;
 using tintel::bench::PeakMiB;
+using tintel::bench::TimingApplication;
 
 using tintel::bench::kMegabyte;
-
-// Times every event delivered from the event loop; nested deliveries count in their outermost.
-class TimingApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_++ > 0) {
-      const bool done = QApplication::notify(receiver, event);
-      --depth_;
-      return done;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    const bool done = QApplication::notify(receiver, event);
-    --depth_;
-    longest = std::max(longest, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    return done;
-  }
-  double longest = 0;  // ms, since it was last set to 0
-
- private:
-  int depth_ = 0;
-};
 
 TimingApplication* app = nullptr;
 
