@@ -208,25 +208,26 @@ constexpr std::array<bool, 256> kHexByte = [] {
   return hex;
 }();
 
-// The byte length of six hexadecimal digits at pos, or nothing.
-std::optional<std::size_t> SixHexDigitsAt(std::string_view text, std::size_t pos) {
-  if (pos + 6 <= text.size()) {
+// The byte length of the hexadecimal digits of a value at pos, or nothing.
+std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
+  static_assert(kHexDigitCount == 6, "the one test of plain bytes below reads six of them");
+  if (pos + kHexDigitCount <= text.size()) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
     // The usual case in one test: six plain digits or letters.
     if (kHexByte[p[0]] & kHexByte[p[1]] & kHexByte[p[2]] & kHexByte[p[3]] & kHexByte[p[4]] &
         kHexByte[p[5]])
-      return 6;
+      return kHexDigitCount;
   }
   // An ASCII byte is a character of its own, so a plain run is settled byte by byte; only a
   // non-ASCII character needs decoding.
-  const std::size_t plainEnd = std::min(text.size(), pos + 6);
+  const std::size_t plainEnd = std::min(text.size(), pos + kHexDigitCount);
   std::size_t at = pos;
   for (; at < plainEnd; ++at) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (b >= 0x80) break;
     if (!kHexByte[b]) return std::nullopt;
   }
-  for (std::size_t digits = at - pos; digits < 6; ++digits) {
+  for (std::size_t digits = at - pos; digits < kHexDigitCount; ++digits) {
     if (at >= text.size()) return std::nullopt;
     const TextChar c = UpperCharAt(text, at);
     if (!IsHexDigit(c.value)) return std::nullopt;
@@ -329,7 +330,7 @@ FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTable& tab
         break;
       case ValueKind::kHexDigits:
         if (name.length != 0) return name;
-        if (const auto length = SixHexDigitsAt(text, at)) return {at, *length};
+        if (const auto length = HexDigitsAt(text, at)) return {at, *length};
         break;
     }
   }

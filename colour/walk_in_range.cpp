@@ -5,7 +5,9 @@
 
 #include "colour/color_table.h"
 #include "colour/colour_scan.h"
+#include "colour/utf8.h"
 #include "colour/value_walk.h"
+#include "colour/written_forms.h"
 
 namespace tintel {
 
@@ -29,18 +31,16 @@ constexpr std::size_t kWordToScan = 24;
 // proof get there.
 constexpr int kMaxCandidates = 16;
 
-bool IsContinuationByte(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
-
 // Every byte that is no UTF-8 continuation byte begins a character however the text is stepped
 // through, so cuts and starts are moved onto such bytes.
 std::string_view CutAt(std::string_view text, std::size_t end) {
   end = std::min(end, text.size());
-  while (end < text.size() && IsContinuationByte(text[end])) ++end;
+  while (end < text.size() && IsContinuationByte(static_cast<unsigned char>(text[end]))) ++end;
   return text.substr(0, end);
 }
 
 std::size_t CharStartAtOrBefore(std::string_view text, std::size_t pos) {
-  while (pos > 0 && IsContinuationByte(text[pos])) --pos;
+  while (pos > 0 && IsContinuationByte(static_cast<unsigned char>(text[pos]))) --pos;
   return pos;
 }
 
@@ -73,13 +73,16 @@ std::size_t Blocker(std::string_view text, const ColorTable& table, std::size_t 
 
 }  // namespace
 
-// A prefix of up to two characters and the longest name or six digits, each character up to
-// four bytes in the text (a character may be longer than the upper-case letter it stands for).
+// The longest prefix of a written form and the longest name or run of digits, each character
+// up to four bytes in the text (a character may be longer than the upper-case letter it stands
+// for).
 std::size_t WalkReach(const ColorTable& table) {
-  std::size_t longest = 6;
+  std::size_t prefix = 0;
+  for (const FormRule& rule : kWrittenForms) prefix = std::max(prefix, rule.prefix.size());
+  std::size_t longest = kHexDigitCount;
   for (std::size_t i = 0; i < table.Lines().size(); ++i)
     longest = std::max(longest, table.NameOf(i).size());
-  return 4 * (2 + longest);
+  return 4 * (prefix + longest);
 }
 
 std::vector<Selection> WalkValuesIn(std::string_view text, const ColorTable& table,

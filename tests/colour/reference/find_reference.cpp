@@ -71,10 +71,10 @@ bool BeginsWith(const Chars& r, std::size_t k, const Chars& word) {
 
 bool IsHex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-// Six hexadecimal digits in r from the 1-based position k.
-bool SixHexAt(const Chars& r, std::size_t k) {
-  if (k < 1 || k + 5 > r.size()) return false;
-  for (std::size_t i = 0; i < 6; ++i) {
+// The hexadecimal digits of a value in r from the 1-based position k.
+bool HexDigitsAt(const Chars& r, std::size_t k) {
+  if (k < 1 || k - 1 + kHexDigitCount > r.size()) return false;
+  for (std::size_t i = 0; i < kHexDigitCount; ++i) {
     if (!IsHex(r[k - 1 + i])) return false;
   }
   return true;
@@ -166,7 +166,7 @@ std::optional<RefValue> RefValueAt(const Chars& r, std::size_t k, const std::vec
     if (runEnd == row) {
       const FormRule& rule = kWrittenForms[row++];
       const std::size_t at = k + rule.prefix.size();
-      if (PrefixAt(r, k, rule.prefix) && SixHexAt(r, at)) return RefValue{at, kHexDigitCount};
+      if (PrefixAt(r, k, rule.prefix) && HexDigitsAt(r, at)) return RefValue{at, kHexDigitCount};
       continue;
     }
     for (const Chars& name : names) {
