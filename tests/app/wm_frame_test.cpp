@@ -169,6 +169,11 @@ void WmFrameTest::paletteComesUpWithTheSourceWindow() {
   QVERIFY(x11::WaitFor([&] { return x11::StackPlace(palette) > x11::StackPlace(source); }));
   x11::Activate(source);
   QVERIFY(x11::WaitFor([&] { return x11::StackPlace(source) > x11::StackPlace(palette); }));
+  // The palette's own restack after that activation comes a moment later; once it has, the
+  // palette lies just below the source window. Only then does another window come up, so
+  // that a late restack is not taken for one the other window caused.
+  QVERIFY(x11::WaitFor([&] { return x11::StackPlace(palette) + 1 == x11::StackPlace(source); }));
+  x11::Settle();
 
   // Another program's window over both, as the preview's browser comes up.
   x11::ForeignWindow browser(QRect(0, 0, 1280, 1024));
