@@ -107,8 +107,17 @@ PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std:
                                    bool convertAll, const ColorTable& table,
                                    const ConvertProgressHook& progress) {
   PaletteEffects effects;
-  // The snapshot is taken, and undo offered, before the code is looked at.
-  UndoText_.assign(view.Text());
+  // The snapshot is taken, and undo offered, before the code is looked at. Where the view's
+  // edits are followed, the text as it is now is the snapshot until something changes it.
+  if (&view == followed_) {
+    std::string().swap(UndoText_);
+    earlier_.Reset(view.Text().size());
+    held_ = Held::kRanges;
+  } else {
+    UndoText_.assign(view.Text());
+    earlier_.Reset(0);
+    held_ = Held::kCopy;
+  }
   effects.undoEnabled = true;
 
   const std::string code = NormaliseCodeText(txtA);
@@ -129,7 +138,10 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code,
   const std::size_t start = view.SelStart();
   UndoSelStart_ = ToSnapshotPosition(start);
   UndoSelLength_ = ToSnapshotPosition(view.SelLength());
+  if (held_ == Held::kRanges) earlier_.BeforeChange(start, view.SelText(), code.size());
+  editing_ = true;
   view.SetSelText(code);
+  editing_ = false;
   view.SetSelStart(start);
   view.SetSelLength(code.size());
   const ScreenColour colour = PaintColor(code);
@@ -142,13 +154,28 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code,
 void Conversion::ConvertAll(SourceView& view, const std::string& code, std::string_view before,
                             const ColorTable& table, const ConvertProgressHook& progress,
                             PaletteEffects& effects) {
-  const std::vector<Replacement> replacements =
-      PlanConvertAll(view.Text(), code, before, table, progress);
+  const std::string_view text = view.Text();
+  const std::vector<Replacement> replacements = PlanConvertAll(text, code, before, table, progress);
   if (!replacements.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
     UndoSelStart_ = ToSnapshotPosition(replacements.front().start);
     UndoSelLength_ = ToSnapshotPosition(replacements.front().length);
+    if (held_ == Held::kRanges) {
+      // Each replaced value, at the place its code will have in the converted text.
+      std::size_t end = 0;
+      std::ptrdiff_t moved = 0;
+      for (const Replacement& r : replacements) {
+        const ReplacedSpan span = ClampedSpan(r, end, text.size());
+        earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.start) + moved),
+                     r.text.size(), text.substr(span.start, span.end - span.start));
+        moved += static_cast<std::ptrdiff_t>(r.text.size()) -
+                 static_cast<std::ptrdiff_t>(span.end - span.start);
+        end = span.end;
+      }
+    }
+    editing_ = true;
     view.ReplaceRanges(replacements);
+    editing_ = false;
   }
   view.SetSelStart(0);
   view.SetSelLength(0);
@@ -165,8 +192,18 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
 
 PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
   PaletteEffects effects;
-  if (UndoText_.empty()) return effects;
-  view.SetText(UndoText_);
+  if (UndoSize() == 0) return effects;
+  editing_ = true;
+  if (held_ == Held::kCopy) {
+    view.SetText(UndoText_);
+  } else {
+    // Only the ranges that differ are put back, as one edit; the caret then stands at 0, as
+    // after setting the whole text.
+    const std::vector<Replacement> ranges = earlier_.Ranges();
+    if (!ranges.empty()) view.ReplaceRanges(ranges);
+    view.SetSelStart(0);
+  }
+  editing_ = false;
   if (UndoSelStart_ != -1) {
     view.SetSelStart(static_cast<std::size_t>(UndoSelStart_));
     view.SetSelLength(static_cast<std::size_t>(UndoSelLength_));
@@ -181,9 +218,55 @@ PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
 }
 
 void Conversion::Clear() {
-  UndoText_.clear();
+  std::string().swap(UndoText_);
+  earlier_.Reset(0);
+  held_ = Held::kNothing;
   UndoSelStart_ = -1;
   UndoSelLength_ = -1;
+}
+
+void Conversion::FollowEdits(const SourceView& view) { followed_ = &view; }
+
+void Conversion::BeforeEdit(std::size_t position, std::string_view removed, std::size_t inserted) {
+  if (!NeedsEdits()) return;
+  // Ranges that would hold more than a copy of the snapshot give way to the copy, made while
+  // the view still holds the text this change is about to alter.
+  const std::size_t held = earlier_.HeldBytes() + removed.size();
+  if (held > std::max<std::size_t>(UndoSize(), std::size_t{64} << 10)) {
+    HoldCopy();
+    return;
+  }
+  earlier_.BeforeChange(position, removed, inserted);
+}
+
+std::string Conversion::UndoText() const {
+  switch (held_) {
+    case Held::kCopy:
+      return UndoText_;
+    case Held::kRanges:
+      return earlier_.Rebuild(followed_->Text());
+    case Held::kNothing:
+      break;
+  }
+  return {};
+}
+
+std::size_t Conversion::UndoSize() const {
+  switch (held_) {
+    case Held::kCopy:
+      return UndoText_.size();
+    case Held::kRanges:
+      return earlier_.EarlierSize();
+    case Held::kNothing:
+      break;
+  }
+  return 0;
+}
+
+void Conversion::HoldCopy() {
+  UndoText_ = earlier_.Rebuild(followed_->Text());
+  earlier_.Reset(0);
+  held_ = Held::kCopy;
 }
 
 }  // namespace tintel

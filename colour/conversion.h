@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/colour_code.h"
+#include "colour/earlier_text.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
 #include "colour/value_walk.h"
@@ -65,6 +66,11 @@ class ConvertAllWalk {
 };
 
 // Colour replacement with one level of undo. Owns the undo snapshot.
+//
+// The snapshot is the whole text as it was when cmdConvert was last pressed. Kept as a copy
+// unless the owner follows the view's edits (FollowEdits): then it is kept as the ranges that
+// the conversion replaced, and of every later change of the view what it removed, and undo
+// puts back just those ranges.
 class Conversion {
  public:
   // cmdConvert pressed with a document open. txtA and txtB are the field texts as they
@@ -81,17 +87,36 @@ class Conversion {
   // The snapshot part of the palette reset when a document is loaded.
   void Clear();
 
-  const std::string& UndoText() const { return UndoText_; }
+  // From now on every change of view's text that this conversion does not make itself is told
+  // to BeforeEdit before it is made, and Convert and Undo are given this view.
+  void FollowEdits(const SourceView& view);
+  // Whether BeforeEdit needs to hear of changes now (a snapshot is held as ranges).
+  bool NeedsEdits() const { return held_ == Held::kRanges && !editing_; }
+  // Before a change of the followed view: from position, the bytes removed (read from the view
+  // as they stand) are to become inserted new bytes.
+  void BeforeEdit(std::size_t position, std::string_view removed, std::size_t inserted);
+
+  // The snapshot's text, made from the view's text where it is held as ranges.
+  std::string UndoText() const;
   std::int32_t UndoSelStart() const { return UndoSelStart_; }
   std::int32_t UndoSelLength() const { return UndoSelLength_; }
 
  private:
+  enum class Held { kNothing, kCopy, kRanges };
+
   void ConvertSelection(SourceView& view, const std::string& code, PaletteEffects& effects);
   void ConvertAll(SourceView& view, const std::string& code, std::string_view before,
                   const ColorTable& table, const ConvertProgressHook& progress,
                   PaletteEffects& effects);
+  std::size_t UndoSize() const;
+  // The snapshot made a copy, from the followed view's text as it is now.
+  void HoldCopy();
 
-  std::string UndoText_;
+  Held held_ = Held::kNothing;
+  std::string UndoText_;  // while held_ is kCopy
+  EarlierText earlier_;   // while held_ is kRanges: the view's text before the press
+  const SourceView* followed_ = nullptr;
+  bool editing_ = false;  // the conversion is changing the view itself
   std::int32_t UndoSelStart_ = -1;
   std::int32_t UndoSelLength_ = -1;
 };
