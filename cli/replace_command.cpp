@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,6 +20,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
+#include "cli/parallel_conversion.h"
 #include "cli/unified_diff.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
@@ -42,17 +42,17 @@ struct Request {
 };
 
 // The converted text as pieces: the stretches of text between the replaced ranges and the
-// replacement texts, in order. The ranges are taken as a text box would take them
-// (ClampedSpan), so this is what the source view would hold.
+// code, in order. The ranges are taken as a text box would take them (ClampedSpan), so this is
+// what the source view would hold. text and code must outlive the pieces.
 class ConvertedPieces {
  public:
-  explicit ConvertedPieces(std::string_view text) : text_(text) {}
+  ConvertedPieces(std::string_view text, std::string_view code) : text_(text), code_(code) {}
 
-  void Add(Replacement replacement) {
-    const ReplacedSpan span = ClampedSpan(replacement, copied_, text_.size());
+  // The value [start, start + length) becomes the code.
+  void Add(std::size_t start, std::size_t length) {
+    const ReplacedSpan span = ClampedSpan(Replacement{start, length, {}}, copied_, text_.size());
     Push(text_.substr(copied_, span.start - copied_));
-    texts_.push_back(std::move(replacement.text));  // a deque keeps every earlier one in place
-    Push(texts_.back());
+    Push(code_);
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -67,7 +67,6 @@ class ConvertedPieces {
   // Forgets the pieces handed out so far; the text goes on from where they ended.
   void Clear() {
     pieces_.clear();
-    texts_.clear();
     bytes_ = 0;
   }
 
@@ -78,11 +77,15 @@ class ConvertedPieces {
   }
 
   std::string_view text_;
+  std::string_view code_;
   std::size_t copied_ = 0;
-  std::deque<std::string> texts_;
   std::vector<std::string_view> pieces_;
   std::size_t bytes_ = 0;
 };
+
+// A batch of converted pieces goes out once it holds this many, or its bytes: few enough for one
+// writev.
+constexpr std::size_t kBatchPieces = 512;
 
 // How much to write at a time to fd. A writer that fills a pipe waits for its reader, so a pipe
 // is first widened where the system allows (a pipe holds 64 KiB as a rule; an unprivileged
@@ -104,14 +107,14 @@ std::size_t BatchBytesFor(int fd) {
 // reaches batchBytes or 512 pieces, so that no more than a batch of codes is held whatever the
 // size of the document. first is the walk's first replacement where the caller has taken it.
 // Returns 0 or what write returned when it failed.
-int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<Replacement> first,
-                     std::size_t batchBytes, const PieceSink& write, std::size_t& replaced) {
-  constexpr std::size_t kBatchPieces = 512;
-  ConvertedPieces pieces(text);
+int ConvertInBatches(std::string_view text, std::string_view code, ConvertAllWalk& walk,
+                     std::optional<Replacement> first, std::size_t batchBytes,
+                     const PieceSink& write, std::size_t& replaced) {
+  ConvertedPieces pieces(text, code);
   replaced = 0;
   for (std::optional<Replacement> next = first ? std::move(first) : walk.Next(); next;
        next = walk.Next()) {
-    pieces.Add(std::move(*next));
+    pieces.Add(next->start, next->length);
     ++replaced;
     if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
       if (const int error = write(pieces.Get())) return error;
@@ -125,12 +128,43 @@ int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<
 // Writes the converted document to standard output while the walk goes on, so that whoever
 // reads it (a pipe) takes the first part while the rest is still being found. Returns 0 or the
 // errno of the failed write.
-int StreamConverted(std::string_view text, ConvertAllWalk& walk, std::size_t& replaced) {
+int StreamConverted(std::string_view text, std::string_view code, ConvertAllWalk& walk,
+                    std::size_t& replaced) {
   // Nothing else goes to standard output, so its stream holds nothing to go first.
   if (std::fflush(stdout) != 0) return EIO;
   return ConvertInBatches(
-      text, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
+      text, code, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
       [](Pieces pieces) { return WritePiecesTo(STDOUT_FILENO, pieces); }, replaced);
+}
+
+// A document of at least two stretches of this size is walked on several threads.
+constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
+
+// StreamConverted for a large document, walked on up to jobs threads (ConvertAllInParallel); the
+// same bytes go out in the same batches.
+int StreamConvertedInParallel(std::string_view text, const Request& request,
+                              const ColorTable& table, unsigned jobs, std::size_t& replaced) {
+  if (std::fflush(stdout) != 0) return EIO;
+  const std::size_t batchBytes = BatchBytesFor(STDOUT_FILENO);
+  ConvertedPieces pieces(text, request.code);
+  replaced = 0;
+  const int error =
+      ConvertAllInParallel(text, request.code, request.before, table, jobs, kParallelStretchBytes,
+                           [&](std::span<const Selection> values) {
+                             for (const Selection& value : values) {
+                               pieces.Add(value.start, value.length);
+                               ++replaced;
+                               if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
+                                 if (const int failed = WritePiecesTo(STDOUT_FILENO, pieces.Get()))
+                                   return failed;
+                                 pieces.Clear();
+                               }
+                             }
+                             return 0;
+                           });
+  if (error != 0) return error;
+  pieces.Finish();
+  return WritePiecesTo(STDOUT_FILENO, pieces.Get());
 }
 
 // The line for standard error should the document being written over its file be cut short
@@ -177,7 +211,8 @@ FileResult WriteConverted(const std::string& path, const std::filesystem::path& 
     ConvertAllWalk* from = &walk;
     if (walked) from = &again.emplace(text, request.code, request.before, table);
     walked = true;
-    return ConvertInBatches(text, *from, std::move(head), kBatchBytes, write, replaced);
+    return ConvertInBatches(text, request.code, *from, std::move(head), kBatchBytes, write,
+                            replaced);
   };
   const std::string line = std::string(messages::kCliPrefix) + messages::FileCutShort(path) + '\n';
   lostWhileWriting = &line;
@@ -190,7 +225,7 @@ FileResult WriteConverted(const std::string& path, const std::filesystem::path& 
 void AddAll(ConvertAllWalk& walk, ConvertedPieces& pieces, std::size_t& replaced) {
   replaced = 0;
   while (std::optional<Replacement> next = walk.Next()) {
-    pieces.Add(std::move(*next));
+    pieces.Add(next->start, next->length);
     ++replaced;
   }
   pieces.Finish();
@@ -217,9 +252,10 @@ struct Converted {
   bool outputFailed = false;            // a write to standard output failed
 };
 
-// Reads, decodes, converts and writes one document.
+// Reads, decodes, converts and writes one document; jobs threads walk a large one on its way
+// to standard output.
 Converted ConvertFile(const std::string& path, const Request& request, const Setup& setup,
-                      Mode mode, bool colour) {
+                      Mode mode, bool colour, unsigned jobs = 1) {
   Converted result;
   // Resolved once: the new document goes to the file read, not through a link put in its place.
   const std::filesystem::path resolved = ResolveLinks(path);
@@ -251,7 +287,10 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     // codes between its stretches, and no second copy of it is made.
     ConvertAllWalk walk(bytes, request.code, request.before, setup.table);
     if (mode == Mode::kStandardOutput) {
-      if (const int error = StreamConverted(bytes, walk, replaced)) {
+      const bool parallel = jobs > 1 && bytes.size() >= 2 * kParallelStretchBytes;
+      if (const int error =
+              parallel ? StreamConvertedInParallel(bytes, request, setup.table, jobs, replaced)
+                       : StreamConverted(bytes, request.code, walk, replaced)) {
         // A write that cannot read its bytes met a part of the mapped file that was cut off.
         if (error == EFAULT) {
           result.error = messages::FileCutShort(path);
@@ -280,7 +319,7 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
       result.replaced = replaced;
       return result;
     }
-    ConvertedPieces pieces(bytes);
+    ConvertedPieces pieces(bytes, request.code);
     AddAll(walk, pieces, replaced);
     if (finish(pieces.Get(), replaced)) result.replaced = replaced;
     return result;
@@ -297,7 +336,7 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
   }
   const std::string& text = *decoded;
   ConvertAllWalk walk(text, request.code, request.before, setup.table);
-  ConvertedPieces pieces(text);
+  ConvertedPieces pieces(text, request.code);
   AddAll(walk, pieces, replaced);
   // A file without a replacement is not written, so it need not be encoded.
   if (mode != Mode::kStandardOutput && replaced == 0) {
@@ -327,13 +366,14 @@ void ReportCount(const std::string& path, std::size_t replaced) {
 }
 
 // The one document of a replace without --in-place, to standard output.
-int ReplaceToStandardOutput(const std::string& path, const Request& request, const Setup& setup) {
+int ReplaceToStandardOutput(const std::string& path, const Request& request, const Setup& setup,
+                            unsigned jobs) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     PrintError(messages::FolderNeedsInPlace(path));
     return kUsageError;
   }
-  const Converted converted = ConvertFile(path, request, setup, Mode::kStandardOutput, false);
+  const Converted converted = ConvertFile(path, request, setup, Mode::kStandardOutput, false, jobs);
   if (converted.outputFailed) {
     PrintError(messages::kCannotWriteStandardOutput);
     return kFileError;
@@ -358,7 +398,7 @@ bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseC
 int RunReplace(const Arguments& arguments, const Setup& setup) {
   const Request request{NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)};
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
-    return ReplaceToStandardOutput(arguments.files.front(), request, setup);
+    return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
 
   const Mode mode = arguments.inPlace  ? Mode::kInPlace
                     : arguments.dryRun ? Mode::kDryRun

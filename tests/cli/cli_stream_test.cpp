@@ -117,5 +117,26 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
   }
 }
 
+// A document of several stretches goes out the same whether one thread walks it or several.
+TEST_F(CliStream, ADocumentWalkedOnSeveralThreadsComesOutAsOnOne) {
+  const fs::path page = folder_ / "page.html";
+  const fs::path table = folder_ / "table.txt";
+  const std::string text = LargeDocument() + LargeDocument() + LargeDocument();
+  Put(page, text);
+  Put(table, "FF0000:RED\r\n000080:NAVY\r\n123456:\xE8\x89\xB2\r\n");
+  tintel::MemorySourceView view(text);
+  tintel::Conversion conversion;
+  tintel::ColorTable colours;
+  ASSERT_TRUE(tintel::LoadColorTable(table, colours).ok);
+  ASSERT_GT(conversion.Convert(view, "00FF00", "red", true, colours).replaced, 10000u);
+  for (const std::string jobs : {"1", "4", "16"}) {
+    const CliRun piped = Cli({"replace", "-j", jobs, "--table", table.string(), "--from", "red",
+                              "--to", "00FF00", page.string()},
+                             nullptr);
+    EXPECT_EQ(piped.status, 0) << jobs;
+    EXPECT_TRUE(piped.out == view.Text()) << "-j " << jobs << ": " << piped.out.size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace tintel::testing

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Times tintel-cli replace of one large generated page to /dev/null beside cat of the same page
+# to /dev/null, whole processes, the commands taking turns run after run; prints the median wall
+# time of each (with its user and system CPU and peak memory) and the ratio to cat.
+#
+#   bench/cli_replace_bench.sh [BUILD_BIN_DIR] [RUNS] [OTHER_BIN_DIR]
+#
+# BUILD_BIN_DIR holds tintel-cli and tintel-make-page (default build/bin); RUNS defaults to 11.
+# OTHER_BIN_DIR, when given, is a second build whose tintel-cli takes its turn as well (a build
+# from before a change). The page is made once, in TINTEL_BENCH_PAGE (default
+# /tmp/tintel-page200.html): 200 MiB with 4,000,000 values; TINTEL_BENCH_SIZE and
+# TINTEL_BENCH_VALUES choose others.
+set -euo pipefail
+
+bin=${1:-build/bin}
+runs=${2:-11}
+other=${3:-}
+size=${TINTEL_BENCH_SIZE:-200}
+values=${TINTEL_BENCH_VALUES:-4000000}
+page=${TINTEL_BENCH_PAGE:-/tmp/tintel-page${size}.html}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tintel-cli-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+if [[ ! -f "$page" ]]; then
+  "$bin/tintel-make-page" --size "$size" --values "$values" "$page" >/dev/null
+fi
+cat "$page" >/dev/null # into the page cache before the first turn
+
+args="--from FF0000 --to 00FF00 $page"
+names=(cat "tintel-cli" "tintel-cli -j 1")
+commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -j 1 $args")
+if [[ -n "$other" ]]; then
+  names+=("other tintel-cli" "other tintel-cli -j 1")
+  commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")
+fi
+
+# One turn of every command, in order; each appends "wall user system" to its file (bash's
+# own time: to the millisecond, with no process of its own between).
+TIMEFORMAT='%3R %3U %3S'
+for ((r = 0; r < runs; ++r)); do
+  for i in "${!commands[@]}"; do
+    # shellcheck disable=SC2086 # the command is split into its words on purpose
+    { time ${commands[$i]} >/dev/null 2>"$work/err"; } 2>>"$work/$i" ||
+      { cat "$work/err" >&2; exit 1; }
+  done
+done
+# Peak memory, from one more run of each.
+for i in "${!commands[@]}"; do
+  # shellcheck disable=SC2086
+  /usr/bin/time -f '%M' -o "$work/rss$i" ${commands[$i]} >/dev/null 2>/dev/null
+done
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+column_median() { awk -v c="$2" '{ print $c }' "$1" | median; }
+
+echo "page: $page ($(stat -c %s "$page") bytes); $(nproc) cores; medians of $runs turns"
+cat_wall=$(column_median "$work/0" 1)
+printf '%-24s %8s %8s %8s %10s %8s\n' command "wall s" "user s" "sys s" "max kB" "x cat"
+for i in "${!commands[@]}"; do
+  wall=$(column_median "$work/$i" 1)
+  ratio=$(awk -v a="$wall" -v b="$cat_wall" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')
+  printf '%-24s %8s %8s %8s %10s %8s\n' "${names[$i]}" "$wall" "$(column_median "$work/$i" 2)" \
+    "$(column_median "$work/$i" 3)" "$(cat "$work/rss$i")" "$ratio"
+done
