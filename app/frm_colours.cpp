@@ -290,11 +290,9 @@ void frmColours::CopySlice() {
   while (text_.size() < end) {
     const std::size_t from = text_.size();
     const std::size_t to = from < gap ? std::min(end, gap) : end;
-    const auto* characters = reinterpret_cast<const char*>(
-        source.SendScintilla(TxtSrc::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from),
-                             static_cast<long>(to - from)));
-    if (characters == nullptr) break;
-    text_.append(characters, to - from);
+    const std::string_view characters = source.TextAt(from, to - from);
+    if (characters.size() != to - from) break;
+    text_.append(characters);
   }
   if (text_.size() < length) {
     QTimer::singleShot(0, this, &frmColours::CopySlice);

@@ -147,10 +147,8 @@ void SourceSwatches::MarkShown() {
   // The text up to where the walk stops reading; the box keeps its gap behind it.
   const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
   const std::size_t readable = std::min(length, shown.end + WalkReach(table_) + 3);
-  const auto* characters = reinterpret_cast<const char*>(
-      box_.SendScintilla(TxtSrc::SCI_GETRANGEPOINTER, 0UL, static_cast<long>(readable)));
-  if (characters == nullptr) return;
-  const std::string_view text(characters, readable);
+  const std::string_view text = box_.TextAt(0, readable);
+  if (text.size() != readable) return;
 
   // The marks as they should be, in runs as Scintilla keeps them (touching values of one
   // colour make one underline, touching values one frame).

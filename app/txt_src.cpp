@@ -5,12 +5,14 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace tintel {
 
@@ -49,6 +51,60 @@ constexpr std::size_t kStyleChunk = 64 * 1024;
 // Enough positions for the runs of a large page; each keeps at most 30 widths.
 constexpr long kMeasuredRuns = 1 << 16;
 
+// Scintilla lays out a line as a whole whenever it changes or is shown: a key typed on a
+// one-line page of 16 MB took 3 s with every run's width from the cache, and the layout held
+// about ten bytes per byte of the line. So a line longer than kLongLine is handed to Scintilla
+// cut into lines of kCutEvery bytes or a little more, each ended at the first space or tab past
+// that length: Scintilla holds a line end in its place, and an indicator keeps the byte. A line
+// wrapped at a space looks as a line cut there, so all a person sees is a row, every forty or
+// so on a narrow box, that ends short of the right edge. A stretch with no space or tab stays
+// whole, and the byte before a line end is never cut, which would show an empty row.
+constexpr std::size_t kLongLine = 8 * 1024;
+constexpr std::size_t kCutEvery = 4 * 1024;
+constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
+// More cuts than this at once are made with wrapping off (see WithoutWrapping).
+constexpr std::size_t kManyCuts = 64;
+// The copy of the text follows this many insertions and deletions of one change; a change of
+// more (a convert-all's undo has 40,000) makes the copy again from Scintilla's when next read.
+constexpr int kFollowedEdits = 16;
+
+// The first line end in [begin, end), else end. Lines are cut at CR too, as Scintilla does.
+const char* LineEndIn(const char* begin, const char* end) {
+  const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
+  const char* stop = lf != nullptr ? lf : end;
+  const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
+  return cr != nullptr ? cr : stop;
+}
+
+// The first space or tab in [begin, end), else end.
+const char* BlankIn(const char* begin, const char* end) {
+  const auto* space = static_cast<const char*>(std::memchr(begin, ' ', end - begin));
+  const char* stop = space != nullptr ? space : end;
+  const auto* tab = static_cast<const char*>(std::memchr(begin, '\t', stop - begin));
+  return tab != nullptr ? tab : stop;
+}
+
+// The keys that only move the caret or select, and so never edit the text.
+bool OnlyMoves(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool EndsRun(unsigned char c) {
   return c == ' ' || c == '>' || c == '"' || c == '=' || c == ';' || c == ',' || c == '\n' ||
          c == '\t';
@@ -82,7 +138,7 @@ class TxtSrc::ChangeScope {
  public:
   explicit ChangeScope(TxtSrc& box) : box_(box) { ++box_.changeScopes_; }
   ~ChangeScope() {
-    if (--box_.changeScopes_ == 0) box_.EmitGathered();
+    if (--box_.changeScopes_ == 0) box_.FinishChange();
   }
   ChangeScope(const ChangeScope&) = delete;
   ChangeScope& operator=(const ChangeScope&) = delete;
@@ -155,15 +211,188 @@ void TxtSrc::accessibilityActiveChanged(bool active) {
   ForgetAccessibleView(this);
 }
 
-void TxtSrc::OnModification(int position, int type, const char*, int length, int, int, int, int,
-                            int, int) {
+void TxtSrc::OnModification(int position, int type, const char* text, int length, int, int, int,
+                            int, int, int) {
   const auto at = static_cast<std::size_t>(position);
   const auto bytes = static_cast<std::size_t>(length);
   if ((type & SC_MOD_BEFOREINSERT) != 0) {
+    emit aboutToChange(at, 0, bytes);
+    ApplyToText(true, at, text, bytes);
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
+    emit aboutToChange(at, bytes, 0);
+    ApplyToText(false, at, nullptr, bytes);
     Gather(at, bytes, 0);
   }
+}
+
+// Follows one insertion or deletion in the copy of the text while lines are cut. What Scintilla
+// inserts is always the text as it is: no edit it records removes a cut (see RestoreCuts), so
+// its undo never brings back a cut's line end.
+void TxtSrc::ApplyToText(bool insertion, std::size_t position, const char* text,
+                         std::size_t length) {
+  if (!cut_ || textStale_) return;
+  if (++editsInChange_ > kFollowedEdits || position > text_.size()) {
+    textStale_ = true;
+  } else if (insertion) {
+    if (text == nullptr && length > 0) {
+      textStale_ = true;
+    } else {
+      text_.insert(position, text, length);
+    }
+  } else if (length > text_.size() - position) {
+    textStale_ = true;
+  } else {
+    text_.erase(position, length);
+  }
+}
+
+// Writes the bytes of the cuts in [from, from + bytes.size()) into bytes, Scintilla's text there.
+void TxtSrc::PatchCuts(std::size_t from, std::span<char> bytes) const {
+  const std::size_t to = from + bytes.size();
+  for (std::size_t at = from; at < to;) {
+    const long value = SendScintilla(
+        SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
+    const auto end = static_cast<std::size_t>(SendScintilla(
+        SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
+    if (end <= at) break;
+    if (value != 0) {
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at - from),
+                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, to) - from),
+                static_cast<char>(value));
+    }
+    at = end;
+  }
+}
+
+void TxtSrc::RebuildText() const {
+  const auto* characters =
+      static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  const std::size_t length = characters != nullptr ? Length() : 0;
+  text_.assign(characters != nullptr ? characters : "", length);
+  PatchCuts(0, std::span<char>(text_.data(), text_.size()));
+  textStale_ = false;
+}
+
+// Cut and restored lines are changes of what Scintilla holds, not of the text: made without
+// notices, outside the box's undo, with the selection kept where it was.
+template <typename Edit>
+void TxtSrc::Quietly(Edit&& edit) {
+  const long events = SendScintilla(SCI_GETMODEVENTMASK);
+  const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long indicator = SendScintilla(SCI_GETINDICATORCURRENT);
+  const long value = SendScintilla(SCI_GETINDICATORVALUE);
+  SendScintilla(SCI_SETMODEVENTMASK, 0L);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kCutIndicator));
+  edit();
+  SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+  SendScintilla(SCI_SETINDICATORVALUE, value);
+  if (SendScintilla(SCI_GETANCHOR) != anchor || SendScintilla(SCI_GETCURRENTPOS) != caret) {
+    SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, anchor);
+    SendScintilla(SCI_SETSELECTIONNCARET, 0UL, caret);
+  }
+  SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+  SendScintilla(SCI_SETMODEVENTMASK, events);
+}
+
+// Cuts the long lines among those from the line of from to the line of to (see kLongLine).
+void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
+  const long first = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Clamp(from)));
+  const long last = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Clamp(to)));
+  const auto start = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
+  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, last));
+  if (end <= start || end - start <= kLongLine) return;
+  const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
+      SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+  if (bytes == nullptr) return;
+  const char* const stop = bytes + (end - start);
+  std::vector<std::pair<std::size_t, char>> cuts;
+  for (const char* line = bytes; line < stop;) {
+    const char* lineEnd = LineEndIn(line, stop);
+    for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
+      const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
+      if (blank == lineEnd - 1) break;
+      cuts.emplace_back(start + static_cast<std::size_t>(blank - bytes), *blank);
+      at = blank + 1;
+    }
+    line = lineEnd + 1;
+  }
+  if (cuts.empty()) return;
+  if (!cut_) {
+    // The text as it is, before the first cut makes Scintilla's differ from it.
+    text_.assign(Text());
+    cut_ = true;
+    textStale_ = false;
+  }
+  const auto cutAll = [&] {
+    Quietly([&] {
+      for (const auto& [at, byte] : cuts) {
+        ReplaceSpan(at, at + 1, "\n");
+        SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
+        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
+      }
+    });
+  };
+  if (cuts.size() > kManyCuts) {
+    WithoutWrapping(cutAll);
+  } else {
+    cutAll();
+  }
+}
+
+// Gives back the bytes of the cuts in [from, to), so that an edit the box records there
+// removes the text as it is.
+void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
+  if (!cut_) return;
+  to = Clamp(to);
+  std::vector<std::pair<std::size_t, char>> cuts;
+  for (std::size_t at = from; at < to;) {
+    const long value = SendScintilla(
+        SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
+    const auto end = static_cast<std::size_t>(SendScintilla(
+        SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
+    if (end <= at) break;
+    if (value != 0) {
+      for (std::size_t p = at; p < std::min(end, to); ++p) {
+        cuts.emplace_back(p, static_cast<char>(value));
+      }
+    }
+    at = end;
+  }
+  if (cuts.empty()) return;
+  const auto restoreAll = [&] {
+    Quietly([&] {
+      for (const auto& [at, byte] : cuts) {
+        ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
+        SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
+      }
+    });
+  };
+  if (cuts.size() > kManyCuts) {
+    WithoutWrapping(restoreAll);
+  } else {
+    restoreAll();
+  }
+  restored_ = restored_
+                  ? std::pair{std::min(restored_->first, from), std::max(restored_->second, to)}
+                  : std::pair{from, to};
+}
+
+void TxtSrc::RestoreCutsAroundSelection() {
+  if (!cut_) return;
+  const long lines = SendScintilla(SCI_GETLINECOUNT);
+  const std::size_t start = SelStart();
+  const std::size_t end = start + SelLength();
+  const long first =
+      std::max(0L, SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)) - 1);
+  const long last =
+      std::min(lines - 1, SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)) + 1);
+  const auto from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
+  const auto to = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, last)) + 1;
+  RestoreCuts(from, to);
 }
 
 // Styles from where styling stopped to position, run by run (see kRunBytes).
@@ -232,10 +461,24 @@ void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inser
         this,
         [this] {
           emitQueued_ = false;
-          if (changeScopes_ == 0) EmitGathered();
+          if (changeScopes_ == 0) FinishChange();
         },
         Qt::QueuedConnection);
   }
+}
+
+void TxtSrc::FinishChange() {
+  std::optional<std::pair<std::size_t, std::size_t>> touched = restored_;
+  restored_.reset();
+  if (gathered_) {
+    const std::size_t from = gathered_->position;
+    const std::size_t to = gathered_->position + gathered_->inserted;
+    touched = touched ? std::pair{std::min(touched->first, from), std::max(touched->second, to)}
+                      : std::pair{from, to};
+  }
+  if (touched) CutLongLines(touched->first, touched->second);
+  editsInChange_ = 0;
+  EmitGathered();
 }
 
 void TxtSrc::EmitGathered() {
@@ -258,9 +501,17 @@ bool TxtSrc::viewportEvent(QEvent* event) {
 
 void TxtSrc::LoadDocumentText(std::string_view text) {
   const ChangeScope scope(*this);
+  // The lines of the text before are all replaced, cuts and all.
+  cut_ = false;
+  textStale_ = false;
+  std::string().swap(text_);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-  WithoutWrapping([&] { ReplaceSpan(0, Length(), text); });
+  // Long lines are cut before the caret is placed: placing it lays out its line.
+  WithoutWrapping([&] {
+    ReplaceSpan(0, Length(), text);
+    CutLongLines(0, Length());
+  });
   SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
@@ -269,6 +520,10 @@ void TxtSrc::LoadDocumentText(std::string_view text) {
 }
 
 std::string_view TxtSrc::Text() const {
+  if (cut_) {
+    if (textStale_) RebuildText();
+    return text_;
+  }
   const auto* characters =
       static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
   const std::size_t length = Length();
@@ -276,12 +531,37 @@ std::string_view TxtSrc::Text() const {
   return std::string_view(characters, length);
 }
 
+std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
+  const std::size_t size = Length();
+  from = std::min(from, size);
+  length = std::min(length, size - from);
+  if (cut_ && !textStale_) return std::string_view(text_).substr(from, length);
+  if (length == 0) return {};
+  const auto* characters = reinterpret_cast<const char*>(SendScintilla(
+      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
+  if (characters == nullptr) return {};
+  if (!cut_) return std::string_view(characters, length);
+  // Only the stretch is patched: the whole copy is not made again for every read of a change
+  // of many steps.
+  stretch_.assign(characters, length);
+  PatchCuts(from, std::span<char>(stretch_.data(), stretch_.size()));
+  return stretch_;
+}
+
 void TxtSrc::SetText(std::string_view text) {
   const ChangeScope scope(*this);
+  // The copy of the text is edited by the replacement below; a text read from it is copied.
+  std::string own;
+  if (cut_ && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+    own.assign(text);
+    text = own;
+  }
   WithoutWrapping([&] {
+    RestoreCuts(0, Length());
     SendScintilla(SCI_BEGINUNDOACTION);
     ReplaceSpan(0, Length(), text);
     SendScintilla(SCI_ENDUNDOACTION);
+    CutLongLines(0, Length());
   });
   SendScintilla(SCI_GOTOPOS, 0L);
 }
@@ -312,9 +592,16 @@ void TxtSrc::SetSelText(std::string_view text) {
   const ChangeScope scope(*this);
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
+  std::string own;
+  if (cut_ && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+    own.assign(text);
+    text = own;
+  }
+  RestoreCuts(start, end);
   SendScintilla(SCI_BEGINUNDOACTION);
   ReplaceSpan(start, end, text);
   SendScintilla(SCI_ENDUNDOACTION);
+  CutLongLines(start, start + text.size());
   SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + text.size()));
 }
 
@@ -331,6 +618,12 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     removed += spans.back().end - spans.back().start;
     inserted += range.text.size();
   }
+  // A cut inside a replaced range is given back first; values hold no blanks, so seldom.
+  if (cut_) {
+    for (const ReplacedSpan& span : spans) {
+      if (span.end > span.start) RestoreCuts(span.start, span.end);
+    }
+  }
   // Range by range from the last, so that no position moves before it is used, all in one
   // undo action: one step of the box's own undo. Only the replaced bytes move, never the lines
   // between them, which a replacement of the whole span would delete and insert again. The
@@ -340,11 +633,14 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     WithoutWrapping([&] {
       SendScintilla(SCI_BEGINUNDOACTION);
       for (std::size_t i = ranges.size(); i-- > 0;) {
+        emit aboutToChange(spans[i].start, spans[i].end - spans[i].start, ranges[i].text.size());
         ReplaceSpan(spans[i].start, spans[i].end, ranges[i].text);
       }
       SendScintilla(SCI_ENDUNDOACTION);
     });
   });
+  // Made without notices: the copy of the text is made again when next read.
+  if (cut_) textStale_ = true;
   if (removed == 0 && inserted == 0) return;
   const std::size_t stretch = spans.back().end - spans.front().start;
   Gather(spans.front().start, stretch, stretch - removed + inserted);
@@ -365,6 +661,7 @@ void TxtSrc::redo() {
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
+  if (!OnlyMoves(*event)) RestoreCutsAroundSelection();
   // The keys Scintilla binds to undo and redo go through undo() and redo() above.
   const bool altBackspace =
       event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;
@@ -378,6 +675,22 @@ void TxtSrc::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
+}
+
+void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {
+  RestoreCutsAroundSelection();
+  QsciScintilla::inputMethodEvent(event);
+}
+
+// A copy or a drag of the selection takes the text as it is, not the cut lines Scintilla holds.
+QMimeData* TxtSrc::toMimeData(const QByteArray& text, bool rectangular) const {
+  if (cut_ && !rectangular && SendScintilla(SCI_GETSELECTIONS) == 1 &&
+      static_cast<std::size_t>(text.size()) == SelLength()) {
+    const std::string_view selected = TextAt(SelStart(), SelLength());
+    return QsciScintilla::toMimeData(
+        QByteArray(selected.data(), static_cast<qsizetype>(selected.size())), false);
+  }
+  return QsciScintilla::toMimeData(text, rectangular);
 }
 
 std::string_view TxtSrc::LineEnd() const {

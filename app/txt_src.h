@@ -6,8 +6,10 @@
 #include <cstddef>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "colour/source_view.h"
@@ -26,6 +28,11 @@ namespace tintel {
 //
 // Every change of the text is reported by changed(), once per change; listen to that, not to
 // QScintilla's textChanged, which the box raises only for some changes.
+//
+// A line longer than a few kilobytes (a minified page is one line of megabytes) is handed to
+// Scintilla cut into shorter lines at some of its spaces and tabs, shown as line ends; see the
+// .cpp. Text(), TextAt(), SelText(), the clipboard and changed() always give the text as it
+// is; only Scintilla's own calls see the cut lines, so read the text through the box's calls.
 class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
   Q_OBJECT
 
@@ -38,6 +45,10 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void LoadDocumentText(std::string_view text);
 
   std::string_view Text() const override;
+  // The bytes [from, from + length) of Text(), clamped to it, read in place: the box's storage
+  // moves its gap only when the stretch crosses it. Valid until the next change of the box or
+  // the next call. Also while a change is under way, as aboutToChange() is raised.
+  std::string_view TextAt(std::size_t from, std::size_t length) const;
   void SetText(std::string_view text) override;
   std::size_t SelStart() const override;
   void SetSelStart(std::size_t start) override;
@@ -70,6 +81,12 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // accessibility update (see the .cpp). Nothing is emitted for a call that changes nothing.
   void changed(std::size_t position, std::size_t removed, std::size_t inserted);
 
+  // Before each single insertion or deletion that a changed() is made of, while the bytes to be
+  // removed are still in the text (read them with TextAt(), which leaves the gap where the
+  // change puts it): from position, `removed` bytes are to become `inserted` ones.
+  // In the order the box makes them, positions those of the text at that moment.
+  void aboutToChange(std::size_t position, std::size_t removed, std::size_t inserted);
+
   void dropped(const QMimeData* data);
   void mousePressed(Qt::MouseButton button);
   void doubleClicked();
@@ -84,6 +101,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
  private:
   // Changes are announced to assistive technology only while a client listens (see .cpp).
@@ -102,7 +121,22 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void OnModification(int position, int type, const char* text, int length, int linesAdded,
                       int line, int foldNow, int foldBefore, int token, int annotationLines);
   void Gather(std::size_t position, std::size_t removed, std::size_t inserted);
+  // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
+  void FinishChange();
   void EmitGathered();
+
+  // Long lines (see the .cpp). A cut is a space or tab of the text shown to Scintilla as a
+  // line end, marked with an indicator whose value is the byte it stands for.
+  void CutLongLines(std::size_t from, std::size_t to);
+  void RestoreCuts(std::size_t from, std::size_t to);
+  // Restores the cuts on the lines a key or the input method may edit, from the line before
+  // the selection to the line after it, so that no edit the box records removes a cut.
+  void RestoreCutsAroundSelection();
+  template <typename Edit>
+  void Quietly(Edit&& edit);
+  void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);
+  void PatchCuts(std::size_t from, std::span<char> bytes) const;
+  void RebuildText() const;
 
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
@@ -117,6 +151,15 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void OnStyleNeeded(int position);
 
   std::optional<Change> gathered_;
+  // Lines restored for an edit that may not have changed anything, cut again once it ends.
+  std::optional<std::pair<std::size_t, std::size_t>> restored_;
+  // While some lines are cut, the text as it is (Scintilla holds the cut one); rebuilt from
+  // Scintilla's text and the cuts when stale, after changes too many to follow one by one.
+  bool cut_ = false;
+  mutable std::string text_;
+  mutable bool textStale_ = false;
+  mutable std::string stretch_;  // what TextAt() read while the copy was stale
+  int editsInChange_ = 0;
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };

@@ -1,7 +1,12 @@
 // A page written as one long line, as minified pages are: it opens, takes typed keys and a
-// convert-all as any page does, and its line still wraps at the right edge of the box.
+// convert-all as any page does, and its line still wraps at the right edge of the box. The box
+// hands such a line to Scintilla cut at some of its blanks; whatever is typed, cut, pasted,
+// undone and redone there, the text stays exactly what the edits make of it.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
+#include <random>
 #include <string>
 
 #include "colour/conversion.h"
@@ -24,8 +29,36 @@ std::string OneLinePage() {
   return page + "</tr></table></body></html>";
 }
 
-long DisplayLinesOf(TxtSrc& box, long line) {
-  return box.SendScintilla(TxtSrc::SCI_WRAPCOUNT, static_cast<unsigned long>(line));
+// The rows the box shows the bytes [from, to] of its text on, whatever lines Scintilla holds.
+long RowsOf(TxtSrc& box, std::size_t from, std::size_t to) {
+  const long first =
+      box.SendScintilla(TxtSrc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+  const long last = box.SendScintilla(TxtSrc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(to));
+  long rows = 0;
+  for (long line = first; line <= last; ++line) {
+    rows += box.SendScintilla(TxtSrc::SCI_WRAPCOUNT, static_cast<unsigned long>(line));
+  }
+  return rows;
+}
+
+long RowsOfAll(TxtSrc& box) { return RowsOf(box, 0, box.Text().size()); }
+
+// Where Scintilla's line l begins: just after a cut, on a page without line ends.
+std::size_t LineStart(TxtSrc& box, long line) {
+  return static_cast<std::size_t>(
+      box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+}
+
+std::size_t CharacterBefore(const std::string& text, std::size_t at) {
+  do --at;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return at;
+}
+
+std::size_t CharacterAfter(const std::string& text, std::size_t at) {
+  do ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return at;
 }
 
 class SourceLongLinesTest : public QObject {
@@ -41,9 +74,8 @@ class SourceLongLinesTest : public QObject {
     TxtSrc& box = windows.txtSRC();
     QCOMPARE(windows.Text(), page);
     QVERIFY(QTest::qWaitForWindowExposed(&windows.Source()));
-    QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETLINECOUNT), 1L);
     // At most a few hundred bytes fit on one row of the box.
-    const long rows = DisplayLinesOf(box, 0);
+    const long rows = RowsOfAll(box);
     QVERIFY2(rows > static_cast<long>(page.size() / 1000), qPrintable(QString::number(rows)));
 
     // A key typed in the middle of the line, then erased.
@@ -56,7 +88,7 @@ class SourceLongLinesTest : public QObject {
     typed.insert(middle, "xy");
     QCOMPARE(windows.Text(), typed);
     QCOMPARE(windows.Sel(), (Selection{middle + 2, 0}));
-    QVERIFY(DisplayLinesOf(box, 0) >= rows);
+    QVERIFY(RowsOfAll(box) >= rows);
     QTest::keyClick(&box, Qt::Key_Backspace);
     QTest::keyClick(&box, Qt::Key_Backspace);
     QCOMPARE(windows.Text(), page);
@@ -74,7 +106,7 @@ class SourceLongLinesTest : public QObject {
     conversion.Convert(alone, "00FF00", "FF0000", true, palette.ColorTable());
     QVERIFY(alone.Text() != page);
     QCOMPARE(windows.Text(), std::string(alone.Text()));
-    QVERIFY(DisplayLinesOf(box, 0) > static_cast<long>(page.size() / 1000));
+    QVERIFY(RowsOfAll(box) > static_cast<long>(page.size() / 1000));
     box.undo();
     QCoreApplication::processEvents();
     QCOMPARE(windows.Text(), page);
@@ -92,16 +124,120 @@ class SourceLongLinesTest : public QObject {
     while (spaced.size() < 20'000) spaced += "word <b>x</b> ";
     windows.Show(words + "\n" + spaced + "\nshort\n");
     QVERIFY(QTest::qWaitForWindowExposed(&windows.Source()));
-    QVERIFY(DisplayLinesOf(box, 0) > 20);
-    QVERIFY(DisplayLinesOf(box, 1) > 20);
-    QCOMPARE(DisplayLinesOf(box, 2), 1L);
+    const std::size_t second = words.size() + 1;
+    const std::size_t third = second + spaced.size() + 1;
+    QVERIFY(RowsOf(box, 0, second - 1) > 20);
+    QVERIFY(RowsOf(box, second, third - 1) > 20);
+    QCOMPARE(RowsOf(box, third, third + 4), 1L);
     // Narrower, more rows.
-    const long before = DisplayLinesOf(box, 1);
+    const long before = RowsOf(box, second, third - 1);
     windows.Source().resize(windows.Source().width() / 2, windows.Source().height());
     QCoreApplication::processEvents();
-    QVERIFY2(
-        DisplayLinesOf(box, 1) > before,
-        qPrintable(QStringLiteral("%1 rows, %2 before").arg(DisplayLinesOf(box, 1)).arg(before)));
+    const long after = RowsOf(box, second, third - 1);
+    QVERIFY2(after > before,
+             qPrintable(QStringLiteral("%1 rows, %2 before").arg(after).arg(before)));
+  }
+
+  // Edits next to and across the places where the line is cut, each checked against the same
+  // edit of the text outside the box; then the box's undo takes every one back to the page
+  // and its redo brings them all again.
+  void cEditsAcrossTheCutsKeepTheText() {
+    ProgramFolder folder;
+    AppWindows windows(folder);
+    QVERIFY(windows.Ready());
+    const std::string page = OneLinePage();
+    windows.Open(folder.Write(QStringLiteral("minified.html"), ToBytes(page)));
+    TxtSrc& box = windows.txtSRC();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.Source()));
+    const long cuts = box.SendScintilla(TxtSrc::SCI_GETLINECOUNT) - 1;
+    QVERIFY2(cuts > 10, qPrintable(QString::number(cuts)));
+    QCOMPARE(windows.Text(), page);
+    box.setFocus();
+
+    enum class Key { Type, Backspace, Delete, Enter, CutAndPaste, Copy };
+    struct Step {
+      const char* name;
+      Key key;
+      long before;  // the selection, from a cut: its start (negative: before the cut)
+      std::size_t length;
+    };
+    const Step steps[] = {
+        {"type just after a cut", Key::Type, 0, 0},
+        {"type just before a cut", Key::Type, -1, 0},
+        {"Backspace just after a cut", Key::Backspace, 0, 0},
+        {"Delete just before a cut", Key::Delete, -1, 0},
+        {"Enter at a cut", Key::Enter, 0, 0},
+        {"type over a selection across a cut", Key::Type, -3, 6},
+        {"Backspace a selection across a cut", Key::Backspace, -5, 9},
+        {"cut across a cut, paste at another", Key::CutAndPaste, -4, 8},
+        {"copy across a cut", Key::Copy, -6, 12},
+    };
+    std::mt19937 random(7);
+    std::string expected = page;
+    for (int round = 0; round < 3; ++round) {
+      for (const Step& step : steps) {
+        const long lines = box.SendScintilla(TxtSrc::SCI_GETLINECOUNT);
+        const auto line = static_cast<long>(1 + random() % static_cast<unsigned>(lines - 1));
+        const std::size_t at = LineStart(box, line) + step.before;
+        box.SetSelStart(at);
+        box.SetSelLength(step.length);
+        const std::size_t end = at + step.length;
+        switch (step.key) {
+          case Key::Type:
+            QTest::keyClick(&box, Qt::Key_Q);
+            expected.replace(at, step.length, 1, 'q');
+            break;
+          case Key::Backspace:
+            QTest::keyClick(&box, Qt::Key_Backspace);
+            if (step.length == 0) {
+              const std::size_t from = CharacterBefore(expected, at);
+              expected.erase(from, at - from);
+            } else {
+              expected.erase(at, step.length);
+            }
+            break;
+          case Key::Delete:
+            QTest::keyClick(&box, Qt::Key_Delete);
+            expected.erase(at, CharacterAfter(expected, at) - at);
+            break;
+          case Key::Enter:
+            QTest::keyClick(&box, Qt::Key_Return);
+            expected.insert(at, "\n");
+            break;
+          case Key::CutAndPaste: {
+            const std::string taken = expected.substr(at, step.length);
+            QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), taken);
+            expected.erase(at, step.length);
+            const std::size_t to = LineStart(box, line / 2 + 1);
+            box.SetSelStart(to);
+            QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+            expected.insert(to, taken);
+            break;
+          }
+          case Key::Copy:
+            QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text().toStdString(),
+                     expected.substr(at, end - at));
+            break;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(windows.Text() == expected, step.name);
+      }
+    }
+    // Still cut, with the three line ends typed.
+    QVERIFY(box.SendScintilla(TxtSrc::SCI_GETLINECOUNT) > 10);
+
+    int undone = 0;
+    while (box.SendScintilla(TxtSrc::SCI_CANUNDO) != 0 && undone < 1000) {
+      box.undo();
+      ++undone;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(windows.Text() == page);
+    while (undone-- > 0) box.redo();
+    QCoreApplication::processEvents();
+    QVERIFY(windows.Text() == expected);
   }
 };
 
