@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,6 +20,293 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // Position of the colon that ends the code, or npos for a line without one.
 std::size_t ColonOf(std::string_view line) { return line.find(':'); }
+
+}  // namespace
+
+namespace {
+
+// Names made of ASCII bytes only, matched against ASCII text without the trie: the text's next
+// bytes are upper-cased a word at a time, and the names that begin with its first two characters
+// are compared with them in table order, a word at a time, so the first that matches is the
+// earliest entry. Where a non-ASCII character in the text stops the comparison of a name that
+// agreed so far (it may upper-case to an ASCII letter), the trie decides.
+struct AsciiNames {
+  static constexpr std::size_t kMostBytes = 32;
+  static constexpr std::size_t kWords = kMostBytes / 8;
+  static constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  static constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+  struct Candidate {
+    std::uint32_t entry;
+    std::uint32_t length;  // bytes
+    std::uint32_t words;   // where its bytes begin in pool, in words
+  };
+
+  enum class Outcome { kFound, kNone, kUndecided };
+
+  bool usable = false;
+  std::size_t longest = 0;
+  // The column of a byte's upper case among the first two characters of the names; 0 for none.
+  std::array<std::uint8_t, 128> column{};
+  std::size_t columns = 1;
+  // The candidates of each first two columns: [bucketStart[b], bucketStart[b + 1]).
+  std::vector<std::uint32_t> bucketStart;
+  std::vector<Candidate> candidates;      // by bucket, then in table order
+  std::vector<std::uint64_t> pool;        // the names' bytes, each padded with zeros to whole words
+  std::array<std::size_t, 128> single{};  // the earliest one-character name of each character
+
+  // Every name by its whole text, with the earliest entry among the names that begin it (itself
+  // included). Where the text's run of bytes that names can hold is itself a name, no longer
+  // name can match and every shorter one that matches begins it: one look-up settles it.
+  struct Whole {
+    std::uint64_t words[kWords];  // the name, padded with zeros
+    std::uint32_t length;
+    std::uint32_t bestEntry;
+    std::uint32_t bestLength;
+  };
+  std::vector<Whole> wholes;
+  std::vector<std::uint32_t> slots;  // index into wholes + 1, 0 for an empty slot
+  unsigned slotBits = 0;
+  std::array<bool, 128> nameByte{};  // bytes whose upper case some name holds
+  bool lettersOnly = true;           // every name is made of the letters A to Z
+
+  // Builds the matcher when every name that can match is ASCII and short enough; names holding
+  // a lower-case letter can never match upper-cased text and are left out.
+  void Build(const std::vector<std::pair<std::string_view, std::size_t>>& names) {
+    single.fill(kNone);
+    std::vector<std::pair<std::string_view, std::size_t>> kept;
+    for (const auto& [name, entry] : names) {
+      bool lower = false;
+      for (const char ch : name) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 || name.size() > kMostBytes) return;
+        lower = lower || (b >= 'a' && b <= 'z');
+      }
+      if (lower) continue;
+      longest = std::max(longest, name.size());
+      if (name.size() == 1) {
+        single[static_cast<unsigned char>(name[0])] =
+            std::min(single[static_cast<unsigned char>(name[0])], entry);
+        continue;
+      }
+      kept.emplace_back(name, entry);
+    }
+    BuildWholes(names);
+    for (const auto& [name, entry] : kept) {
+      for (std::size_t i = 0; i < 2; ++i) {
+        auto& col = column[static_cast<unsigned char>(name[i])];
+        if (col == 0) col = static_cast<std::uint8_t>(columns++);
+      }
+    }
+    // A lower-case byte stands for its upper case.
+    for (unsigned b = 'a'; b <= 'z'; ++b) column[b] = column[b - ('a' - 'A')];
+    std::vector<std::vector<std::size_t>> buckets(columns * columns);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::string_view name = kept[i].first;
+      buckets[column[static_cast<unsigned char>(name[0])] * columns +
+              column[static_cast<unsigned char>(name[1])]]
+          .push_back(i);
+    }
+    bucketStart.push_back(0);
+    for (auto& bucket : buckets) {
+      std::stable_sort(bucket.begin(), bucket.end(), [&](std::size_t a, std::size_t b) {
+        return kept[a].second < kept[b].second;
+      });
+      for (const std::size_t i : bucket) {
+        const auto& [name, entry] = kept[i];
+        candidates.push_back({static_cast<std::uint32_t>(entry),
+                              static_cast<std::uint32_t>(name.size()),
+                              static_cast<std::uint32_t>(pool.size())});
+        for (std::size_t at = 0; at < name.size(); at += 8) {
+          char word[8] = {};
+          name.copy(word, 8, at);
+          pool.push_back(Load(word));
+        }
+      }
+      bucketStart.push_back(static_cast<std::uint32_t>(candidates.size()));
+    }
+    usable = true;
+  }
+
+  void BuildWholes(const std::vector<std::pair<std::string_view, std::size_t>>& names) {
+    std::map<std::string_view, std::size_t> earliest;
+    for (const auto& [name, entry] : names) {
+      bool lower = false;
+      for (const char ch : name) lower = lower || (ch >= 'a' && ch <= 'z');
+      if (lower) continue;
+      auto [it, added] = earliest.emplace(name, entry);
+      if (!added) it->second = std::min(it->second, entry);
+      for (const char ch : name) {
+        const auto b = static_cast<unsigned char>(ch);
+        nameByte[b] = true;
+        if (b >= 'A' && b <= 'Z') nameByte[b + ('a' - 'A')] = true;
+        lettersOnly = lettersOnly && b >= 'A' && b <= 'Z';
+      }
+    }
+    slotBits = 4;
+    while ((std::size_t{1} << slotBits) < 2 * earliest.size()) ++slotBits;
+    slots.assign(std::size_t{1} << slotBits, 0);
+    for (const auto& [name, entry] : earliest) {
+      Whole whole{};
+      name.copy(reinterpret_cast<char*>(whole.words), kMostBytes);
+      whole.length = static_cast<std::uint32_t>(name.size());
+      whole.bestEntry = static_cast<std::uint32_t>(entry);
+      whole.bestLength = whole.length;
+      for (std::size_t n = 1; n < name.size(); ++n) {
+        const auto shorter = earliest.find(name.substr(0, n));
+        if (shorter != earliest.end() && shorter->second < whole.bestEntry) {
+          whole.bestEntry = static_cast<std::uint32_t>(shorter->second);
+          whole.bestLength = static_cast<std::uint32_t>(n);
+        }
+      }
+      std::size_t slot = SlotOf(whole.words, whole.length);
+      while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+      wholes.push_back(whole);
+      slots[slot] = static_cast<std::uint32_t>(wholes.size());
+    }
+  }
+
+  std::size_t SlotOf(const std::uint64_t (&words)[kWords], std::size_t length) const {
+    // Products side by side rather than one chain of them: this runs for every name found.
+    const std::uint64_t h = (words[0] * 0x9E3779B97F4A7C15u) ^ (words[1] * 0xFF51AFD7ED558CCDu) ^
+                            (words[2] * 0xC4CEB9FE1A85EC53u) ^ (words[3] * 0xD6E8FEB86659FD93u) ^
+                            length;
+    return static_cast<std::size_t>((h ^ (h >> 29)) * 0x9E3779B97F4A7C15u >> (64 - slotBits));
+  }
+
+  // The first length bytes of the upper-cased window as a whole name, or nullptr.
+  const Whole* FindWhole(const std::uint64_t (&window)[kWords], std::size_t length) const {
+    std::uint64_t words[kWords];
+    for (std::size_t w = 0; w < kWords; ++w) {
+      const std::size_t keep = length > w * 8 ? std::min<std::size_t>(length - w * 8, 8) : 0;
+      words[w] = window[w] & FirstBytesMask(keep);
+    }
+    for (std::size_t slot = SlotOf(words, length);; slot = (slot + 1) & (slots.size() - 1)) {
+      if (slots[slot] == 0) return nullptr;
+      const Whole& whole = wholes[slots[slot] - 1];
+      if (whole.length == length && whole.words[0] == words[0] && whole.words[1] == words[1] &&
+          whole.words[2] == words[2] && whole.words[3] == words[3])
+        return &whole;
+    }
+  }
+
+  // A word whose first n bytes (in memory order) are all ones, the others zero.
+  static std::uint64_t FirstBytesMask(std::size_t n) {
+    if (n >= 8) return ~std::uint64_t{0};
+    if constexpr (std::endian::native == std::endian::little) {
+      return (std::uint64_t{1} << (8 * n)) - 1;
+    } else {
+      return n == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * n);
+    }
+  }
+
+  // How many bytes from the start of the upper-cased window a name could cover: up to the
+  // first ASCII byte that no name holds, the first non-ASCII byte (ascii) or avail.
+  std::size_t RunOfNameBytes(const std::uint64_t (&window)[kWords], std::size_t ascii) const {
+    if (lettersOnly) {
+      for (std::size_t w = 0; w * 8 < ascii; ++w) {
+        const std::uint64_t word = window[w];
+        const std::uint64_t low = word & ~kHighBits;
+        const std::uint64_t atLeastA = low + (0x80 - 'A') * kEveryByte;
+        const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEveryByte;
+        const std::uint64_t other = ~(atLeastA & ~pastZ & ~word) & kHighBits;
+        if (other != 0) return std::min(ascii, w * 8 + FirstByte(other));
+      }
+      return ascii;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window);
+    std::size_t run = 0;
+    while (run < ascii && nameByte[bytes[run]]) ++run;
+    return run;
+  }
+
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // The index of the first byte of word whose high bit is set in bits (bits != 0).
+  static std::size_t FirstByte(std::uint64_t bits) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(bits)) / 8;
+    }
+  }
+
+  // The earliest entry whose name is a prefix of the upper-cased text at pos, as long as the
+  // ASCII bytes there settle it.
+  Outcome Match(std::string_view text, std::size_t pos, ColorTable::NameMatch& found) const {
+    const std::size_t avail = std::min(text.size() - pos, longest);
+    std::uint64_t window[kWords];
+    if (text.size() - pos >= kMostBytes) {
+      std::memcpy(window, text.data() + pos, kMostBytes);
+    } else {
+      char bytes[kMostBytes] = {};
+      text.copy(bytes, kMostBytes, pos);
+      std::memcpy(window, bytes, kMostBytes);
+    }
+    // Upper-case the ASCII bytes; from the first non-ASCII byte or the end of what may match
+    // on, every byte is 0x80, which equals no byte of a name.
+    std::size_t ascii = avail;  // bytes before the first non-ASCII one, within avail
+    for (std::size_t w = 0; w < kWords; ++w) {
+      const std::uint64_t word = window[w];
+      const std::uint64_t low = word & ~kHighBits;
+      const std::uint64_t atLeastA = low + (0x80 - 'a') * kEveryByte;
+      const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kEveryByte;
+      const std::uint64_t lower = atLeastA & ~pastZ & ~word & kHighBits;
+      window[w] = word ^ (lower >> 2);
+      if (const std::uint64_t high = word & kHighBits; high != 0 && ascii == avail)
+        ascii = std::min(avail, w * 8 + FirstByte(high));
+    }
+    if (const std::size_t run = RunOfNameBytes(window, ascii); run < ascii || ascii == avail) {
+      // The run ends at a byte no name holds or where no name reaches: nothing longer matches.
+      if (run == 0) return Outcome::kNone;
+      if (const Whole* whole = FindWhole(window, run)) {
+        found = {whole->bestEntry, whole->bestLength};
+        return Outcome::kFound;
+      }
+    }
+    char* bytes = reinterpret_cast<char*>(window);
+    std::memset(bytes + ascii, 0x80, kMostBytes - ascii);
+    std::size_t best = kNone;
+    if (ascii >= 1)
+      best = single[static_cast<unsigned char>(bytes[0])];
+    else if (avail >= 1)
+      return Outcome::kUndecided;
+    if (ascii < 2) {
+      if (avail >= 2) return Outcome::kUndecided;  // a longer name may still match
+    } else {
+      const std::size_t bucket = column[static_cast<unsigned char>(bytes[0])] * columns +
+                                 column[static_cast<unsigned char>(bytes[1])];
+      const Candidate* c = candidates.data() + bucketStart[bucket];
+      const Candidate* end = candidates.data() + bucketStart[bucket + 1];
+      for (; c != end && c->entry < best; ++c) {
+        const std::uint64_t* name = pool.data() + c->words;
+        std::size_t same = 0;  // bytes that agree
+        for (std::size_t w = 0; same == w * 8 && w * 8 < c->length; ++w) {
+          const std::uint64_t diff = window[w] ^ name[w];
+          same = diff == 0 ? w * 8 + 8 : w * 8 + FirstNonZeroByte(diff);
+        }
+        if (same >= c->length) {
+          found = {c->entry, c->length};
+          return Outcome::kFound;
+        }
+        if (same == ascii && ascii < avail) return Outcome::kUndecided;
+      }
+    }
+    if (best == kNone) return Outcome::kNone;
+    found = {best, 1};
+    return Outcome::kFound;
+  }
+
+  static std::size_t FirstNonZeroByte(std::uint64_t diff) {
+    // A byte is non-zero when any of its bits is; gather them into its high bit.
+    const std::uint64_t any = ((diff & ~kHighBits) + ~kHighBits) | diff;
+    return FirstByte(any & kHighBits);
+  }
+};
 
 }  // namespace
 
@@ -54,6 +343,7 @@ struct ColorTable::Index {
 
   std::vector<FlatNode> flatNodes;
   std::vector<FlatEdge> flatEdges;
+  AsciiNames ascii;
 
   // The children of every node for ASCII document bytes, one row per node: asciiSlot maps a
   // byte (its upper-cased character) to a column, 0 for a character no name holds. The walk
@@ -192,12 +482,15 @@ struct ColorTable::Index {
 
 ColorTable::ColorTable(std::vector<std::string> lines) : lines_(std::move(lines)) {
   auto index = std::make_shared<Index>();
+  std::vector<std::pair<std::string_view, std::size_t>> names;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view name = NameOf(i);
     if (name.empty()) continue;  // also every line without a colon
     index->Add(name, i);
     index->firstByName.emplace(name, i);  // keeps the earliest of equal names
+    names.emplace_back(name, i);
   }
+  index->ascii.Build(names);
   index->FillStartBytes();
   index->FillStartPairs();
   index->Flatten();
@@ -238,6 +531,17 @@ std::optional<ColorTable::NameMatch> ColorTable::MatchNameAt(std::string_view te
                                                              std::size_t pos) const {
   if (!index_) return std::nullopt;
   const Index& index = *index_;
+  if (index.ascii.usable) {
+    NameMatch found;
+    switch (index.ascii.Match(text, pos, found)) {
+      case AsciiNames::Outcome::kFound:
+        return found;
+      case AsciiNames::Outcome::kNone:
+        return std::nullopt;
+      case AsciiNames::Outcome::kUndecided:
+        break;
+    }
+  }
   std::size_t bestEntry = kNone;
   std::size_t bestEnd = pos;
   std::uint32_t node = 0;

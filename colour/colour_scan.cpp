@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t kNpos = std::string_view::npos;
 constexpr std::string_view kColorWord = "COLOR";
 
-std::size_t CharLength(std::string_view text, std::size_t pos) {
+inline std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : DecodeCharAt(text, pos).length;
 }
 
@@ -208,16 +209,8 @@ constexpr std::array<bool, 256> kHexByte = [] {
   return hex;
 }();
 
-// The byte length of the hexadecimal digits of a value at pos, or nothing.
-std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
-  static_assert(kHexDigitCount == 6, "the one test of plain bytes below reads six of them");
-  if (pos + kHexDigitCount <= text.size()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-    // The usual case in one test: six plain digits or letters.
-    if (kHexByte[p[0]] & kHexByte[p[1]] & kHexByte[p[2]] & kHexByte[p[3]] & kHexByte[p[4]] &
-        kHexByte[p[5]])
-      return kHexDigitCount;
-  }
+// HexDigitsAt where the six bytes at pos are not all plain digits or letters.
+std::optional<std::size_t> HexDigitsWithOtherBytesAt(std::string_view text, std::size_t pos) {
   // An ASCII byte is a character of its own, so a plain run is settled byte by byte; only a
   // non-ASCII character needs decoding.
   const std::size_t plainEnd = std::min(text.size(), pos + kHexDigitCount);
@@ -236,21 +229,21 @@ std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
   return at - pos;
 }
 
-}  // namespace
+// The byte length of the hexadecimal digits of a value at pos, or nothing.
+inline std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
+  static_assert(kHexDigitCount == 6, "the one test of plain bytes below reads six of them");
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+  // Most places tested are no digit at all.
+  if (p[0] < 0x80 && !kHexByte[p[0]]) return std::nullopt;
+  // The usual value in one test: six plain digits or letters.
+  if (pos + kHexDigitCount <= text.size() && (kHexByte[p[0]] & kHexByte[p[1]] & kHexByte[p[2]] &
+                                              kHexByte[p[3]] & kHexByte[p[4]] & kHexByte[p[5]]))
+    return kHexDigitCount;
+  return HexDigitsWithOtherBytesAt(text, pos);
+}
 
-std::size_t ColorWordEnd(std::string_view text, std::size_t pos) {
-  if (pos + 5 <= text.size()) {
-    // Five ASCII bytes settle it at once: setting the case bit leaves a letter equal to
-    // exactly its two cases.
-    const auto first = static_cast<unsigned char>(text[pos]);
-    std::uint32_t rest;
-    std::memcpy(&rest, text.data() + pos + 1, sizeof rest);
-    std::uint32_t olor;
-    std::memcpy(&olor, "olor", sizeof olor);
-    if (((rest & 0x80808080u) | (first & 0x80u)) == 0) {
-      return (first | 0x20u) == 'c' && (rest | 0x20202020u) == olor ? pos + 5 : kNpos;
-    }
-  }
+// Where the word COLOR that begins at pos ends, or npos; for words with non-ASCII letters.
+std::size_t ColorWordEndSlow(std::string_view text, std::size_t pos) {
   for (char letter : kColorWord) {
     if (pos >= text.size()) return kNpos;
     const auto b = static_cast<unsigned char>(text[pos]);
@@ -266,6 +259,26 @@ std::size_t ColorWordEnd(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+inline std::size_t WordEndAt(std::string_view text, std::size_t pos) {
+  if (pos + 5 <= text.size()) {
+    // Five ASCII bytes settle it at once: setting the case bit leaves a letter equal to
+    // exactly its two cases.
+    const auto first = static_cast<unsigned char>(text[pos]);
+    std::uint32_t rest;
+    std::memcpy(&rest, text.data() + pos + 1, sizeof rest);
+    std::uint32_t olor;
+    std::memcpy(&olor, "olor", sizeof olor);
+    if (((rest & 0x80808080u) | (first & 0x80u)) == 0) {
+      return (first | 0x20u) == 'c' && (rest | 0x20202020u) == olor ? pos + 5 : kNpos;
+    }
+  }
+  return ColorWordEndSlow(text, pos);
+}
+
+}  // namespace
+
+std::size_t ColorWordEnd(std::string_view text, std::size_t pos) { return WordEndAt(text, pos); }
+
 namespace {
 
 // A word COLOR: where it begins and where it ends.
@@ -275,13 +288,13 @@ struct ColorWordSpan {
 };
 
 // The first word COLOR that begins at or after from; start is npos when there is none.
-ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
+inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
   const ColorWordLeads& leads = ColorWordLeads::Get();
   if (!leads.anyOtherC) {
     const bool pairs = leads.asciiPairOnly;
     for (std::size_t pos = FindStart(text, from, pairs); pos != kNpos;
          pos = FindStart(text, pos + 1, pairs)) {
-      if (const std::size_t end = ColorWordEnd(text, pos); end != kNpos) return {pos, end};
+      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
     }
     return {};
   }
@@ -312,29 +325,66 @@ struct FoundValue {
   std::size_t length = 0;
 };
 
-// The value written at pos in the first form that fits, tried in table order.
-FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
+// What the rows tried so far at one position have found.
+struct RowsSoFar {
   FoundValue name;
   std::size_t nameEntry = 0;
-  for (const FormRule& rule : kWrittenForms) {
-    const std::size_t at = AfterPrefix(text, pos, rule.prefix);
-    if (at == kNpos || at >= text.size()) continue;
-    switch (rule.value) {
-      case ValueKind::kName:
-        if (!table.MayBeginNameAt(text, at)) break;
-        if (const auto match = table.MatchNameAt(text, at);
-            match && (name.length == 0 || match->entry < nameEntry)) {
-          name = {at, match->length};
-          nameEntry = match->entry;
-        }
-        break;
-      case ValueKind::kHexDigits:
-        if (name.length != 0) return name;
-        if (const auto length = HexDigitsAt(text, at)) return {at, *length};
-        break;
-    }
+  FoundValue result;  // set when a row settles the position
+};
+
+// Row I of the written forms at pos; true when it settles the value there. One function per
+// row, so that its prefix is a constant the compiler folds into plain byte tests.
+template <std::size_t I>
+bool TryRow(std::string_view text, std::size_t pos, const ColorTable& table, RowsSoFar& so) {
+  constexpr FormRule rule = kWrittenForms[I];
+  const std::size_t at = AfterPrefix(text, pos, rule.prefix);
+  if (at == kNpos || at >= text.size()) return false;
+  switch (rule.value) {
+    case ValueKind::kName:
+      if (!table.MayBeginNameAt(text, at)) return false;
+      if (const auto match = table.MatchNameAt(text, at);
+          match && (so.name.length == 0 || match->entry < so.nameEntry)) {
+        so.name = {at, match->length};
+        so.nameEntry = match->entry;
+      }
+      return false;
+    case ValueKind::kHexDigits:
+      if (so.name.length != 0) {
+        so.result = so.name;
+        return true;
+      }
+      if (const auto length = HexDigitsAt(text, at)) {
+        so.result = {at, *length};
+        return true;
+      }
+      return false;
   }
-  return name;
+  return false;
+}
+
+template <std::size_t... I>
+FoundValue TryRows(std::string_view text, std::size_t pos, const ColorTable& table,
+                   std::index_sequence<I...>) {
+  RowsSoFar so;
+  if ((TryRow<I>(text, pos, table, so) || ...)) return so.result;
+  return so.name;
+}
+
+// The value written at pos in the first form that fits, tried in table order.
+inline FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
+  return TryRows(text, pos, table, std::make_index_sequence<kWrittenForms.size()>());
+}
+
+inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
+                                             const ColorTable& table) {
+  const std::array<bool, 256>& formStarts = FormStartBytes();
+  for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
+    if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
+      return Selection{value.start, value.length};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -364,14 +414,7 @@ std::size_t FindLastColorWord(std::string_view text) {
 
 std::optional<Selection> FindColourValue(std::string_view text, std::size_t from,
                                          const ColorTable& table) {
-  const std::array<bool, 256>& formStarts = FormStartBytes();
-  for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
-    if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
-      return Selection{value.start, value.length};
-  }
-  return std::nullopt;
+  return ScanForValue(text, from, table);
 }
 
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
@@ -381,7 +424,7 @@ std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::si
   if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
   // A later COLOR would only scan positions this scan tests too, so when it reaches the end
   // without a value there is nothing to find.
-  return FindColourValue(text, word.end + CharLength(text, word.end), table);
+  return ScanForValue(text, word.end + CharLength(text, word.end), table);
 }
 
 }  // namespace tintel

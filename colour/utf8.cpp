@@ -27,9 +27,8 @@ TextChar DecodeCharAt(std::string_view text, std::size_t pos) {
           4};
 }
 
-std::size_t PreviousCharStart(std::string_view text, std::size_t pos) {
+std::size_t PreviousCharStartBehindContinuation(std::string_view text, std::size_t pos) {
   const std::size_t last = pos - 1;
-  if (!IsContinuationByte(static_cast<unsigned char>(text[last]))) return last;
   // A continuation byte belongs to the character of the nearest lead byte before it only when
   // that lead byte decodes to a character ending exactly here; otherwise it stands alone.
   for (std::size_t back = 2; back <= 4 && back <= pos; ++back) {

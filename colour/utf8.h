@@ -33,8 +33,14 @@ inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
   return IsStrayByte(c.value) ? 0 : c.length;
 }
 
+// PreviousCharStart where the byte before pos is a continuation byte.
+std::size_t PreviousCharStartBehindContinuation(std::string_view text, std::size_t pos);
+
 // Where the character that ends at byte pos begins (pos > 0).
-std::size_t PreviousCharStart(std::string_view text, std::size_t pos);
+inline std::size_t PreviousCharStart(std::string_view text, std::size_t pos) {
+  if (!IsContinuationByte(static_cast<unsigned char>(text[pos - 1]))) return pos - 1;
+  return PreviousCharStartBehindContinuation(text, pos);
+}
 
 // Appends a character value as UTF-8 (a stray byte as itself). Any value below U+110000 is
 // written in the form of its size, surrogates included.
