@@ -69,6 +69,7 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   BuildControls();
   Connect();
   frmWWW_ = std::make_unique<frmWWW>(*this);
+  FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
   new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColour);
 }

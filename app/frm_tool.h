@@ -153,6 +153,8 @@ class frmTool : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void Connect();
+  // The undo snapshot hears of every change of the source box (frm_tool_colours.cpp).
+  void FollowSourceEdits();
 
   std::filesystem::path programFolder_;
   ProgramFiles files_;

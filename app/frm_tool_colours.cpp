@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <string>
+#include <string_view>
 
 #include "app/convert_progress.h"
 #include "app/desktop.h"
@@ -80,6 +81,20 @@ void frmTool::cmdConvert_Click() {
 
 void frmTool::cmdUndo_Click() {
   ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+}
+
+void frmTool::FollowSourceEdits() {
+  TxtSrc& source = txtSRC();
+  conversion_.FollowEdits(source);
+  connect(&source, &TxtSrc::aboutToChange, this,
+          [this, &source](std::size_t position, std::size_t removed, std::size_t inserted) {
+            if (!conversion_.NeedsEdits()) return;
+            // Read in place, the bytes as they are: the gap moves only to where the change
+            // puts it.
+            const std::string_view bytes =
+                removed > 0 ? source.TextAt(position, removed) : std::string_view();
+            conversion_.BeforeEdit(position, bytes, inserted);
+          });
 }
 
 void frmTool::cPicA_DblClick() {

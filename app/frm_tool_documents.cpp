@@ -65,7 +65,7 @@ QString ToMessage(const std::string& description) { return QString::fromStdStrin
 // selected), so a failure leaves the box as it was. *codePage becomes the code page the file
 // is read in, as encoding chooses it from the file's bytes.
 FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
-                        TxtSrc& box, std::optional<CodePage>* codePage) {
+                        TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage) {
   std::string bytes;
   FileResult read = ReadWholeFile(file, bytes);
   if (!read.ok) return read;
@@ -78,6 +78,9 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
     return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
   }
   if (!text) return FileResult{false, messages::CannotRead(file, problem)};
+  // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
+  // load removes.
+  conversion.Clear();
   box.LoadDocumentText(*text);
   return FileResult{true, {}};
 }
@@ -99,7 +102,8 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
 void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
   const std::filesystem::path file = ResolveLinks(name);
   std::optional<CodePage> codePage;
-  const FileResult read = ReadDocument(file, tool.Encoding(), tool.txtSRC(), &codePage);
+  const FileResult read =
+      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage);
   if (!read.ok) {
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;

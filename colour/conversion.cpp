@@ -162,6 +162,9 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
     UndoSelLength_ = ToSnapshotPosition(replacements.front().length);
     if (held_ == Held::kRanges) {
       // Each replaced value, at the place its code will have in the converted text.
+      std::size_t replaced = 0;
+      for (const Replacement& r : replacements) replaced += r.length;
+      earlier_.Reserve(replacements.size(), replaced);
       std::size_t end = 0;
       std::ptrdiff_t moved = 0;
       for (const Replacement& r : replacements) {

@@ -46,6 +46,12 @@ void EarlierText::ShiftFrom(std::size_t i, std::ptrdiff_t by) {
   if (by == 0) return;
   if (i >= shiftFrom_) {
     Settle(i);
+  } else if (shiftFrom_ - i > ranges_.size() - shiftFrom_) {
+    // Fewer ranges stand past the shifted ones than between: those are settled, and the shift
+    // starts at i.
+    Settle(ranges_.size());
+    shiftFrom_ = i;
+    shiftBy_ = 0;
   } else {
     for (std::size_t j = i; j < shiftFrom_; ++j) {
       ranges_[j].start =

@@ -18,6 +18,12 @@ class EarlierText {
   // The earlier text is the present one.
   void Reset(std::size_t presentSize);
 
+  // Room for ranges ranges holding bytes earlier bytes in all, before they are added.
+  void Reserve(std::size_t ranges, std::size_t bytes) {
+    ranges_.reserve(ranges);
+    pool_.reserve(bytes);
+  }
+
   // The earlier text held earlier in place of the present bytes [start, start + length).
   // Ranges are added in order of start, after every range added before, none overlapping.
   void Add(std::size_t start, std::size_t length, std::string_view earlier);

@@ -33,6 +33,7 @@ class PaletteConvertTest : public QObject {
   void convertAllThatReplacesNothing();
   void convertAllIsOneStepOfTheBoxsUndo();
   void convertAllOnTheBoxMatchesTheEngine();
+  void undoTakesBackEditsMadeInTheBoxAfterTheConversion();
 };
 
 void PaletteConvertTest::convertWithoutDocumentShowsTheMessageOnly() {
@@ -274,6 +275,51 @@ void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
     QCOMPARE(w.Palette().txtB->text(), QString::fromStdString(*effects.beforeText));
     QCOMPARE(w.Palette().Conversion().UndoSelStart(), conversion.UndoSelStart());
   }
+}
+
+// The snapshot holds only what changed: keys typed, erased and undone in the box after a
+// convert-all are all taken back by 変更前に戻す, which is then one step of the box's own undo.
+void PaletteConvertTest::undoTakesBackEditsMadeInTheBoxAfterTheConversion() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page;
+  for (int i = 0; i < 200; ++i) {
+    page += "<td bgcolor=#ff0000>" + std::to_string(i) + "</td><td color=RED>\r\n";
+  }
+  w.Show(page);
+  w.Palette().txtB->setText(QStringLiteral("FF0000"));
+  w.Palette().txtA->setText(QStringLiteral("00FF00"));
+  w.Palette().chkALL->setChecked(true);
+  Press(w.Palette().cmdConvert);
+  const std::string converted = w.Text();
+  QVERIFY(converted != page);
+
+  TxtSrc& box = w.txtSRC();
+  box.setFocus();
+  w.Select(15, 0);  // inside the first replaced value
+  QTest::keyClicks(&box, "abc");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  w.Select(30, 40);  // across the end of one value and into the next
+  QTest::keyClick(&box, Qt::Key_Delete);
+  QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+  w.Select(0, 0);
+  QTest::keyClicks(&box, "<!-- -->");
+  w.Select(box.Text().size() - 3, 3);
+  QTest::keyClicks(&box, "xyz");
+  const std::string edited = w.Text();
+  QVERIFY(edited != converted);
+  QCOMPARE(w.Palette().Conversion().UndoText(), page);
+
+  Press(w.Palette().cmdUndo);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{13, 6}));
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("FF0000"));
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+  QCOMPARE(w.Palette().Conversion().UndoText(), std::string());
+
+  QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(w.Text(), edited);
 }
 
 }  // namespace
