@@ -63,6 +63,9 @@ class TimingApplication : public QApplication {
       --depth_;
       return done;
     }
+    // Read first: the event may delete its receiver.
+    const char* to = receiver->metaObject()->className();
+    const QEvent::Type type = event->type();
     QElapsedTimer timer;
     timer.start();
     const bool done = QApplication::notify(receiver, event);
@@ -70,8 +73,8 @@ class TimingApplication : public QApplication {
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (ms > longest && !typing) {
       longest = ms;
-      longestType = event->type();
-      longestTo = receiver->metaObject()->className();
+      longestType = type;
+      longestTo = to;
     }
     return done;
   }

@@ -3,7 +3,8 @@
 // a convert-all and its undo, each through the real palette and source box on the offscreen
 // platform. For every step it prints the wall time, the longest single event and the CPU time
 // spent, and after the open the CPU time used in the two seconds that follow and until the
-// program is idle; at the end the peak resident memory per byte of the page.
+// program is idle; for every step from the open on, and at the end for all of them, the peak
+// resident memory per byte of the page, above what the process held before the open.
 //
 //   tintel-bench-layout [--size MiB] [--one-line] [--wrap none|word|char|whitespace]
 //                       [--cache none|caret|page|document] [--idle-seconds S]
@@ -19,8 +20,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -47,19 +50,49 @@ using tintel::bench::kMegabyte;
 
 TimingApplication* app = nullptr;
 
+// The peak of each step: Linux forgets the process's peak resident size when told so, and
+// reports the peak since then as VmHWM. peakBase is what the process held before the open,
+// pageBytes the size of the page; overall is the highest peak of any step.
+struct StepPeaks {
+  double base = 0;
+  double pageBytes = 1;
+  double overall = 0;
+  bool active = false;
+} peaks;
+
+void ForgetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double PeakSinceForgotMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return PeakMiB();
+}
+
+double PerByte(double mib) { return (mib - peaks.base) * kMegabyte / peaks.pageBytes; }
+
 // One step as a person sees it: the call made as if from an event, then the events it leaves
 // behind (paint, Scintilla's idle work) for settle seconds.
 template <typename Step>
 void Measure(const char* name, Step&& step, double settle = 0.3) {
   app->longest = 0;
+  if (peaks.active) ForgetPeak();
   const double cpu = CpuSeconds();
   QElapsedTimer timer;
   timer.start();
   step();
   const double call = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   Drain(static_cast<int>(settle * 1000));
-  std::printf("%-28s call %9.1f ms   longest event %9.1f ms   cpu %7.3f s\n", name, call,
+  std::printf("%-28s call %9.1f ms   longest event %9.1f ms   cpu %7.3f s", name, call,
               std::max(call, app->longest), CpuSeconds() - cpu);
+  if (peaks.active) {
+    const double peak = PeakSinceForgotMiB();
+    peaks.overall = std::max(peaks.overall, peak);
+    std::printf("   peak %.2f per byte", PerByte(peak));
+  }
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -145,6 +178,7 @@ int main(int argc, char** argv) {
   tool.Source().show();
   Drain(500);
   const double rssBefore = PeakMiB();
+  peaks = {rssBefore, static_cast<double>(bytes), rssBefore, true};
 
   std::printf("page: %zu bytes, %s\n", bytes, oneLine ? "one line" : "with line ends");
   const double cpuOpen = CpuSeconds();
@@ -153,6 +187,7 @@ int main(int argc, char** argv) {
   QElapsedTimer sinceOpen;
   sinceOpen.start();
   Drain(2000);
+  peaks.overall = std::max(peaks.overall, PeakSinceForgotMiB());
   const double cpuIn2s = CpuSeconds() - cpuOpen;
   // Idle: a whole second in which the process used under 20 ms of CPU.
   double idleAt = -1;
@@ -167,6 +202,9 @@ int main(int argc, char** argv) {
   }
   std::printf("cpu in the 2 s after the open %.2f s; idle %s%.0f s after the open\n", cpuIn2s,
               idleAt < 0 ? "not within " : "", idleAt < 0 ? idleSeconds : idleAt);
+  const double openPeak = PeakSinceForgotMiB();
+  peaks.overall = std::max(peaks.overall, openPeak);
+  std::printf("peak from the open until idle %.2f per byte\n", PerByte(openPeak));
 
   const std::size_t middle = box.Text().size() / 2;
   box.SetSelStart(middle);
@@ -224,9 +262,19 @@ int main(int argc, char** argv) {
     box.undo();
     box.repaint();
   });
+  // The palette's own undo, of a second convert-all (the text is back as it was opened).
+  tool.txtB->setText(QStringLiteral("FF0000"));
+  Measure("convert-all again", [&] {
+    tool.cmdConvert_Click();
+    box.repaint();
+  });
+  Measure("undo (cmdUndo)", [&] {
+    tool.cmdUndo_Click();
+    box.repaint();
+  });
   std::printf(
       "peak resident %.0f MiB, %.2f bytes per byte of the page (%.0f MiB before the "
       "open)\n",
-      PeakMiB(), (PeakMiB() - rssBefore) * kMegabyte / static_cast<double>(bytes), rssBefore);
+      peaks.overall, PerByte(peaks.overall), rssBefore);
   return 0;
 }
