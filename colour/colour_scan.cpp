@@ -33,14 +33,17 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
 struct ColorWordLeads {
   std::array<bool, 256> otherC{};  // bytes other than c and C that can begin a C
   bool anyOtherC = false;
-  bool asciiPairOnly = true;  // COLOR always begins with the bytes "co" in some case
+  bool asciiPairOnly = true;    // COLOR always begins with the bytes "co" in some case
+  bool asciiTripleOnly = true;  // and with "col"
   ColorWordLeads() {
     for (unsigned b = 0x80; b < 0x100; ++b) {
       const auto lead = static_cast<unsigned char>(b);
       otherC[b] = LeadByteMayUpperTo(lead, 'C');
       anyOtherC = anyOtherC || otherC[b];
       asciiPairOnly = asciiPairOnly && !otherC[b] && !LeadByteMayUpperTo(lead, 'O');
+      asciiTripleOnly = asciiTripleOnly && !LeadByteMayUpperTo(lead, 'L');
     }
+    asciiTripleOnly = asciiTripleOnly && asciiPairOnly;
   }
   static const ColorWordLeads& Get() {
     static const ColorWordLeads instance;
@@ -174,6 +177,54 @@ std::size_t FindStart(std::string_view text, std::size_t from, bool pairs) {
   return kNpos;
 }
 
+#if defined(__SSE2__)
+// Bit i set where byte i of p begins "col" in any case; reads p[0] to p[17].
+unsigned ColMask16(const char* p) {
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  auto letterAt = [&](int offset, char lower) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
+    return _mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), _mm_set1_epi8(lower));
+  };
+  const __m128i hits =
+      _mm_and_si128(_mm_and_si128(letterAt(0, 'c'), letterAt(1, 'o')), letterAt(2, 'l'));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first "col" in any case at or after from that has room for a whole COLOR behind it, or
+// npos; for texts where only those ASCII bytes can begin the word. Three letters rather than
+// two let through almost no other word of running text.
+std::size_t FindColStart(std::string_view text, std::size_t from) {
+  std::size_t pos = from;
+#if defined(__SSE2__)
+  // Sixty-four bytes a step, one test of all, as hits are rare in running text.
+  for (; pos + 64 + 2 <= text.size(); pos += 64) {
+    const std::uint64_t hits = std::uint64_t{ColMask16(text.data() + pos)} |
+                               std::uint64_t{ColMask16(text.data() + pos + 16)} << 16 |
+                               std::uint64_t{ColMask16(text.data() + pos + 32)} << 32 |
+                               std::uint64_t{ColMask16(text.data() + pos + 48)} << 48;
+    if (hits != 0) return pos + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  for (; pos + 16 + 2 <= text.size(); pos += 16) {
+    if (const unsigned hits = ColMask16(text.data() + pos))
+      return pos + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#else
+  for (; pos + 8 + 2 <= text.size(); pos += 8) {
+    const std::uint64_t hits = LetterBytes(Load8(text.data() + pos), 'c') &
+                               LetterBytes(Load8(text.data() + pos + 1), 'o') &
+                               LetterBytes(Load8(text.data() + pos + 2), 'l');
+    if (hits != 0) return pos + FirstHit(hits);
+  }
+#endif
+  for (; pos + kColorWord.size() <= text.size(); ++pos) {
+    if (IsLetterC(text[pos]) && IsLetterO(text[pos + 1]) &&
+        (static_cast<unsigned char>(text[pos + 2]) | 0x20) == 'l')
+      return pos;
+  }
+  return kNpos;
+}
+
 // The last c or C before end (with pairs, followed by o or O within text), or npos.
 std::size_t FindLastStart(std::string_view text, std::size_t end, bool pairs) {
   const std::size_t reach = pairs ? 1 : 0;
@@ -290,6 +341,13 @@ struct ColorWordSpan {
 // The first word COLOR that begins at or after from; start is npos when there is none.
 inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
   const ColorWordLeads& leads = ColorWordLeads::Get();
+  if (leads.asciiTripleOnly) {
+    for (std::size_t pos = FindColStart(text, from); pos != kNpos;
+         pos = FindColStart(text, pos + 1)) {
+      if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
+    }
+    return {};
+  }
   if (!leads.anyOtherC) {
     const bool pairs = leads.asciiPairOnly;
     for (std::size_t pos = FindStart(text, from, pairs); pos != kNpos;
