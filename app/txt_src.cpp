@@ -395,6 +395,30 @@ void TxtSrc::RestoreCutsAroundSelection() {
   RestoreCuts(from, to);
 }
 
+// The common keys remove at most the selection or the character beside the caret, and a cut is
+// one byte: only the cuts there are restored, which keeps typing free of them. Any other key
+// (word and line commands, the clipboard, overtyping) restores the lines around the selection.
+void TxtSrc::RestoreCutsFor(const QKeyEvent& key) {
+  if (!cut_ || OnlyMoves(key)) return;
+  const std::size_t start = SelStart();
+  const std::size_t end = start + SelLength();
+  const bool plain = (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+  const bool overtype = SendScintilla(SCI_GETOVERTYPE) != 0;
+  if (plain && !overtype &&
+      (!key.text().isEmpty() || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ||
+       key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)) {
+    if (end > start) {
+      RestoreCuts(start, end);
+    } else if (key.key() == Qt::Key_Backspace) {
+      if (start > 0) RestoreCuts(start - 1, start);
+    } else if (key.key() == Qt::Key_Delete) {
+      RestoreCuts(start, start + 1);
+    }
+    return;
+  }
+  RestoreCutsAroundSelection();
+}
+
 // Styles from where styling stopped to position, run by run (see kRunBytes).
 void TxtSrc::OnStyleNeeded(int position) {
   const std::size_t end = std::min(static_cast<std::size_t>(position), Length());
@@ -661,7 +685,7 @@ void TxtSrc::redo() {
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
-  if (!OnlyMoves(*event)) RestoreCutsAroundSelection();
+  RestoreCutsFor(*event);
   // The keys Scintilla binds to undo and redo go through undo() and redo() above.
   const bool altBackspace =
       event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;

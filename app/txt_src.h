@@ -132,6 +132,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Restores the cuts on the lines a key or the input method may edit, from the line before
   // the selection to the line after it, so that no edit the box records removes a cut.
   void RestoreCutsAroundSelection();
+  // Restores only the cuts a key may remove.
+  void RestoreCutsFor(const QKeyEvent& key);
   template <typename Edit>
   void Quietly(Edit&& edit);
   void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);

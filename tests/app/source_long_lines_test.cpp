@@ -202,7 +202,7 @@ class SourceLongLinesTest : public QObject {
             break;
           case Key::Enter:
             QTest::keyClick(&box, Qt::Key_Return);
-            expected.insert(at, "\n");
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), '\n');
             break;
           case Key::CutAndPaste: {
             const std::string taken = expected.substr(at, step.length);
