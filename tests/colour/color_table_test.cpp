@@ -90,6 +90,7 @@ TEST(ColorTable, MatchNameAtPicksTheEarliestEntryAndCountsDocumentBytes) {
       {"[a]*", 0, 4, 4},
       {"[a]x", 0, std::nullopt},
       {"\xC5\xBF\xC4\xB1lver!", 0, 7, 8},  // long s and dotless i: 8 document bytes
+      {"silver\xC4\xB1", 0, 7, 6},         // a name cut short by a character that is not ASCII
       {"navy:blue", 0, 8, 9},
       {"greenyellow", 0, 9, 11},
       {"greenish", 0, 10, 5},
