@@ -1,5 +1,7 @@
 #include "app/txt_src.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -104,6 +106,9 @@ bool OnlyMoves(const QKeyEvent& key) {
       return false;
   }
 }
+
+// Room kept free after a loaded text, at least this much (see LoadDocumentText).
+constexpr std::size_t kLoadSlack = 64 * 1024;
 
 bool EndsRun(unsigned char c) {
   return c == ' ' || c == '>' || c == '"' || c == '=' || c == ';' || c == ',' || c == '\n' ||
@@ -524,6 +529,20 @@ bool TxtSrc::viewportEvent(QEvent* event) {
 }
 
 void TxtSrc::LoadDocumentText(std::string_view text) {
+  UseLineEndOf(text);
+  Load([&] {
+    ReplaceSpan(0, Length(), {});
+    // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
+    // text and of its styles for a moment, whenever an insertion or a read of the whole text
+    // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
+    SendScintilla(SCI_ALLOCATE,
+                  static_cast<unsigned long>(text.size() + std::max(kLoadSlack, text.size() / 32)));
+    ReplaceSpan(0, 0, text);
+  });
+}
+
+template <typename Fill>
+void TxtSrc::Load(Fill&& fill) {
   const ChangeScope scope(*this);
   // The lines of the text before are all replaced, cuts and all.
   cut_ = false;
@@ -533,13 +552,12 @@ void TxtSrc::LoadDocumentText(std::string_view text) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   // Long lines are cut before the caret is placed: placing it lays out its line.
   WithoutWrapping([&] {
-    ReplaceSpan(0, Length(), text);
+    fill();
     CutLongLines(0, Length());
   });
   SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
-  UseLineEndOf(text);
   SendScintilla(SCI_GOTOPOS, 0L);
 }
 

@@ -140,6 +140,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
 
+  template <typename Fill>
+  void Load(Fill&& fill);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
