@@ -712,11 +712,34 @@ void TxtSrc::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Redo) ||
              (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
     redo();
+  } else if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+             (event->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+    JumpTo(event->key() == Qt::Key_Home ? 0 : Length(),
+           (event->modifiers() & Qt::ShiftModifier) != 0);
   } else {
     QsciScintilla::keyPressEvent(event);
     return;
   }
   event->accept();
+}
+
+// Scintilla wraps every line still waiting to be wrapped above the caret whenever the caret
+// moves, so that the caret's row is known exactly: Ctrl+End right after a convert-all, while
+// the 20 MB page waited to be wrapped again, took 0.4 to 0.6 s. Here the caret is put there
+// without that, the view is moved to the row the lines wrapped so far give, and once the rows
+// shown are wrapped, as a paint wraps them, the caret is brought fully into view.
+void TxtSrc::JumpTo(std::size_t position, bool extend) {
+  const long caret = static_cast<long>(Clamp(position));
+  const long anchor = extend ? SendScintilla(SCI_GETANCHOR) : caret;
+  SendScintilla(SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+  const long rows = SendScintilla(SCI_LINESONSCREEN);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                static_cast<unsigned long>(std::max(0L, caret == 0 ? 0L : row - rows + 1)));
+  viewport()->repaint();
+  SendScintilla(SCI_SCROLLCARET);
+  SendScintilla(SCI_CHOOSECARETX);
 }
 
 void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {

@@ -142,6 +142,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
 
   template <typename Fill>
   void Load(Fill&& fill);
+  // Ctrl+Home and Ctrl+End (with Shift, extending the selection), see the .cpp.
+  void JumpTo(std::size_t position, bool extend);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);

@@ -41,6 +41,8 @@ class TxtSrcTest : public QObject {
   void doubleClickIsReported();
   void plainWrappedTextBox();
   void selectionShowsWithoutFocus();
+  void documentStartAndEndKeys_data();
+  void documentStartAndEndKeys();
 };
 
 void TxtSrcTest::keepsEveryByteAndLineEnd_data() {
@@ -336,6 +338,56 @@ void TxtSrcTest::selectionShowsWithoutFocus() {
   int highlighted = 0;
   for (int x = 0; x < 60; ++x) highlighted += image.pixelColor(x, y) == highlight ? 1 : 0;
   QVERIFY2(highlighted > 10, "the selection is not drawn in the highlight colour");
+}
+
+void TxtSrcTest::documentStartAndEndKeys_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<bool>("shift");
+  QTest::addColumn<bool>("fromEnd");  // else from the middle
+  QTest::addColumn<bool>("toEnd");
+  QTest::newRow("Ctrl+End") << int{Qt::Key_End} << false << false << true;
+  QTest::newRow("Ctrl+Shift+End") << int{Qt::Key_End} << true << false << true;
+  QTest::newRow("Ctrl+Home") << int{Qt::Key_Home} << false << true << false;
+  QTest::newRow("Ctrl+Shift+Home") << int{Qt::Key_Home} << true << true << false;
+}
+
+// Also while the box has lines still waiting to be wrapped again, as after a convert-all: the
+// caret goes to the start or the end, the selection is kept from its anchor with Shift, and the
+// caret's row is shown.
+void TxtSrcTest::documentStartAndEndKeys() {
+  QFETCH(int, key);
+  QFETCH(bool, shift);
+  QFETCH(bool, fromEnd);
+  QFETCH(bool, toEnd);
+  std::string text;
+  for (int line = 0; line < 3000; ++line) {
+    text += "<p><font color=red>" + std::string(60, 'w') + " " + std::string(60, 'x') + "</font>\n";
+  }
+  TxtSrc box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(text);
+  QTest::qWait(20);
+  std::vector<Replacement> ranges;
+  for (std::size_t at = text.find("red"); at != std::string::npos; at = text.find("red", at + 1)) {
+    ranges.push_back({at, 3, "tan"});
+  }
+  box.ReplaceRanges(ranges);
+  const std::size_t from = fromEnd ? text.size() : text.size() / 2;
+  box.SetSelStart(from);
+  box.setFocus();
+  QTest::keyClick(&box, static_cast<Qt::Key>(key),
+                  shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+  const std::size_t caret = toEnd ? text.size() : 0;
+  QCOMPARE(static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETCURRENTPOS)), caret);
+  QCOMPARE(static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETANCHOR)),
+           shift ? from : caret);
+  QCoreApplication::processEvents();
+  const long y = box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(caret));
+  const long height = box.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, 0UL);
+  QVERIFY2(y >= 0 && y + height <= box.viewport()->height(), qPrintable(QString::number(y)));
+  if (!toEnd) QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE), 0L);
 }
 
 }  // namespace
