@@ -650,6 +650,7 @@ void TxtSrc::SetSelText(std::string_view text) {
 void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (ranges.empty()) return;
   const ChangeScope scope(*this);
+  const std::size_t styled = StyledEnd();
   std::vector<ReplacedSpan> spans;
   spans.reserve(ranges.size());
   const std::size_t length = Length();
@@ -686,20 +687,42 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (removed == 0 && inserted == 0) return;
   const std::size_t stretch = spans.back().end - spans.front().start;
   Gather(spans.front().start, stretch, stretch - removed + inserted);
+  KeepStyling(styled);
 }
 
 // A convert-all is undone and redone as one step of many small changes: unannounced, as it
 // was made.
 void TxtSrc::undo() {
   const ChangeScope scope(*this);
+  const std::size_t styled = StyledEnd();
   Unannounced(*this, kChangeNotices,
               [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
+  KeepStyling(styled);
 }
 
 void TxtSrc::redo() {
   const ChangeScope scope(*this);
+  const std::size_t styled = StyledEnd();
   Unannounced(*this, kChangeNotices,
               [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
+  KeepStyling(styled);
+}
+
+std::size_t TxtSrc::StyledEnd() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
+}
+
+// Styles only choose where Scintilla cuts the text into the runs it measures (the two look the
+// same), so a change of many ranges leaves the styles as they are, with style 0 on inserted
+// text. Scintilla would style again from the first change to the end of what it had styled:
+// 150 ms for the 20 MB page when Ctrl+Z after a convert-all shows its end. styledBefore is
+// where styling had reached before the change.
+void TxtSrc::KeepStyling(std::size_t styledBefore) {
+  if (!gathered_) return;
+  const Change& change = *gathered_;
+  if (styledBefore < change.position + change.removed) return;
+  const std::size_t styled = styledBefore - change.removed + change.inserted;
+  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(Clamp(styled)));
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {

@@ -144,6 +144,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Load(Fill&& fill);
   // Ctrl+Home and Ctrl+End (with Shift, extending the selection), see the .cpp.
   void JumpTo(std::size_t position, bool extend);
+  // Styling kept over a change of many ranges (see the .cpp).
+  std::size_t StyledEnd() const;
+  void KeepStyling(std::size_t styledBefore);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
