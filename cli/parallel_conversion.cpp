@@ -7,9 +7,7 @@
 
 #include "cli/parallel.h"
 #include "colour/colour_code.h"
-#include "colour/colour_scan.h"
 #include "colour/conversion.h"
-#include "colour/upper_case.h"
 #include "colour/utf8.h"
 #include "colour/value_walk.h"
 
@@ -118,6 +116,16 @@ class ParallelConversion {
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
  private:
+  // Whether convert-all replaces value.
+  bool Replaced(Selection value) const {
+    return ConvertAllReplaces(text_.substr(value.start, value.length), before_);
+  }
+
+  // Whether convert-all goes on from a replaced value otherwise than the plain walk.
+  bool LeavesPlainWalk(Selection value) const {
+    return ReplacementLeavesPlainWalk(text_, value, code_);
+  }
+
   // The stretch's walk is the whole walk from its value at from on.
   int Take(const Stretch& stretch, std::size_t from) {
     const auto first = std::lower_bound(
@@ -147,29 +155,6 @@ class ParallelConversion {
     return error_ = SinkConvertAllWalk(text_, code_, before_, table_, emittedTo_, sink_);
   }
 
-  // Whether convert-all replaces value: its text, upper-cased, is before. ASCII is compared as
-  // it comes, upper-casing byte for byte.
-  bool Replaced(Selection value) const {
-    const std::string_view written = text_.substr(value.start, value.length);
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      const auto b = static_cast<unsigned char>(written[i]);
-      if (b >= 0x80) return UpperCase(written) == before_;
-      if (i >= before_.size() || static_cast<char32_t>(before_[i]) != UpperCaseOf(b)) return false;
-    }
-    return written.size() == before_.size();
-  }
-
-  // Whether convert-all goes on from a replaced value otherwise than the plain walk: a word
-  // COLOR begins at its last character, which the code overwrites (a code ending in C is never
-  // walked here).
-  bool LeavesPlainWalk(Selection value) const {
-    const std::size_t end = value.start + value.length;
-    for (std::size_t pos = PreviousCharStart(text_, end); pos < end; ++pos) {
-      if (ColorWordEnd(text_, pos) != std::string_view::npos) return true;
-    }
-    return false;
-  }
-
   std::string_view text_;
   std::string_view code_;
   std::string_view before_;
@@ -188,9 +173,9 @@ class ParallelConversion {
 int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
                          const ColorTable& table, unsigned jobs, std::size_t chunkBytes,
                          const ReplacedSink& sink) {
-  // A code ending in C can begin a word COLOR at every value it writes: only convert-all's own
-  // walk follows that.
-  if (!IsColourCode(code) || code.back() == 'C' || text.empty()) {
+  // A code that may leave the plain walk at every value it writes: only convert-all's own walk
+  // follows that.
+  if (!IsColourCode(code) || CodeLeavesPlainWalk(code) || text.empty()) {
     return SinkConvertAllWalk(text, code, before, table, 0, sink);
   }
   ParallelConversion conversion(text, code, before, table, chunkBytes, sink);

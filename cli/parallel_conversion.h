@@ -25,8 +25,8 @@ using ReplacedSink = std::function<int(std::span<const Selection>)>;
 // the one before, goes on one value at a time until it selects a value the stretch's own walk
 // also selected, and from there the two are the same walk (a search depends only on the value
 // it starts from and the text behind it). On ordinary pages they meet at the first or second
-// value. Where the conversion leaves the plain walk (a replaced value whose last character
-// begins a word COLOR, or a code ending in C) the rest comes from ConvertAllWalk itself.
+// value. Where the conversion leaves the plain walk (ReplacementLeavesPlainWalk) the rest comes
+// from ConvertAllWalk itself.
 //
 // Holds the replaced values of the stretches walked ahead of sink: a few per kilobyte of them.
 int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,

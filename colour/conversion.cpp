@@ -22,30 +22,28 @@ std::int32_t ToSnapshotPosition(std::size_t position) {
   return static_cast<std::int32_t>(std::min(position, kMax));
 }
 
-// Whether searching on from a replaced value's own last character, in the text being walked,
-// could find a word COLOR other than the one the converted text holds there: either the
-// code's last character is C, or a COLOR begins at the value's last character.
-bool ResumeDiffers(std::string_view text, Selection value, char codeLast) {
-  if (codeLast == 'C') return true;
+}  // namespace
+
+bool ConvertAllReplaces(std::string_view written, std::string_view before) {
+  // ASCII is compared as it comes: it upper-cases byte for byte.
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto b = static_cast<unsigned char>(written[i]);
+    if (b >= 0x80) return UpperCase(written) == before;
+    if (i >= before.size() || static_cast<char32_t>(before[i]) != UpperCaseOf(b)) return false;
+  }
+  return written.size() == before.size();
+}
+
+bool CodeLeavesPlainWalk(std::string_view code) { return !code.empty() && code.back() == 'C'; }
+
+bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::string_view code) {
+  if (CodeLeavesPlainWalk(code)) return true;
   const std::size_t end = value.start + value.length;
   for (std::size_t pos = PreviousCharStart(text, end); pos < end; ++pos) {
     if (ColorWordEnd(text, pos) != std::string_view::npos) return true;
   }
   return false;
 }
-
-// Whether value, upper-cased, is exactly before: bytes compared as they come for ASCII, which
-// upper-cases byte for byte.
-bool UpperCasedEquals(std::string_view value, std::string_view before) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto b = static_cast<unsigned char>(value[i]);
-    if (b >= 0x80) return UpperCase(value) == before;
-    if (i >= before.size() || static_cast<char32_t>(before[i]) != UpperCaseOf(b)) return false;
-  }
-  return value.size() == before.size();
-}
-
-}  // namespace
 
 // The step-by-step run searches again, after each replacement, from the new code's last
 // character. Past that character the converted text reads as the original does, and the
@@ -71,8 +69,8 @@ std::optional<Replacement> ConvertAllWalk::Next() {
     ReportProgress(found->start);
     // A found value lies past every overwritten character, where the original text stands.
     const std::string_view walked = values_.Text();
-    if (!UpperCasedEquals(walked.substr(found->start, found->length), before_)) continue;
-    if (ResumeDiffers(walked, *found, code_.back())) {
+    if (!ConvertAllReplaces(walked.substr(found->start, found->length), before_)) continue;
+    if (ReplacementLeavesPlainWalk(walked, *found, code_)) {
       if (!onCopy_) {
         copy_.assign(text_);
         onCopy_ = true;

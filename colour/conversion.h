@@ -33,6 +33,20 @@ struct PaletteEffects {
 // to total.
 using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
 
+// Whether convert-all replaces a value written as written: its text, upper-cased, equals before
+// (already trimmed and upper-cased).
+bool ConvertAllReplaces(std::string_view written, std::string_view before);
+
+// Whether every replacement by code may make convert-all search on otherwise than a walk over
+// the text as it stands: the code ends in C, which can begin a word COLOR.
+bool CodeLeavesPlainWalk(std::string_view code);
+
+// Whether, once value in text is replaced by code, convert-all may search on otherwise than a
+// walk over text as it stands would after value: the code ends in C, or a word COLOR begins at
+// the value's last character, which the code overwrites. The searches go on from that
+// character and never look behind it, and past it the converted text reads as text does.
+bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::string_view code);
+
 // The replacements of a convert-all run over text, in positions of text: each value that the
 // forward walk from the start selects and whose text, upper-cased, equals before (already
 // trimmed and upper-cased) becomes code, every later search seeing the text as converted so far.

@@ -128,6 +128,10 @@ const std::vector<ConvertCase>& ConvertCases() {
        {0, 0}, "C0C0C0", "silver", true,
        "<font color=C0C0C0>a</font><td bgcolor=\"C0C0C0\"><p color=C0C0C0>",
        {12, 6}, "C0C0C0", 3, {12, 6}},
+      // A letter that is not ASCII but upper-cases to one makes the name match as well.
+      {"AllReplacesANameWithALetterThatUpperCasesToAscii",
+       "<p color=\xC5\xBFilver><p color=SILVER>", {0, 0}, "00ff00", "silver", true,
+       "<p color=00FF00><p color=00FF00>", {9, 7}, "00FF00>", 2, {9, 7}},
       // The first occurrence is selected with its old length: a four-letter name leaves only
       // the first four characters of the new code selected.
       {"AllSelectsTheFirstOccurrenceWithItsOldLength",
