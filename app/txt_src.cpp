@@ -86,6 +86,26 @@ const char* BlankIn(const char* begin, const char* end) {
   return tab != nullptr ? tab : stop;
 }
 
+// Where the long lines among whole lines `bytes`, which begin at position `offset` of the text,
+// are cut, with the byte each cut stands for.
+using Cut = std::pair<std::size_t, char>;
+std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset) {
+  std::vector<Cut> cuts;
+  const char* const begin = bytes.data();
+  const char* const stop = begin + bytes.size();
+  for (const char* line = begin; line < stop;) {
+    const char* lineEnd = LineEndIn(line, stop);
+    for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
+      const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
+      if (blank == lineEnd - 1) break;
+      cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
+      at = blank + 1;
+    }
+    line = lineEnd + 1;
+  }
+  return cuts;
+}
+
 // The keys that only move the caret or select, and so never edit the text.
 bool OnlyMoves(const QKeyEvent& key) {
   switch (key.key()) {
@@ -313,18 +333,7 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
   const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
       SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
   if (bytes == nullptr) return;
-  const char* const stop = bytes + (end - start);
-  std::vector<std::pair<std::size_t, char>> cuts;
-  for (const char* line = bytes; line < stop;) {
-    const char* lineEnd = LineEndIn(line, stop);
-    for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
-      const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
-      if (blank == lineEnd - 1) break;
-      cuts.emplace_back(start + static_cast<std::size_t>(blank - bytes), *blank);
-      at = blank + 1;
-    }
-    line = lineEnd + 1;
-  }
+  const std::vector<Cut> cuts = CutsIn(std::string_view(bytes, end - start), start);
   if (cuts.empty()) return;
   if (!cut_) {
     // The text as it is, before the first cut makes Scintilla's differ from it.
@@ -353,7 +362,7 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
 void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (!cut_) return;
   to = Clamp(to);
-  std::vector<std::pair<std::size_t, char>> cuts;
+  std::vector<Cut> cuts;
   for (std::size_t at = from; at < to;) {
     const long value = SendScintilla(
         SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
@@ -537,7 +546,24 @@ void TxtSrc::LoadDocumentText(std::string_view text) {
     // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
     SendScintilla(SCI_ALLOCATE,
                   static_cast<unsigned long>(text.size() + std::max(kLoadSlack, text.size() / 32)));
-    ReplaceSpan(0, 0, text);
+    const std::vector<Cut> cuts = CutsIn(text, 0);
+    if (cuts.empty()) {
+      ReplaceSpan(0, 0, text);
+      return;
+    }
+    // Handed over already cut: the copy of the text holds the cuts' line ends for the moment
+    // of the insertion (cutting afterwards took 30 ms for a 16 MB line).
+    text_.assign(text);
+    for (const auto& [at, byte] : cuts) text_[at] = '\n';
+    ReplaceSpan(0, 0, text_);
+    for (const auto& [at, byte] : cuts) text_[at] = byte;
+    cut_ = true;
+    Quietly([&] {
+      for (const auto& [at, byte] : cuts) {
+        SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
+        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
+      }
+    });
   });
 }
 
@@ -838,9 +864,12 @@ void TxtSrc::ReplaceSpan(std::size_t start, std::size_t end, std::string_view te
 
 void TxtSrc::UseLineEndOf(std::string_view text) {
   long mode = SC_EOL_LF;
-  const std::size_t at = text.find_first_of("\r\n");
-  if (at != std::string_view::npos && text[at] == '\r') {
-    mode = (at + 1 < text.size() && text[at + 1] == '\n') ? SC_EOL_CRLF : SC_EOL_CR;
+  // Two searches with memchr: find_first_of tried both characters on each byte, 40 ms over a
+  // 16 MB page without line ends.
+  const char* const end = text.data() + text.size();
+  const char* at = text.empty() ? end : LineEndIn(text.data(), end);
+  if (at != end && *at == '\r') {
+    mode = (at + 1 < end && at[1] == '\n') ? SC_EOL_CRLF : SC_EOL_CR;
   }
   SendScintilla(SCI_SETEOLMODE, mode);
 }
