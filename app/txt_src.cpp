@@ -127,6 +127,24 @@ bool OnlyMoves(const QKeyEvent& key) {
   }
 }
 
+// The copy of the text is kept with room for typing, as the box's own storage is: a string
+// that grows doubles its storage, and the copy of a 16 MB page would hold 32 MB after a key.
+std::size_t RoomFor(std::size_t size) { return size + std::max<std::size_t>(64 * 1024, size / 32); }
+
+void AssignWithRoom(std::string& text, std::string_view bytes) {
+  std::string().swap(text);
+  text.reserve(RoomFor(bytes.size()));
+  text.assign(bytes);
+}
+
+void MakeRoom(std::string& text, std::size_t size) {
+  if (size <= text.capacity()) return;
+  std::string grown;
+  grown.reserve(RoomFor(size));
+  grown.append(text);
+  text.swap(grown);
+}
+
 // Room kept free after a loaded text, at least this much (see LoadDocumentText).
 constexpr std::size_t kLoadSlack = 64 * 1024;
 
@@ -253,23 +271,44 @@ void TxtSrc::OnModification(int position, int type, const char* text, int length
 
 // Follows one insertion or deletion in the copy of the text while lines are cut. What Scintilla
 // inserts is always the text as it is: no edit it records removes a cut (see RestoreCuts), so
-// its undo never brings back a cut's line end.
-void TxtSrc::ApplyToText(bool insertion, std::size_t position, const char* text,
-                         std::size_t length) {
+// its undo never brings back a cut's line end. The notice before an insertion does not carry
+// the inserted bytes, so room is made for them and they are copied from Scintilla's text once
+// it holds them (ResolveInsertion), at the next notice or read.
+void TxtSrc::ApplyToText(bool insertion, std::size_t position, const char*, std::size_t length) {
   if (!cut_ || textStale_) return;
-  if (++editsInChange_ > kFollowedEdits || position > text_.size()) {
+  ResolveInsertion();
+  if (textStale_) return;
+  if (++editsInChange_ > kFollowedEdits || position > text_.size() ||
+      (!insertion && length > text_.size() - position)) {
     textStale_ = true;
-  } else if (insertion) {
-    if (text == nullptr && length > 0) {
-      textStale_ = true;
-    } else {
-      text_.insert(position, text, length);
-    }
-  } else if (length > text_.size() - position) {
-    textStale_ = true;
+    return;
+  }
+  if (insertion) {
+    MakeRoom(text_, text_.size() + length);
+    text_.insert(position, length, '\0');
+    insertion_ = Span{position, position + length};
   } else {
     text_.erase(position, length);
   }
+}
+
+void TxtSrc::ResolveInsertion() const {
+  if (!insertion_) return;
+  const Span span = *insertion_;
+  insertion_.reset();
+  if (span.end > Length()) {
+    textStale_ = true;
+    return;
+  }
+  const auto* characters = reinterpret_cast<const char*>(
+      SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(span.begin),
+                    static_cast<long>(span.end - span.begin)));
+  if (characters == nullptr) {
+    textStale_ = true;
+    return;
+  }
+  std::copy(characters, characters + (span.end - span.begin), text_.begin() + span.begin);
+  PatchCuts(span.begin, std::span<char>(text_.data() + span.begin, span.end - span.begin));
 }
 
 // Writes the bytes of the cuts in [from, from + bytes.size()) into bytes, Scintilla's text there.
@@ -294,7 +333,8 @@ void TxtSrc::RebuildText() const {
   const auto* characters =
       static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
   const std::size_t length = characters != nullptr ? Length() : 0;
-  text_.assign(characters != nullptr ? characters : "", length);
+  insertion_.reset();
+  AssignWithRoom(text_, std::string_view(characters != nullptr ? characters : "", length));
   PatchCuts(0, std::span<char>(text_.data(), text_.size()));
   textStale_ = false;
 }
@@ -337,7 +377,7 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
   if (cuts.empty()) return;
   if (!cut_) {
     // The text as it is, before the first cut makes Scintilla's differ from it.
-    text_.assign(Text());
+    AssignWithRoom(text_, Text());
     cut_ = true;
     textStale_ = false;
   }
@@ -506,6 +546,7 @@ void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inser
 }
 
 void TxtSrc::FinishChange() {
+  if (cut_) ResolveInsertion();
   std::optional<std::pair<std::size_t, std::size_t>> touched = restored_;
   restored_.reset();
   if (gathered_) {
@@ -553,7 +594,7 @@ void TxtSrc::LoadDocumentText(std::string_view text) {
     }
     // Handed over already cut: the copy of the text holds the cuts' line ends for the moment
     // of the insertion (cutting afterwards took 30 ms for a 16 MB line).
-    text_.assign(text);
+    AssignWithRoom(text_, text);
     for (const auto& [at, byte] : cuts) text_[at] = '\n';
     ReplaceSpan(0, 0, text_);
     for (const auto& [at, byte] : cuts) text_[at] = byte;
@@ -573,6 +614,7 @@ void TxtSrc::Load(Fill&& fill) {
   // The lines of the text before are all replaced, cuts and all.
   cut_ = false;
   textStale_ = false;
+  insertion_.reset();
   std::string().swap(text_);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -589,6 +631,7 @@ void TxtSrc::Load(Fill&& fill) {
 
 std::string_view TxtSrc::Text() const {
   if (cut_) {
+    ResolveInsertion();
     if (textStale_) RebuildText();
     return text_;
   }
@@ -603,6 +646,7 @@ std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
   const std::size_t size = Length();
   from = std::min(from, size);
   length = std::min(length, size - from);
+  if (cut_) ResolveInsertion();
   if (cut_ && !textStale_) return std::string_view(text_).substr(from, length);
   if (length == 0) return {};
   const auto* characters = reinterpret_cast<const char*>(SendScintilla(

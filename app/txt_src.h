@@ -137,6 +137,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   template <typename Edit>
   void Quietly(Edit&& edit);
   void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);
+  void ResolveInsertion() const;
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
 
@@ -168,6 +169,11 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   mutable std::string text_;
   mutable bool textStale_ = false;
   mutable std::string stretch_;  // what TextAt() read while the copy was stale
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  mutable std::optional<Span> insertion_;  // made room for in the copy, not yet copied
   int editsInChange_ = 0;
   int changeScopes_ = 0;
   bool emitQueued_ = false;
