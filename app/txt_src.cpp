@@ -66,6 +66,9 @@ constexpr std::size_t kCutEvery = 4 * 1024;
 constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
 // More cuts than this at once are made with wrapping off (see WithoutWrapping).
 constexpr std::size_t kManyCuts = 64;
+// An insertion of at most this many bytes is left in style 0 (see KeepStyling): a run that it
+// joins stays short enough for Scintilla's cache of measured runs most of the time.
+constexpr std::size_t kUnstyledInsertion = 64;
 // The copy of the text follows this many insertions and deletions of one change; a change of
 // more (a convert-all's undo has 40,000) makes the copy again from Scintilla's when next read.
 constexpr int kFollowedEdits = 16;
@@ -179,7 +182,9 @@ void ForgetAccessibleView(QObject* box) {
 
 class TxtSrc::ChangeScope {
  public:
-  explicit ChangeScope(TxtSrc& box) : box_(box) { ++box_.changeScopes_; }
+  explicit ChangeScope(TxtSrc& box) : box_(box) {
+    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
+  }
   ~ChangeScope() {
     if (--box_.changeScopes_ == 0) box_.FinishChange();
   }
@@ -259,6 +264,7 @@ void TxtSrc::OnModification(int position, int type, const char* text, int length
   const auto at = static_cast<std::size_t>(position);
   const auto bytes = static_cast<std::size_t>(length);
   if ((type & SC_MOD_BEFOREINSERT) != 0) {
+    largestInsertion_ = std::max(largestInsertion_, bytes);
     emit aboutToChange(at, 0, bytes);
     ApplyToText(true, at, text, bytes);
     Gather(at, 0, bytes);
@@ -557,6 +563,8 @@ void TxtSrc::FinishChange() {
   }
   if (touched) CutLongLines(touched->first, touched->second);
   editsInChange_ = 0;
+  if (largestInsertion_ <= kUnstyledInsertion) KeepStyling(styledAtStart_);
+  largestInsertion_ = 0;
   EmitGathered();
 }
 
@@ -720,7 +728,6 @@ void TxtSrc::SetSelText(std::string_view text) {
 void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (ranges.empty()) return;
   const ChangeScope scope(*this);
-  const std::size_t styled = StyledEnd();
   std::vector<ReplacedSpan> spans;
   spans.reserve(ranges.size());
   const std::size_t length = Length();
@@ -728,6 +735,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   std::size_t inserted = 0;
   for (const Replacement& range : ranges) {
     spans.push_back(ClampedSpan(range, spans.empty() ? 0 : spans.back().end, length));
+    largestInsertion_ = std::max(largestInsertion_, range.text.size());
     removed += spans.back().end - spans.back().start;
     inserted += range.text.size();
   }
@@ -757,25 +765,20 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (removed == 0 && inserted == 0) return;
   const std::size_t stretch = spans.back().end - spans.front().start;
   Gather(spans.front().start, stretch, stretch - removed + inserted);
-  KeepStyling(styled);
 }
 
 // A convert-all is undone and redone as one step of many small changes: unannounced, as it
 // was made.
 void TxtSrc::undo() {
   const ChangeScope scope(*this);
-  const std::size_t styled = StyledEnd();
   Unannounced(*this, kChangeNotices,
               [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
-  KeepStyling(styled);
 }
 
 void TxtSrc::redo() {
   const ChangeScope scope(*this);
-  const std::size_t styled = StyledEnd();
   Unannounced(*this, kChangeNotices,
               [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
-  KeepStyling(styled);
 }
 
 std::size_t TxtSrc::StyledEnd() const {
@@ -783,16 +786,18 @@ std::size_t TxtSrc::StyledEnd() const {
 }
 
 // Styles only choose where Scintilla cuts the text into the runs it measures (the two look the
-// same), so a change of many ranges leaves the styles as they are, with style 0 on inserted
-// text. Scintilla would style again from the first change to the end of what it had styled:
-// 150 ms for the 20 MB page when Ctrl+Z after a convert-all shows its end. styledBefore is
-// where styling had reached before the change.
+// same), so a change of short insertions (keys, values: at most kUnstyledInsertion bytes each)
+// leaves the styles of the text after it as they are, with style 0 on what it inserted; a
+// longer text inserted (a load, a paste) is styled as Scintilla asks for it. Scintilla would style
+// again from the change to wherever the view next goes: 150 ms for the 20 MB page when Ctrl+Z after
+// a convert-all shows its end, 320 ms for Ctrl+End after a key in the middle of a 100 MB page.
+// styledBefore is where styling had reached before.
 void TxtSrc::KeepStyling(std::size_t styledBefore) {
   if (!gathered_) return;
   const Change& change = *gathered_;
   if (styledBefore < change.position + change.removed) return;
-  const std::size_t styled = styledBefore - change.removed + change.inserted;
-  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(Clamp(styled)));
+  const std::size_t styled = Clamp(styledBefore - change.removed + change.inserted);
+  if (styled > StyledEnd()) SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(styled));
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {

@@ -145,7 +145,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Load(Fill&& fill);
   // Ctrl+Home and Ctrl+End (with Shift, extending the selection), see the .cpp.
   void JumpTo(std::size_t position, bool extend);
-  // Styling kept over a change of many ranges (see the .cpp).
+  // Styling kept over a change (see the .cpp).
   std::size_t StyledEnd() const;
   void KeepStyling(std::size_t styledBefore);
   std::size_t Length() const;
@@ -175,6 +175,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   };
   mutable std::optional<Span> insertion_;  // made room for in the copy, not yet copied
   int editsInChange_ = 0;
+  std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
+  std::size_t largestInsertion_ = 0;  // the longest insertion of the change
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };

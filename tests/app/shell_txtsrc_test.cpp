@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUrl>
 #include <random>
+#include <set>
 #include <string>
 
 #include "app/txt_src.h"
@@ -41,6 +42,7 @@ class TxtSrcTest : public QObject {
   void doubleClickIsReported();
   void plainWrappedTextBox();
   void selectionShowsWithoutFocus();
+  void loadedAndPastedTextIsStyledInRuns();
   void documentStartAndEndKeys_data();
   void documentStartAndEndKeys();
 };
@@ -338,6 +340,34 @@ void TxtSrcTest::selectionShowsWithoutFocus() {
   int highlighted = 0;
   for (int x = 0; x < 60; ++x) highlighted += image.pixelColor(x, y) == highlight ? 1 : 0;
   QVERIFY2(highlighted > 10, "the selection is not drawn in the highlight colour");
+}
+
+// The box draws its text in two styles that look the same, alternating run by run, so that
+// Scintilla can keep the widths of short runs; a loaded or a pasted text is given them once it
+// is shown, also after edits that leave the styles after them as they were.
+void TxtSrcTest::loadedAndPastedTextIsStyledInRuns() {
+  const auto stylesIn = [](TxtSrc& box, std::size_t from, std::size_t to) {
+    std::set<long> styles;
+    for (std::size_t at = from; at < to; ++at) {
+      styles.insert(box.SendScintilla(TxtSrc::SCI_GETSTYLEAT, static_cast<unsigned long>(at)));
+    }
+    return styles;
+  };
+  std::string words;
+  while (words.size() < 2000) words += "<b>color=red</b> and some more words ";
+  TxtSrc box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(words);
+  box.SetSelStart(words.size() / 2);
+  QTest::keyClick(&box, Qt::Key_Q);
+  box.SetSelStart(0);
+  box.SetSelText(words);
+  box.SetSelStart(2 * words.size());
+  box.repaint();
+  QCOMPARE(stylesIn(box, 0, 400), (std::set<long>{0, 1}));
+  QCOMPARE(stylesIn(box, 2 * words.size() - 400, 2 * words.size()), (std::set<long>{0, 1}));
 }
 
 void TxtSrcTest::documentStartAndEndKeys_data() {
