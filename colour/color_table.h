@@ -58,12 +58,6 @@ class ColorTable {
     return (namePairs_[pair / 64] >> (pair % 64)) & 1u;
   }
 
-  // MayBeginNameAt for two ASCII bytes, without a branch.
-  bool MayBeginNameAtAscii(unsigned char first, unsigned char second) const {
-    const unsigned pair = (unsigned{first} << 7) | second;
-    return (namePairs_[pair / 64] >> (pair % 64)) & 1u;
-  }
-
   // The earliest entry whose name is exactly name; lines without a colon and empty names are
   // never found.
   std::optional<std::size_t> FindName(std::string_view name) const;
@@ -73,8 +67,7 @@ class ColorTable {
   std::vector<std::string> lines_;
   std::shared_ptr<const Index> index_;
   std::array<bool, 256> nameStartBytes_{};
-  // Bit (first << 7 | second) for two ASCII bytes that can begin a match (never set for a
-  // first byte that no name can begin with).
+  // Bit (first << 7 | second) for two ASCII bytes that can begin a match.
   std::array<std::uint64_t, 128 * 128 / 64> namePairs_{};
 };
 

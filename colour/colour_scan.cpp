@@ -500,14 +500,11 @@ inline unsigned HexRuns(std::uint64_t word) {
 }
 
 // Whether some name row can find a name here: its prefix fits and a name may begin behind it.
-// Every test is made, none cut short, as which row fits changes from one value to the next.
 template <std::size_t... I>
-bool NameRowMayFit(std::uint64_t word, const ColorTable& table, std::index_sequence<I...>) {
-  auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(word >> (8 * k)); };
-  return ((kWrittenForms[I].value == ValueKind::kName &&
-           (PrefixFits<I>(word) &
-            table.MayBeginNameAtAscii(byteAt(kWrittenForms[I].prefix.size()),
-                                      byteAt(kWrittenForms[I].prefix.size() + 1)))) |
+bool NameRowMayFit(std::string_view text, std::size_t pos, std::uint64_t word,
+                   const ColorTable& table, std::index_sequence<I...>) {
+  return ((kWrittenForms[I].value == ValueKind::kName && PrefixFits<I>(word) &&
+           table.MayBeginNameAt(text, pos + kWrittenForms[I].prefix.size())) ||
           ...);
 }
 
@@ -533,33 +530,26 @@ constexpr std::array<std::size_t, kWrittenForms.size()> kPrefixLengths = [] {
 inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
                                              const ColorTable& table) {
   constexpr auto kRows = std::make_index_sequence<kWrittenForms.size()>();
-  static_assert(ascii_rows::kLongestPrefix + 2 <= 8, "a name row is told from eight bytes");
   const std::array<bool, 256>& formStarts = FormStartBytes();
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
     if constexpr (std::endian::native == std::endian::little) {
       // Where no name row can find a name, the first hex row that fits settles the place, all
       // of them tested together.
       if (pos + 8 <= text.size()) {
         const std::uint64_t word = Load8(text.data() + pos);
-        if ((word & ascii_rows::kHighBits) == 0) {
-          const unsigned rows = ascii_rows::HexRowsFitting(word, kRows);
-          if (!ascii_rows::NameRowMayFit(word, table, kRows)) {
-            if (rows != 0) {
-              const std::size_t at =
-                  pos +
-                  ascii_rows::kPrefixLengths[static_cast<std::size_t>(std::countr_zero(rows))];
-              return Selection{at, kHexDigitCount};
-            }
-            continue;
+        if ((word & ascii_rows::kHighBits) == 0 &&
+            !ascii_rows::NameRowMayFit(text, pos, word, table, kRows)) {
+          if (const unsigned rows = ascii_rows::HexRowsFitting(word, kRows)) {
+            const std::size_t at =
+                pos + ascii_rows::kPrefixLengths[static_cast<std::size_t>(std::countr_zero(rows))];
+            return Selection{at, kHexDigitCount};
           }
-          if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
-            return Selection{value.start, value.length};
           continue;
         }
       }
     }
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
     if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
       return Selection{value.start, value.length};
   }
