@@ -193,34 +193,23 @@ unsigned ColMask16(const char* p) {
 
 // The first "col" in any case at or after from that has room for a whole COLOR behind it, or
 // npos; for texts where only those ASCII bytes can begin the word. Three letters rather than
-// two let through almost no other word of running text. block keeps the hits of the last
-// sixty-four bytes read as one step, so that a search going on from inside them reads none
-// of them again.
-inline std::size_t FindColStart(std::string_view text, std::size_t from, WordSearchBlock& block) {
+// two let through almost no other word of running text.
+std::size_t FindColStart(std::string_view text, std::size_t from) {
   std::size_t pos = from;
 #if defined(__SSE2__)
-  if (block.held && from >= block.start && from - block.start < 64) {
-    if (const std::uint64_t rest = block.hits & (~std::uint64_t{0} << (from - block.start)))
-      return block.start + static_cast<std::size_t>(std::countr_zero(rest));
-    pos = block.start + 64;
-  }
   // Sixty-four bytes a step, one test of all, as hits are rare in running text.
   for (; pos + 64 + 2 <= text.size(); pos += 64) {
     const std::uint64_t hits = std::uint64_t{ColMask16(text.data() + pos)} |
                                std::uint64_t{ColMask16(text.data() + pos + 16)} << 16 |
                                std::uint64_t{ColMask16(text.data() + pos + 32)} << 32 |
                                std::uint64_t{ColMask16(text.data() + pos + 48)} << 48;
-    if (hits != 0) {
-      block = {pos, hits, true};
-      return pos + static_cast<std::size_t>(std::countr_zero(hits));
-    }
+    if (hits != 0) return pos + static_cast<std::size_t>(std::countr_zero(hits));
   }
   for (; pos + 16 + 2 <= text.size(); pos += 16) {
     if (const unsigned hits = ColMask16(text.data() + pos))
       return pos + static_cast<std::size_t>(std::countr_zero(hits));
   }
 #else
-  (void)block;
   for (; pos + 8 + 2 <= text.size(); pos += 8) {
     const std::uint64_t hits = LetterBytes(Load8(text.data() + pos), 'c') &
                                LetterBytes(Load8(text.data() + pos + 1), 'o') &
@@ -350,12 +339,11 @@ struct ColorWordSpan {
 };
 
 // The first word COLOR that begins at or after from; start is npos when there is none.
-inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from,
-                                    WordSearchBlock& block) {
+inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
   const ColorWordLeads& leads = ColorWordLeads::Get();
   if (leads.asciiTripleOnly) {
-    for (std::size_t pos = FindColStart(text, from, block); pos != kNpos;
-         pos = FindColStart(text, pos + 1, block)) {
+    for (std::size_t pos = FindColStart(text, from); pos != kNpos;
+         pos = FindColStart(text, pos + 1)) {
       if (const std::size_t end = WordEndAt(text, pos); end != kNpos) return {pos, end};
     }
     return {};
@@ -445,111 +433,12 @@ inline FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTab
   return TryRows(text, pos, table, std::make_index_sequence<kWrittenForms.size()>());
 }
 
-// The rows tried on eight ASCII bytes at once, where each is a character of its own. Byte k of
-// a word is the byte at pos + k.
-namespace ascii_rows {
-
-constexpr std::size_t kLongestPrefix = [] {
-  std::size_t longest = 0;
-  for (const FormRule& rule : kWrittenForms) longest = std::max(longest, rule.prefix.size());
-  return longest;
-}();
-static_assert(kLongestPrefix + kHexDigitCount <= 8, "a hex row is settled by eight bytes");
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Whether byte k of word upper-cases to the character p.
-template <char P>
-bool ByteIs(std::uint64_t word, std::size_t k) {
-  const auto b = static_cast<unsigned char>(word >> (8 * k));
-  if constexpr (P >= 'A' && P <= 'Z') {
-    return (b & ~0x20u) == static_cast<unsigned char>(P);
-  } else if constexpr (P >= 'a' && P <= 'z') {
-    return false;  // never the upper case of anything
-  } else {
-    return b == static_cast<unsigned char>(P);
-  }
-}
-
-template <std::size_t I, std::size_t... K>
-bool PrefixFits([[maybe_unused]] std::uint64_t word, std::index_sequence<K...>) {
-  return (ByteIs<kWrittenForms[I].prefix[K]>(word, K) && ...);
-}
-
-template <std::size_t I>
-bool PrefixFits(std::uint64_t word) {
-  return PrefixFits<I>(word, std::make_index_sequence<kWrittenForms[I].prefix.size()>());
-}
-
-// 0x80 in every byte of word that is a hexadecimal digit in either case.
-inline std::uint64_t HexBytes(std::uint64_t word) {
-  constexpr std::uint64_t kEvery = 0x0101010101010101;
-  auto atLeast = [](std::uint64_t w, unsigned lo) { return w + (0x80 - lo) * kEvery; };
-  const std::uint64_t folded = word | 0x20 * kEvery;
-  const std::uint64_t digit = atLeast(word, '0') & ~atLeast(word, '9' + 1);
-  const std::uint64_t letter = atLeast(folded, 'a') & ~atLeast(folded, 'f' + 1);
-  return (digit | letter) & kHighBits;
-}
-
-// Bit k set where six hexadecimal digits begin at byte k (k up to 2).
-inline unsigned HexRuns(std::uint64_t word) {
-  const std::uint64_t hex = HexBytes(word);
-  std::uint64_t runs = hex;
-  for (std::size_t d = 1; d < kHexDigitCount; ++d) runs &= hex >> (8 * d);
-  return static_cast<unsigned>((runs >> 7 & 1) | (runs >> 14 & 2) | (runs >> 21 & 4));
-}
-
-// Whether some name row can find a name here: its prefix fits and a name may begin behind it.
-template <std::size_t... I>
-bool NameRowMayFit(std::string_view text, std::size_t pos, std::uint64_t word,
-                   const ColorTable& table, std::index_sequence<I...>) {
-  return ((kWrittenForms[I].value == ValueKind::kName && PrefixFits<I>(word) &&
-           table.MayBeginNameAt(text, pos + kWrittenForms[I].prefix.size())) ||
-          ...);
-}
-
-// Bit I set where hex row I fits: its prefix and the six digits behind it.
-template <std::size_t... I>
-unsigned HexRowsFitting(std::uint64_t word, std::index_sequence<I...>) {
-  const unsigned runs = HexRuns(word);
-  return ((unsigned{kWrittenForms[I].value == ValueKind::kHexDigits && PrefixFits<I>(word) &&
-                    ((runs >> kWrittenForms[I].prefix.size()) & 1u) != 0}
-           << I) |
-          ...);
-}
-
-constexpr std::array<std::size_t, kWrittenForms.size()> kPrefixLengths = [] {
-  std::array<std::size_t, kWrittenForms.size()> lengths{};
-  for (std::size_t i = 0; i < kWrittenForms.size(); ++i)
-    lengths[i] = kWrittenForms[i].prefix.size();
-  return lengths;
-}();
-
-}  // namespace ascii_rows
-
 inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
                                              const ColorTable& table) {
-  constexpr auto kRows = std::make_index_sequence<kWrittenForms.size()>();
   const std::array<bool, 256>& formStarts = FormStartBytes();
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Where no name row can find a name, the first hex row that fits settles the place, all
-      // of them tested together.
-      if (pos + 8 <= text.size()) {
-        const std::uint64_t word = Load8(text.data() + pos);
-        if ((word & ascii_rows::kHighBits) == 0 &&
-            !ascii_rows::NameRowMayFit(text, pos, word, table, kRows)) {
-          if (const unsigned rows = ascii_rows::HexRowsFitting(word, kRows)) {
-            const std::size_t at =
-                pos + ascii_rows::kPrefixLengths[static_cast<std::size_t>(std::countr_zero(rows))];
-            return Selection{at, kHexDigitCount};
-          }
-          continue;
-        }
-      }
-    }
     if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
       return Selection{value.start, value.length};
   }
@@ -559,8 +448,7 @@ inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t 
 }  // namespace
 
 std::size_t FindColorWord(std::string_view text, std::size_t from) {
-  WordSearchBlock block;
-  return FirstColorWord(text, from, block).start;
+  return FirstColorWord(text, from).start;
 }
 
 std::size_t FindLastColorWord(std::string_view text) {
@@ -589,13 +477,7 @@ std::optional<Selection> FindColourValue(std::string_view text, std::size_t from
 
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
                                                   const ColorTable& table) {
-  WordSearchBlock block;
-  return FindValueBehindColorWord(text, from, table, block);
-}
-
-std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
-                                                  const ColorTable& table, WordSearchBlock& block) {
-  const ColorWordSpan word = FirstColorWord(text, from, block);
+  const ColorWordSpan word = FirstColorWord(text, from);
   // The character right after the word (as a rule "=") is never part of the value.
   if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
   // A later COLOR would only scan positions this scan tests too, so when it reaches the end

@@ -33,17 +33,4 @@ std::optional<Selection> FindColourValue(std::string_view text, std::size_t from
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
                                                   const ColorTable& table);
 
-// What the word search of the last forward search read ahead: the hits of the sixty-four bytes
-// from start. Later searches of the same text share it, so that one going on from inside
-// those bytes reads none of them again; it is only valid for the text it was read from.
-struct WordSearchBlock {
-  std::size_t start = 0;
-  std::uint64_t hits = 0;
-  bool held = false;
-};
-
-// The forward search, going on from block.
-std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
-                                                  const ColorTable& table, WordSearchBlock& block);
-
 }  // namespace tintel

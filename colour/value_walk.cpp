@@ -19,7 +19,7 @@ std::optional<Selection> ValueWalk::Next() {
     const std::size_t end = start + std::min(last_.length, text_.size() - start);
     scanFrom = end == 0 ? 0 : PreviousCharStart(text_, end);
   }
-  const std::optional<Selection> found = FindValueBehindColorWord(text_, scanFrom, table_, block_);
+  const std::optional<Selection> found = FindValueBehindColorWord(text_, scanFrom, table_);
   if (!found || (started_ && found->start <= last_.start)) {
     ended_ = true;
     return std::nullopt;
@@ -31,7 +31,6 @@ std::optional<Selection> ValueWalk::Next() {
 
 void ValueWalk::ContinueIn(std::string_view text, Selection from) {
   text_ = text;
-  block_ = {};
   last_ = from;
   started_ = true;
 }

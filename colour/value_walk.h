@@ -3,7 +3,6 @@
 #include <optional>
 #include <string_view>
 
-#include "colour/colour_scan.h"
 #include "colour/find_color.h"
 
 namespace tintel {
@@ -34,7 +33,6 @@ class ValueWalk {
   std::string_view text_;
   const ColorTable& table_;
   Selection last_;
-  WordSearchBlock block_;
   bool started_ = false;
   bool ended_ = false;
 };
