@@ -96,15 +96,25 @@ std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset) {
   std::vector<Cut> cuts;
   const char* const begin = bytes.data();
   const char* const stop = begin + bytes.size();
-  for (const char* line = begin; line < stop;) {
-    const char* lineEnd = LineEndIn(line, stop);
-    for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
-      const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
-      if (blank == lineEnd - 1) break;
-      cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
-      at = blank + 1;
+  // One search a line for LF; only a long stretch between two is looked at for CRs.
+  for (const char* stretch = begin; stretch < stop;) {
+    const auto* lf = static_cast<const char*>(std::memchr(stretch, '\n', stop - stretch));
+    const char* const stretchEnd = lf != nullptr ? lf : stop;
+    if (stretchEnd - stretch <= static_cast<std::ptrdiff_t>(kLongLine)) {
+      stretch = stretchEnd + 1;
+      continue;
     }
-    line = lineEnd + 1;
+    for (const char* line = stretch; line < stretchEnd;) {
+      const char* lineEnd = LineEndIn(line, stretchEnd);
+      for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
+        const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
+        if (blank == lineEnd - 1) break;
+        cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
+        at = blank + 1;
+      }
+      line = lineEnd + 1;
+    }
+    stretch = stretchEnd + 1;
   }
   return cuts;
 }
@@ -561,7 +571,9 @@ void TxtSrc::FinishChange() {
     touched = touched ? std::pair{std::min(touched->first, from), std::max(touched->second, to)}
                       : std::pair{from, to};
   }
-  if (touched) CutLongLines(touched->first, touched->second);
+  // A whole text set anew has had its lines cut already.
+  if (touched && !linesChecked_) CutLongLines(touched->first, touched->second);
+  linesChecked_ = false;
   editsInChange_ = 0;
   if (largestInsertion_ <= kUnstyledInsertion) KeepStyling(styledAtStart_);
   largestInsertion_ = 0;
@@ -626,11 +638,9 @@ void TxtSrc::Load(Fill&& fill) {
   std::string().swap(text_);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-  // Long lines are cut before the caret is placed: placing it lays out its line.
-  WithoutWrapping([&] {
-    fill();
-    CutLongLines(0, Length());
-  });
+  // fill cuts the long lines, before the caret is placed: placing it lays out its line.
+  WithoutWrapping([&] { fill(); });
+  linesChecked_ = true;
   SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
@@ -683,6 +693,7 @@ void TxtSrc::SetText(std::string_view text) {
     SendScintilla(SCI_ENDUNDOACTION);
     CutLongLines(0, Length());
   });
+  linesChecked_ = true;
   SendScintilla(SCI_GOTOPOS, 0L);
 }
 

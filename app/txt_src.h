@@ -177,6 +177,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   int editsInChange_ = 0;
   std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
   std::size_t largestInsertion_ = 0;  // the longest insertion of the change
+  bool linesChecked_ = false;         // the change's long lines are cut already
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };
