@@ -122,7 +122,12 @@ void IgnoreFileSizeSignal() {
 // folder's names may be.
 std::string TemporaryName(const fs::path& folder, const fs::path& name, std::uint64_t number) {
   const std::string digits = std::to_string(number % 1000000000);
-  std::string hidden = "." + name.string() + "." + digits + ".tmp";
+  // Appended piece by piece: GCC 12 warns of an overlap that cannot happen in "." + string.
+  std::string hidden = ".";
+  hidden += name.string();
+  hidden += '.';
+  hidden += digits;
+  hidden += ".tmp";
   long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
   if (hidden.size() > static_cast<std::size_t>(longest)) hidden = ".tintel." + digits + ".tmp";

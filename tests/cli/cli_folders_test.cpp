@@ -99,7 +99,13 @@ TEST_F(CliFoldersTest, OutputIsTheSameWhateverTheNumberOfThreads) {
   for (int i = 0; i < 60; ++i) {
     std::string page;
     for (int k = 0; k < (i * 37) % 400 + 1; ++k) page += "<td bgcolor=#ff0000 color=#123456>\n";
-    Add("f" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".html", page);
+    // Appended piece by piece: GCC 12 warns of an overlap that cannot happen in "f" + string.
+    std::string path = "f";
+    path += std::to_string(i % 7);
+    path += "/p";
+    path += std::to_string(i);
+    path += ".html";
+    Add(path, page);
   }
   const fs::path copy = folder_ / "copy";
   fs::copy(work_, copy, fs::copy_options::recursive);
