@@ -58,7 +58,7 @@ constexpr long kMeasuredRuns = 1 << 16;
 // about ten bytes per byte of the line. So a line longer than kLongLine is handed to Scintilla
 // cut into lines of kCutEvery bytes or a little more, each ended at the first space or tab past
 // that length: Scintilla holds a line end in its place, and an indicator keeps the byte. A line
-// wrapped at a space looks as a line cut there, so all a person sees is a row, every forty or
+// wrapped at a space looks as a line cut there, so all a person sees is a row, every sixty or
 // so on a narrow box, that ends short of the right edge. A stretch with no space or tab stays
 // whole, and the byte before a line end is never cut, which would show an empty row.
 constexpr std::size_t kLongLine = 8 * 1024;
