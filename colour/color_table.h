@@ -54,6 +54,11 @@ class ColorTable {
     if (pos + 1 >= text.size()) return true;
     const auto second = static_cast<unsigned char>(text[pos + 1]);
     if ((first | second) >= 0x80) return true;
+    return MayBeginNameWithAscii(first, second);
+  }
+
+  // MayBeginNameAt where the byte there and the next are both ASCII.
+  bool MayBeginNameWithAscii(unsigned char first, unsigned char second) const {
     const unsigned pair = (unsigned{first} << 7) | second;
     return (namePairs_[pair / 64] >> (pair % 64)) & 1u;
   }

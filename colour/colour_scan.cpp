@@ -15,6 +15,7 @@
 #include "colour/color_table.h"
 #include "colour/hex_digit.h"
 #include "colour/upper_case.h"
+#include "colour/utf8.h"
 #include "colour/written_forms.h"
 
 namespace tintel {
@@ -23,6 +24,14 @@ namespace {
 
 constexpr std::size_t kNpos = std::string_view::npos;
 constexpr std::string_view kColorWord = "COLOR";
+
+// For the pieces of the forward search: inlined whole into the walk's loop, where the calls
+// between them cost as much as the short searches between two values of a page.
+#if defined(__GNUC__)
+#define TINTEL_SEARCH_STEP [[gnu::always_inline]] inline
+#else
+#define TINTEL_SEARCH_STEP inline
+#endif
 
 inline std::size_t CharLength(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : DecodeCharAt(text, pos).length;
@@ -194,7 +203,7 @@ unsigned ColMask16(const char* p) {
 // The first "col" in any case at or after from that has room for a whole COLOR behind it, or
 // npos; for texts where only those ASCII bytes can begin the word. Three letters rather than
 // two let through almost no other word of running text.
-std::size_t FindColStart(std::string_view text, std::size_t from) {
+TINTEL_SEARCH_STEP std::size_t FindColStart(std::string_view text, std::size_t from) {
   std::size_t pos = from;
 #if defined(__SSE2__)
   // Sixty-four bytes a step, one test of all, as hits are rare in running text.
@@ -281,7 +290,7 @@ std::optional<std::size_t> HexDigitsWithOtherBytesAt(std::string_view text, std:
 }
 
 // The byte length of the hexadecimal digits of a value at pos, or nothing.
-inline std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
+TINTEL_SEARCH_STEP std::optional<std::size_t> HexDigitsAt(std::string_view text, std::size_t pos) {
   static_assert(kHexDigitCount == 6, "the one test of plain bytes below reads six of them");
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
   // Most places tested are no digit at all.
@@ -310,7 +319,7 @@ std::size_t ColorWordEndSlow(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-inline std::size_t WordEndAt(std::string_view text, std::size_t pos) {
+TINTEL_SEARCH_STEP std::size_t WordEndAt(std::string_view text, std::size_t pos) {
   if (pos + 5 <= text.size()) {
     // Five ASCII bytes settle it at once: setting the case bit leaves a letter equal to
     // exactly its two cases.
@@ -339,8 +348,8 @@ struct ColorWordSpan {
 };
 
 // The first word COLOR that begins at or after from; start is npos when there is none.
-inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
-  const ColorWordLeads& leads = ColorWordLeads::Get();
+TINTEL_SEARCH_STEP ColorWordSpan FirstColorWord(std::string_view text, std::size_t from,
+                                                const ColorWordLeads& leads) {
   if (leads.asciiTripleOnly) {
     for (std::size_t pos = FindColStart(text, from); pos != kNpos;
          pos = FindColStart(text, pos + 1)) {
@@ -367,7 +376,8 @@ inline ColorWordSpan FirstColorWord(std::string_view text, std::size_t from) {
 
 // Where the value of a form whose prefix would begin at pos starts, or npos when the
 // upper-cased text there does not hold that prefix.
-std::size_t AfterPrefix(std::string_view text, std::size_t pos, std::string_view prefix) {
+TINTEL_SEARCH_STEP std::size_t AfterPrefix(std::string_view text, std::size_t pos,
+                                           std::string_view prefix) {
   for (char p : prefix) {
     if (pos >= text.size()) return kNpos;
     const TextChar c = UpperCharAt(text, pos);
@@ -393,7 +403,8 @@ struct RowsSoFar {
 // Row I of the written forms at pos; true when it settles the value there. One function per
 // row, so that its prefix is a constant the compiler folds into plain byte tests.
 template <std::size_t I>
-bool TryRow(std::string_view text, std::size_t pos, const ColorTable& table, RowsSoFar& so) {
+TINTEL_SEARCH_STEP bool TryRow(std::string_view text, std::size_t pos, const ColorTable& table,
+                               RowsSoFar& so) {
   constexpr FormRule rule = kWrittenForms[I];
   const std::size_t at = AfterPrefix(text, pos, rule.prefix);
   if (at == kNpos || at >= text.size()) return false;
@@ -421,21 +432,129 @@ bool TryRow(std::string_view text, std::size_t pos, const ColorTable& table, Row
 }
 
 template <std::size_t... I>
-FoundValue TryRows(std::string_view text, std::size_t pos, const ColorTable& table,
-                   std::index_sequence<I...>) {
+TINTEL_SEARCH_STEP FoundValue TryRows(std::string_view text, std::size_t pos,
+                                      const ColorTable& table, std::index_sequence<I...>) {
   RowsSoFar so;
   if ((TryRow<I>(text, pos, table, so) || ...)) return so.result;
   return so.name;
 }
 
-// The value written at pos in the first form that fits, tried in table order.
-inline FoundValue ValueAt(std::string_view text, std::size_t pos, const ColorTable& table) {
-  return TryRows(text, pos, table, std::make_index_sequence<kWrittenForms.size()>());
+// The rows told from eight plain ASCII bytes at once: each byte a character of its own, so a
+// prefix is a masked compare of the word and a run of digits a test of its bytes.
+constexpr std::size_t kPlainBytes = 8;
+
+constexpr unsigned ByteShift(std::size_t i) {
+  return std::endian::native == std::endian::little ? static_cast<unsigned>(8 * i)
+                                                    : static_cast<unsigned>(8 * (7 - i));
 }
 
-inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
-                                             const ColorTable& table) {
-  const std::array<bool, 256>& formStarts = FormStartBytes();
+struct PlainRow {
+  std::uint64_t prefixMask = 0;   // the bytes of the prefix, their case bit cleared for letters
+  std::uint64_t prefixValue = 0;  // what they hold where the prefix stands
+  std::uint64_t digitBytes = 0;   // 0x80 in the bytes of the digits that follow it
+};
+
+constexpr PlainRow PlainRowOf(const FormRule& rule) {
+  PlainRow row;
+  for (std::size_t i = 0; i < rule.prefix.size(); ++i) {
+    const auto p = static_cast<unsigned char>(rule.prefix[i]);
+    // An ASCII byte upper-cases to p when it is p, or for a letter its lower case; no byte
+    // upper-cases to a lower-case letter.
+    const bool upperLetter = p >= 'A' && p <= 'Z';
+    const bool lowerLetter = p >= 'a' && p <= 'z';
+    row.prefixMask |= std::uint64_t{upperLetter ? 0xDFu : 0xFFu} << ByteShift(i);
+    row.prefixValue |= std::uint64_t{lowerLetter ? 0x80u : p} << ByteShift(i);
+  }
+  if (rule.value == ValueKind::kHexDigits) {
+    for (std::size_t i = 0; i < kHexDigitCount; ++i)
+      row.digitBytes |= std::uint64_t{0x80} << ByteShift(rule.prefix.size() + i);
+  }
+  return row;
+}
+
+constexpr bool EveryRowFitsPlainBytes() {
+  for (const FormRule& rule : kWrittenForms) {
+    const std::size_t value = rule.value == ValueKind::kHexDigits ? kHexDigitCount : 2;
+    if (rule.prefix.size() + value > kPlainBytes) return false;
+  }
+  return kWrittenForms.size() <= 32;
+}
+static_assert(EveryRowFitsPlainBytes(), "the plain test reads a prefix and its value from 8 bytes");
+
+// 0x80 in each byte of an ASCII word that is a hexadecimal digit.
+inline std::uint64_t HexDigitBytes(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0x80 * kEveryByte;
+  // Each byte is below 0x80, so adding less than 0x80 carries into no other byte.
+  auto atLeast = [](std::uint64_t w, unsigned char c) { return (w + (0x80 - c) * kEveryByte); };
+  const std::uint64_t digit = atLeast(word, '0') & ~atLeast(word, '9' + 1);
+  const std::uint64_t folded = word | (0x20 * kEveryByte);
+  const std::uint64_t letter = atLeast(folded, 'a') & ~atLeast(folded, 'f' + 1);
+  return (digit | letter) & kHigh;
+}
+
+// Rows I whose prefix fits the plain word: bit I of the hex rows whose digits follow, and of the
+// name rows where a name can begin.
+template <std::size_t I>
+TINTEL_SEARCH_STEP void PlainRowFits(std::uint64_t word, std::uint64_t hexBytes,
+                                     const unsigned char* p, const ColorTable& table,
+                                     unsigned& hexRows, unsigned& nameRows) {
+  constexpr FormRule rule = kWrittenForms[I];
+  constexpr PlainRow row = PlainRowOf(rule);
+  const bool prefix = (word & row.prefixMask) == row.prefixValue;
+  switch (rule.value) {
+    case ValueKind::kName: {
+      constexpr std::size_t at = rule.prefix.size();
+      const bool name = table.MayBeginNameWithAscii(p[at], p[at + 1]);
+      nameRows |= static_cast<unsigned>(prefix & name) << I;
+      return;
+    }
+    case ValueKind::kHexDigits:
+      hexRows |= static_cast<unsigned>(prefix & ((hexBytes & row.digitBytes) == row.digitBytes))
+                 << I;
+      return;
+  }
+}
+
+template <std::size_t... I>
+constexpr std::array<std::size_t, sizeof...(I)> PrefixSizes(std::index_sequence<I...>) {
+  return {kWrittenForms[I].prefix.size()...};
+}
+
+// The value at pos as the rows give it where eight plain bytes hold every row and no name can
+// begin: the first hex row whose digits follow its prefix. False where that cannot be told so.
+template <std::size_t... I>
+TINTEL_SEARCH_STEP bool PlainValueAt(std::string_view text, std::size_t pos,
+                                     const ColorTable& table, std::index_sequence<I...> rows,
+                                     FoundValue& value) {
+  if (pos + kPlainBytes > text.size()) return false;
+  const std::uint64_t word = Load8(text.data() + pos);
+  if ((word & (0x80 * kEveryByte)) != 0) return false;
+  const std::uint64_t hexBytes = HexDigitBytes(word);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+  unsigned hexRows = 0;
+  unsigned nameRows = 0;
+  (PlainRowFits<I>(word, hexBytes, p, table, hexRows, nameRows), ...);
+  if (nameRows != 0) return false;
+  static constexpr std::array<std::size_t, sizeof...(I)> kPrefixSizes = PrefixSizes(rows);
+  value = {};
+  if (hexRows != 0) {
+    value = {pos + kPrefixSizes[static_cast<std::size_t>(std::countr_zero(hexRows))],
+             kHexDigitCount};
+  }
+  return true;
+}
+
+// The value written at pos in the first form that fits, tried in table order.
+TINTEL_SEARCH_STEP FoundValue ValueAt(std::string_view text, std::size_t pos,
+                                      const ColorTable& table) {
+  constexpr auto kRows = std::make_index_sequence<kWrittenForms.size()>();
+  if (FoundValue value; PlainValueAt(text, pos, table, kRows, value)) return value;
+  return TryRows(text, pos, table, kRows);
+}
+
+TINTEL_SEARCH_STEP std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
+                                                         const ColorTable& table,
+                                                         const std::array<bool, 256>& formStarts) {
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
@@ -448,7 +567,7 @@ inline std::optional<Selection> ScanForValue(std::string_view text, std::size_t 
 }  // namespace
 
 std::size_t FindColorWord(std::string_view text, std::size_t from) {
-  return FirstColorWord(text, from).start;
+  return FirstColorWord(text, from, ColorWordLeads::Get()).start;
 }
 
 std::size_t FindLastColorWord(std::string_view text) {
@@ -472,17 +591,66 @@ std::size_t FindLastColorWord(std::string_view text) {
 
 std::optional<Selection> FindColourValue(std::string_view text, std::size_t from,
                                          const ColorTable& table) {
-  return ScanForValue(text, from, table);
+  return ScanForValue(text, from, table, FormStartBytes());
 }
 
-std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
-                                                  const ColorTable& table) {
-  const ColorWordSpan word = FirstColorWord(text, from);
+namespace {
+
+// What the forward search reads besides the text, looked up once for a run of searches.
+struct ForwardTables {
+  explicit ForwardTables(const ColorTable& names)
+      : leads(ColorWordLeads::Get()), formStarts(FormStartBytes()), table(names) {}
+  const ColorWordLeads& leads;
+  const std::array<bool, 256>& formStarts;
+  const ColorTable& table;
+};
+
+TINTEL_SEARCH_STEP std::optional<Selection> ValueBehindColorWord(std::string_view text,
+                                                                 std::size_t from,
+                                                                 const ForwardTables& tables) {
+  const ColorWordSpan word = FirstColorWord(text, from, tables.leads);
   // The character right after the word (as a rule "=") is never part of the value.
   if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
   // A later COLOR would only scan positions this scan tests too, so when it reaches the end
   // without a value there is nothing to find.
-  return ScanForValue(text, word.end + CharLength(text, word.end), table);
+  return ScanForValue(text, word.end + CharLength(text, word.end), tables.table, tables.formStarts);
+}
+
+inline std::size_t SearchStart(std::string_view text, Selection from) {
+  const std::size_t start = std::min(from.start, text.size());
+  const std::size_t end = start + std::min(from.length, text.size() - start);
+  return end == 0 ? 0 : PreviousCharStart(text, end);
+}
+
+}  // namespace
+
+std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
+                                                  const ColorTable& table) {
+  return ValueBehindColorWord(text, from, ForwardTables(table));
+}
+
+std::size_t SearchStartAfter(std::string_view text, Selection from) {
+  return SearchStart(text, from);
+}
+
+// One loop over the searches, everything inlined into it: between two values of a page the
+// search itself is short, and the calls around each one cost about as much.
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
+                          const ColorTable& table, std::span<Selection> out) {
+  WalkValues walked;
+  const ForwardTables tables(table);
+  std::optional<Selection> last = after;
+  while (walked.count < out.size()) {
+    const std::size_t from = last ? SearchStart(text, *last) : 0;
+    const std::optional<Selection> found = ValueBehindColorWord(text, from, tables);
+    if (!found || (last && found->start <= last->start)) {
+      walked.ended = true;
+      break;
+    }
+    out[walked.count++] = *found;
+    last = found;
+  }
+  return walked;
 }
 
 }  // namespace tintel

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "colour/find_color.h"
@@ -32,5 +33,22 @@ std::optional<Selection> FindColourValue(std::string_view text, std::size_t from
 // from the second character after the word.
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
                                                   const ColorTable& table);
+
+// Where the forward search after the selection from starts: at its last character, or the one
+// just before the caret; a selection reaching past the text is cut at its end.
+std::size_t SearchStartAfter(std::string_view text, Selection from);
+
+// How many values FindWalkValues filled in, and whether the walk ends behind them.
+struct WalkValues {
+  std::size_t count = 0;
+  bool ended = false;
+};
+
+// The walk's searches (see ValueWalk), several in one go: each the forward search from
+// SearchStartAfter the value before, the first after after (from the start of text when there
+// is none). The walk ends at a search that finds nothing or does not move forward. Fills out
+// from its start until it is full or the walk ends.
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
+                          const ColorTable& table, std::span<Selection> out);
 
 }  // namespace tintel

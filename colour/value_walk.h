@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +17,7 @@ class ColorTable;
 //
 // The walk ends when a search finds nothing, or when one would not move the selection forward
 // (the searches always move it, so this only guarantees an end on any text). text and table
-// must outlive the walk.
+// must outlive the walk, and text must not change but through ContinueIn.
 class ValueWalk {
  public:
   ValueWalk(std::string_view text, const ColorTable& table);
@@ -30,10 +32,19 @@ class ValueWalk {
   std::string_view Text() const { return text_; }
 
  private:
+  // The values are searched for a batch at a time, and a batch grows up to this size from one
+  // value after each start, so that a walk continued often (convert-all where each replacement
+  // changes the walked text) searches few values it never hands out.
+  static constexpr std::size_t kMaxBatch = 32;
+
   std::string_view text_;
   const ColorTable& table_;
-  Selection last_;
-  bool started_ = false;
+  std::optional<Selection> last_;  // the last value searched for (or given to ContinueIn)
+  std::array<Selection, kMaxBatch> batch_{};
+  std::size_t next_ = 0;   // the next value of batch_ to hand out
+  std::size_t count_ = 0;  // how many values batch_ holds
+  std::size_t batchSize_ = 1;
+  bool batchIsLast_ = false;  // the walk ends behind the values in batch_
   bool ended_ = false;
 };
 

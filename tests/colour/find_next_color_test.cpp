@@ -45,6 +45,13 @@ TEST(FindNextColor, TieBreaksAndScanLimits) {
       {"|color=\"#zz color=navy", "color=\"#zz color={navy}"},
       // The value closest behind the COLOR wins, whatever its form.
       {"|color=x #123456 red", "color=x #{123456} red"},
+      // A form and its digits told from eight bytes, ending at the text's end or one short
+      // of it, or with a byte of another character among them.
+      {"|color=\"#ff0000", "color=\"#{ff0000}"},
+      {"|color=\"#ff000", "|color=\"#ff000"},
+      {"|color=#ff0000\xC3\xA9", "color=#{ff0000}\xC3\xA9"},
+      {"|color=\"#ff00\xC3\xA9", "|color=\"#ff00\xC3\xA9"},
+      {"|color=\"ff00 ff0000", "color=\"ff00 {ff0000}"},
   };
   for (const Case& c : cases) ExpectForward(c, ExampleTable());
 }

@@ -61,6 +61,49 @@ TEST(ValueWalk, AgreesWithRepeatedPressesOfTheLiteralSearch) {
   }
 }
 
+// The values the literal search selects from the selection from on, each search from the value
+// before, while they move forward.
+std::vector<Selection> RefWalkFrom(std::string_view text, Selection from, const ColorTable& table) {
+  std::vector<Selection> values;
+  for (Selection last = from;;) {
+    const std::optional<Selection> v = RefFindNextColorIn(text, last, table);
+    if (!v || v->start <= last.start) return values;
+    values.push_back(*v);
+    last = *v;
+  }
+}
+
+// Values are searched for ahead of the caller, so walks long enough to hold many of them are
+// compared whole, and continued in a changed text after each number of values taken.
+TEST(ValueWalk, LongWalksAndContinuingAfterAnyNumberOfValues) {
+  constexpr std::uint32_t kSeed = 0x51d7;
+  RandomDocuments random(kSeed);
+  for (int n = 0; n < 12; ++n) {
+    const RandomCase first = random.Next();
+    std::string text = first.text;
+    while (text.size() < 3000) text += random.Next().text + " color=#abcdef ";
+    const std::vector<Selection> expected = RefWalk(text, first.table);
+    ValueWalk whole(text, first.table);
+    std::vector<Selection> walked;
+    while (const std::optional<Selection> v = whole.Next()) walked.push_back(*v);
+    ASSERT_EQ(walked, expected) << "seed " << kSeed << ", case " << n;
+
+    // The text changed right behind the value taken last, the same before it.
+    for (std::size_t taken = 1; taken <= expected.size(); taken += 7) {
+      ValueWalk walk(text, first.table);
+      for (std::size_t i = 0; i < taken; ++i) ASSERT_TRUE(walk.Next().has_value());
+      const Selection from = expected[taken - 1];
+      std::string changed = text;
+      changed.insert(from.start + from.length, " color=red ");
+      walk.ContinueIn(changed, from);
+      std::vector<Selection> rest;
+      while (const std::optional<Selection> v = walk.Next()) rest.push_back(*v);
+      ASSERT_EQ(rest, RefWalkFrom(changed, from, first.table))
+          << "seed " << kSeed << ", case " << n << ", after " << taken << " values";
+    }
+  }
+}
+
 TEST(ValueWalk, ContinuesInAChangedTextFromTheGivenSelection) {
   const ColorTable& table = ExampleTable();
   const std::string original = "color=#abcdef color=navy";
