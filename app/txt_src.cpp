@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -249,6 +250,7 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &TxtSrc::OnStyleNeeded);
 
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TxtSrc::OnModification);
+  FollowEndOfScrollBar();
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(PlainWhileInactive);
     return true;
@@ -595,6 +597,9 @@ bool TxtSrc::event(QEvent* event) {
 
 bool TxtSrc::viewportEvent(QEvent* event) {
   ChangeScope scope(*this);
+  if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) {
+    followEnd_ = false;
+  }
   return QsciScintilla::viewportEvent(event);
 }
 
@@ -812,6 +817,7 @@ void TxtSrc::KeepStyling(std::size_t styledBefore) {
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
+  followEnd_ = false;
   RestoreCutsFor(*event);
   // The keys Scintilla binds to undo and redo go through undo() and redo() above.
   const bool altBackspace =
@@ -830,6 +836,27 @@ void TxtSrc::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
+}
+
+// While Scintilla wraps the lines in the background, after an open or a convert-all, the rows
+// they take add up and the scroll bar grows: a thumb dragged to the bottom was left about 25
+// lines above the end of the 20 MB page. A thumb taken to the bottom keeps the view at the end
+// as the bar grows, until the view is scrolled or clicked or a key is pressed. The bar is set
+// once control is back in the event loop, not from within Scintilla's wrapping, which puts
+// back its own top line after it has set the bar's range.
+void TxtSrc::FollowEndOfScrollBar() {
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QAbstractSlider::actionTriggered, this,
+          [this, bar] { followEnd_ = bar->sliderPosition() >= bar->maximum(); });
+  connect(bar, &QAbstractSlider::rangeChanged, this, [this, bar] {
+    if (!followEnd_) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, bar] {
+          if (followEnd_) bar->setValue(bar->maximum());
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // Scintilla wraps every line still waiting to be wrapped above the caret whenever the caret

@@ -143,6 +143,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
 
   template <typename Fill>
   void Load(Fill&& fill);
+  // Keeps a scroll bar taken to the bottom there while the lines are wrapped (see the .cpp).
+  void FollowEndOfScrollBar();
   // Ctrl+Home and Ctrl+End (with Shift, extending the selection), see the .cpp.
   void JumpTo(std::size_t position, bool extend);
   // Styling kept over a change (see the .cpp).
@@ -178,6 +180,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
   std::size_t largestInsertion_ = 0;  // the longest insertion of the change
   bool linesChecked_ = false;         // the change's long lines are cut already
+  bool followEnd_ = false;            // the scroll bar was taken to the bottom
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };

@@ -1,10 +1,11 @@
 // tintel-bench-layout: what a person at the windows waits for on a large page, step by step:
 // the open, the background work after it, typed keys, Ctrl+End, the previous-colour search,
-// a convert-all and its undo, each through the real palette and source box on the offscreen
-// platform. For every step it prints the wall time, the longest single event and the CPU time
-// spent, and after the open the CPU time used in the two seconds that follow and until the
-// program is idle; for every step from the open on, and at the end for all of them, the peak
-// resident memory per byte of the page, above what the process held before the open.
+// a convert-all and its undo, the scroll bar's thumb dragged to the bottom, each through the real
+// palette and source box on the offscreen platform. For every step it prints the wall time, the
+// longest single event and the CPU time spent, and after the open the CPU time used in the two
+// seconds that follow and until the program is idle; for every step from the open on, and at the
+// end for all of them, the peak resident memory per byte of the page, above what the process held
+// before the open.
 //
 //   tintel-bench-layout [--size MiB] [--one-line] [--wrap none|word|char|whitespace]
 //                       [--cache none|caret|page|document] [--idle-seconds S]
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -272,6 +274,21 @@ int main(int argc, char** argv) {
     tool.cmdUndo_Click();
     box.repaint();
   });
+  // The undo leaves the lines to be wrapped again in the background: the thumb dragged to the
+  // bottom meanwhile, and whether the end is still shown once the wrapping is done.
+  QScrollBar& bar = *box.verticalScrollBar();
+  Measure("scroll bar thumb to the bottom", [&] {
+    bar.setSliderDown(true);
+    bar.setSliderPosition(bar.maximum());
+    bar.setSliderDown(false);
+    box.repaint();
+  });
+  Drain(3000);
+  const long endY = box.SendScintilla(tintel::TxtSrc::SCI_POINTYFROMPOSITION, 0UL,
+                                      static_cast<long>(box.Text().size()));
+  std::printf("end of the page %s once wrapped (drawn at y %ld in a box %d high)\n",
+              endY >= 0 && endY < box.viewport()->height() ? "in view" : "NOT in view", endY,
+              box.viewport()->height());
   std::printf(
       "peak resident %.0f MiB, %.2f bytes per byte of the page (%.0f MiB before the "
       "open)\n",

@@ -43,6 +43,7 @@ class TxtSrcTest : public QObject {
   void plainWrappedTextBox();
   void selectionShowsWithoutFocus();
   void loadedAndPastedTextIsStyledInRuns();
+  void scrollBarDraggedToTheEndStaysThereWhileLinesWrap();
   void documentStartAndEndKeys_data();
   void documentStartAndEndKeys();
 };
@@ -368,6 +369,33 @@ void TxtSrcTest::loadedAndPastedTextIsStyledInRuns() {
   box.repaint();
   QCOMPARE(stylesIn(box, 0, 400), (std::set<long>{0, 1}));
   QCOMPARE(stylesIn(box, 2 * words.size() - 400, 2 * words.size()), (std::set<long>{0, 1}));
+}
+
+// Right after a load, while Scintilla still wraps the lines in the background and the scroll
+// bar grows with them, a thumb dragged to the bottom keeps showing the end.
+void TxtSrcTest::scrollBarDraggedToTheEndStaysThereWhileLinesWrap() {
+  std::string text;
+  for (int line = 0; line < 20000; ++line) {
+    text += "<p><font color=red>" + std::string(50, 'w') + " " + std::string(50, 'x') + "</font>\n";
+  }
+  TxtSrc box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(text);
+  QScrollBar& bar = *box.verticalScrollBar();
+  bar.setSliderDown(true);
+  bar.setSliderPosition(bar.maximum());
+  bar.setSliderDown(false);
+  const long rows = box.SendScintilla(TxtSrc::SCI_VISIBLEFROMDOCLINE, 20000UL);
+  QCoreApplication::processEvents();
+  // The rows grow as the lines are wrapped, to three for each line of this box.
+  QTRY_VERIFY_WITH_TIMEOUT(box.SendScintilla(TxtSrc::SCI_VISIBLEFROMDOCLINE, 20000UL) > 2 * rows,
+                           10000);
+  QTest::qWait(500);
+  const long y =
+      box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(text.size()));
+  QVERIFY2(y >= 0 && y < box.viewport()->height(), qPrintable(QString::number(y)));
 }
 
 void TxtSrcTest::documentStartAndEndKeys_data() {
