@@ -711,15 +711,12 @@ std::size_t TxtSrc::SelLength() const {
                                   SendScintilla(SCI_GETSELECTIONSTART));
 }
 
-void TxtSrc::SetSelStart(std::size_t start) {
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(Clamp(start)));
-}
+void TxtSrc::SetSelStart(std::size_t start) { Select(Clamp(start), Clamp(start)); }
 
 void TxtSrc::SetSelLength(std::size_t length) {
   const std::size_t start = SelStart();
-  const std::size_t end = Clamp(start + std::min(length, Length()));
-  // SETSEL puts the caret at the end and scrolls it into view.
-  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), static_cast<long>(end));
+  // The caret at the end, as a text box has it.
+  Select(start, Clamp(start + std::min(length, Length())));
 }
 
 std::string TxtSrc::SelText() const { return std::string(Text().substr(SelStart(), SelLength())); }
@@ -859,23 +856,34 @@ void TxtSrc::FollowEndOfScrollBar() {
   });
 }
 
-// Scintilla wraps every line still waiting to be wrapped above the caret whenever the caret
-// moves, so that the caret's row is known exactly: Ctrl+End right after a convert-all, while
-// the 20 MB page waited to be wrapped again, took 0.4 to 0.6 s. Here the caret is put there
-// without that, the view is moved to the row the lines wrapped so far give, and once the rows
-// shown are wrapped, as a paint wraps them, the caret is brought fully into view.
-void TxtSrc::JumpTo(std::size_t position, bool extend) {
-  const long caret = static_cast<long>(Clamp(position));
-  const long anchor = extend ? SendScintilla(SCI_GETANCHOR) : caret;
-  SendScintilla(SCI_SETSELECTION, static_cast<unsigned long>(caret), anchor);
+// Scintilla wraps every line still waiting to be wrapped above the caret whenever it moves the
+// caret and the view with it, so that the caret's row is known exactly: Ctrl+End right after a
+// convert-all, while the 20 MB page waited to be wrapped again, took 0.4 to 0.6 s, and ▲前の色
+// right after an open 0.18 s (0.9 s on 100 MB), leaving the value found below the view as the
+// rows shown were wrapped after it. Here the caret is put there without that; when it is out of
+// view, the view is first moved to the row the lines wrapped so far give, and once a paint has
+// wrapped the rows shown the caret is scrolled fully into view.
+void TxtSrc::Select(std::size_t anchor, std::size_t caret) {
+  SendScintilla(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
+  SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
   const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+  const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long rows = SendScintilla(SCI_LINESONSCREEN);
-  SendScintilla(SCI_SETFIRSTVISIBLELINE,
-                static_cast<unsigned long>(std::max(0L, caret == 0 ? 0L : row - rows + 1)));
-  viewport()->repaint();
+  if (row < top || row >= top + rows) {
+    // Where Scintilla's smallest move would put it: on the last row going down, the first going
+    // up.
+    SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                  static_cast<unsigned long>(std::max(0L, row < top ? row : row - rows + 1)));
+    viewport()->repaint();
+  }
   SendScintilla(SCI_SCROLLCARET);
   SendScintilla(SCI_CHOOSECARETX);
+}
+
+void TxtSrc::JumpTo(std::size_t position, bool extend) {
+  const std::size_t caret = Clamp(position);
+  Select(extend ? static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR)) : caret, caret);
 }
 
 void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {

@@ -145,7 +145,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Load(Fill&& fill);
   // Keeps a scroll bar taken to the bottom there while the lines are wrapped (see the .cpp).
   void FollowEndOfScrollBar();
-  // Ctrl+Home and Ctrl+End (with Shift, extending the selection), see the .cpp.
+  // Selects from anchor to caret and shows the caret, also while lines wait to be wrapped (see
+  // the .cpp); JumpTo is Ctrl+Home and Ctrl+End, with Shift extending the selection.
+  void Select(std::size_t anchor, std::size_t caret);
   void JumpTo(std::size_t position, bool extend);
   // Styling kept over a change (see the .cpp).
   std::size_t StyledEnd() const;

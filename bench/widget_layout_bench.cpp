@@ -7,9 +7,11 @@
 // end for all of them, the peak resident memory per byte of the page, above what the process held
 // before the open.
 //
-//   tintel-bench-layout [--size MiB] [--one-line] [--wrap none|word|char|whitespace]
-//                       [--cache none|caret|page|document] [--idle-seconds S]
+//   tintel-bench-layout [--size MiB] [--one-line] [--find-at-once]
+//                       [--wrap none|word|char|whitespace] [--cache none|caret|page|document]
+//                       [--idle-seconds S]
 //
+// --find-at-once presses ▲前の色 right after the open, before the background work is done.
 // --wrap and --cache override the box's own choice, to compare Scintilla's options.
 
 #include <QApplication>
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
 
   std::size_t mib = 16;
   bool oneLine = false;
+  bool findAtOnce = false;
   std::optional<long> wrap;
   std::optional<long> cache;
   double idleSeconds = 30;
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
     const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--one-line") {
       oneLine = true;
+    } else if (arg == "--find-at-once") {
+      findAtOnce = true;
     } else if (arg == "--size") {
       std::from_chars(value.data(), value.data() + value.size(), mib);
       ++i;
@@ -186,6 +191,22 @@ int main(int argc, char** argv) {
   const double cpuOpen = CpuSeconds();
   Measure(
       "open", [&] { tool.mOpen_Click(); }, 0);
+  if (findAtOnce) {
+    // ▲前の色 at once, while the lines still wait to be wrapped: the value it finds, the last
+    // of the page, and whether it is shown.
+    Measure(
+        "previous colour at once",
+        [&] {
+          tool.cmdBackSerch_Click();
+          box.repaint();
+        },
+        0);
+    const long y = box.SendScintilla(tintel::TxtSrc::SCI_POINTYFROMPOSITION, 0UL,
+                                     static_cast<long>(box.SelStart()));
+    std::printf("value found at %zu %s (drawn at y %ld in a box %d high)\n", box.SelStart(),
+                y >= 0 && y < box.viewport()->height() ? "is in view" : "is NOT in view", y,
+                box.viewport()->height());
+  }
   QElapsedTimer sinceOpen;
   sinceOpen.start();
   Drain(2000);

@@ -138,6 +138,31 @@ class SourceLongLinesTest : public QObject {
              qPrintable(QStringLiteral("%1 rows, %2 before").arg(after).arg(before)));
   }
 
+  // ▲前の色 pressed right after an open, while the lines still wait to be wrapped in the
+  // background, shows the value it found: the rows shown are wrapped before the view settles.
+  void bValueFoundRightAfterAnOpenIsInView() {
+    ProgramFolder folder;
+    AppWindows windows(folder);
+    QVERIFY(windows.Ready());
+    std::string page;
+    for (int line = 0; line < 20000; ++line) {
+      page += "<p>" + std::string(60, 'w') + " " + std::string(60, 'x') + "</p>\n";
+    }
+    page += "<font color=#00FF00>end</font>\n";
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.Source()));
+    windows.Open(folder.Write(QStringLiteral("long.html"), ToBytes(page)));
+    windows.Palette().cmdBackSerch_Click();
+    TxtSrc& box = windows.txtSRC();
+    QCOMPARE(windows.Sel(), (Selection{page.find("00FF00"), 6}));
+    box.repaint();
+    const auto yOf = [&box](std::size_t at) {
+      return box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(at));
+    };
+    const long height = box.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, 0UL);
+    const long y = yOf(box.SelStart());
+    QVERIFY2(y >= 0 && y + height <= box.viewport()->height(), qPrintable(QString::number(y)));
+  }
+
   // Edits next to and across the places where the line is cut, each checked against the same
   // edit of the text outside the box; then the box's undo takes every one back to the page
   // and its redo brings them all again.
