@@ -90,36 +90,6 @@ const char* BlankIn(const char* begin, const char* end) {
   return tab != nullptr ? tab : stop;
 }
 
-// Where the long lines among whole lines `bytes`, which begin at position `offset` of the text,
-// are cut, with the byte each cut stands for.
-using Cut = std::pair<std::size_t, char>;
-std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset) {
-  std::vector<Cut> cuts;
-  const char* const begin = bytes.data();
-  const char* const stop = begin + bytes.size();
-  // One search a line for LF; only a long stretch between two is looked at for CRs.
-  for (const char* stretch = begin; stretch < stop;) {
-    const auto* lf = static_cast<const char*>(std::memchr(stretch, '\n', stop - stretch));
-    const char* const stretchEnd = lf != nullptr ? lf : stop;
-    if (stretchEnd - stretch <= static_cast<std::ptrdiff_t>(kLongLine)) {
-      stretch = stretchEnd + 1;
-      continue;
-    }
-    for (const char* line = stretch; line < stretchEnd;) {
-      const char* lineEnd = LineEndIn(line, stretchEnd);
-      for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
-        const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
-        if (blank == lineEnd - 1) break;
-        cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
-        at = blank + 1;
-      }
-      line = lineEnd + 1;
-    }
-    stretch = stretchEnd + 1;
-  }
-  return cuts;
-}
-
 // The keys that only move the caret or select, and so never edit the text.
 bool OnlyMoves(const QKeyEvent& key) {
   switch (key.key()) {
@@ -329,9 +299,38 @@ void TxtSrc::ResolveInsertion() const {
   PatchCuts(span.begin, std::span<char>(text_.data() + span.begin, span.end - span.begin));
 }
 
-// Writes the bytes of the cuts in [from, from + bytes.size()) into bytes, Scintilla's text there.
-void TxtSrc::PatchCuts(std::size_t from, std::span<char> bytes) const {
-  const std::size_t to = from + bytes.size();
+// Where the long lines among whole lines `bytes`, which begin at position `offset` of the text,
+// are cut, with the byte each cut stands for.
+std::vector<TxtSrc::Cut> TxtSrc::CutsIn(std::string_view bytes, std::size_t offset) {
+  std::vector<Cut> cuts;
+  const char* const begin = bytes.data();
+  const char* const stop = begin + bytes.size();
+  // One search a line for LF; only a long stretch between two is looked at for CRs.
+  for (const char* stretch = begin; stretch < stop;) {
+    const auto* lf = static_cast<const char*>(std::memchr(stretch, '\n', stop - stretch));
+    const char* const stretchEnd = lf != nullptr ? lf : stop;
+    if (stretchEnd - stretch <= static_cast<std::ptrdiff_t>(kLongLine)) {
+      stretch = stretchEnd + 1;
+      continue;
+    }
+    for (const char* line = stretch; line < stretchEnd;) {
+      const char* lineEnd = LineEndIn(line, stretchEnd);
+      for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
+        const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
+        if (blank == lineEnd - 1) break;
+        cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
+        at = blank + 1;
+      }
+      line = lineEnd + 1;
+    }
+    stretch = stretchEnd + 1;
+  }
+  return cuts;
+}
+
+// The cuts in [from, to), from their indicator.
+std::vector<TxtSrc::Cut> TxtSrc::CutsBetween(std::size_t from, std::size_t to) const {
+  std::vector<Cut> cuts;
   for (std::size_t at = from; at < to;) {
     const long value = SendScintilla(
         SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
@@ -339,12 +338,18 @@ void TxtSrc::PatchCuts(std::size_t from, std::span<char> bytes) const {
         SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
     if (end <= at) break;
     if (value != 0) {
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at - from),
-                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, to) - from),
-                static_cast<char>(value));
+      for (std::size_t p = at; p < std::min(end, to); ++p) {
+        cuts.emplace_back(p, static_cast<char>(value));
+      }
     }
     at = end;
   }
+  return cuts;
+}
+
+// Writes the bytes of the cuts in [from, from + bytes.size()) into bytes, Scintilla's text there.
+void TxtSrc::PatchCuts(std::size_t from, std::span<char> bytes) const {
+  for (const auto& [at, byte] : CutsBetween(from, from + bytes.size())) bytes[at - from] = byte;
 }
 
 void TxtSrc::RebuildText() const {
@@ -420,20 +425,7 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
 void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (!cut_) return;
   to = Clamp(to);
-  std::vector<Cut> cuts;
-  for (std::size_t at = from; at < to;) {
-    const long value = SendScintilla(
-        SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
-    const auto end = static_cast<std::size_t>(SendScintilla(
-        SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
-    if (end <= at) break;
-    if (value != 0) {
-      for (std::size_t p = at; p < std::min(end, to); ++p) {
-        cuts.emplace_back(p, static_cast<char>(value));
-      }
-    }
-    at = end;
-  }
+  const std::vector<Cut> cuts = CutsBetween(from, to);
   if (cuts.empty()) return;
   const auto restoreAll = [&] {
     Quietly([&] {

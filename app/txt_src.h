@@ -138,6 +138,10 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Quietly(Edit&& edit);
   void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);
   void ResolveInsertion() const;
+  using Cut = std::pair<std::size_t, char>;  // a cut's position and the byte it stands for
+  // Where the long lines among the whole lines `bytes`, which begin at `offset`, are cut.
+  static std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset);
+  std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
 
