@@ -140,7 +140,7 @@ class SourceLongLinesTest : public QObject {
 
   // ▲前の色 pressed right after an open, while the lines still wait to be wrapped in the
   // background, shows the value it found: the rows shown are wrapped before the view settles.
-  void bValueFoundRightAfterAnOpenIsInView() {
+  void dValueFoundRightAfterAnOpenIsInView() {
     ProgramFolder folder;
     AppWindows windows(folder);
     QVERIFY(windows.Ready());
@@ -155,11 +155,9 @@ class SourceLongLinesTest : public QObject {
     TxtSrc& box = windows.txtSRC();
     QCOMPARE(windows.Sel(), (Selection{page.find("00FF00"), 6}));
     box.repaint();
-    const auto yOf = [&box](std::size_t at) {
-      return box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(at));
-    };
     const long height = box.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, 0UL);
-    const long y = yOf(box.SelStart());
+    const long y =
+        box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(box.SelStart()));
     QVERIFY2(y >= 0 && y + height <= box.viewport()->height(), qPrintable(QString::number(y)));
   }
 
