@@ -280,6 +280,34 @@ void TxtSrc::ApplyToText(bool insertion, std::size_t position, const char*, std:
   }
 }
 
+// The copy of the text after ReplaceRanges: the values are overwritten in place where each keeps
+// its length (a convert-all of codes), else the copy is put together anew from its pieces.
+void TxtSrc::ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
+                               const std::vector<Replacement>& ranges) {
+  ResolveInsertion();
+  if (textStale_) return;
+  bool sameLengths = true;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    sameLengths = sameLengths && spans[i].end - spans[i].start == ranges[i].text.size();
+  }
+  if (sameLengths) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      std::copy(ranges[i].text.begin(), ranges[i].text.end(), text_.begin() + spans[i].start);
+    }
+    return;
+  }
+  std::string rebuilt;
+  rebuilt.reserve(RoomFor(Length()));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    rebuilt.append(text_, kept, spans[i].start - kept);
+    rebuilt.append(ranges[i].text);
+    kept = spans[i].end;
+  }
+  rebuilt.append(text_, kept);
+  text_.swap(rebuilt);
+}
+
 void TxtSrc::ResolveInsertion() const {
   if (!insertion_) return;
   const Span span = *insertion_;
@@ -765,8 +793,8 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
       SendScintilla(SCI_ENDUNDOACTION);
     });
   });
-  // Made without notices: the copy of the text is made again when next read.
-  if (cut_) textStale_ = true;
+  // Made without notices, so the copy of the text takes the ranges here, in one pass.
+  if (cut_) ApplyRangesToText(spans, ranges);
   if (removed == 0 && inserted == 0) return;
   const std::size_t stretch = spans.back().end - spans.front().start;
   Gather(spans.front().start, stretch, stretch - removed + inserted);

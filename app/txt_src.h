@@ -138,6 +138,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Quietly(Edit&& edit);
   void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);
   void ResolveInsertion() const;
+  void ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
+                         const std::vector<Replacement>& ranges);
   using Cut = std::pair<std::size_t, char>;  // a cut's position and the byte it stands for
   // Where the long lines among the whole lines `bytes`, which begin at `offset`, are cut.
   static std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset);

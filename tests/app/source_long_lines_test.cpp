@@ -107,6 +107,14 @@ class SourceLongLinesTest : public QObject {
     QVERIFY(alone.Text() != page);
     QCOMPARE(windows.Text(), std::string(alone.Text()));
     QVERIFY(RowsOfAll(box) > static_cast<long>(page.size() / 1000));
+    // Again, now every value replaced keeps its length.
+    palette.txtB->setText(QStringLiteral("00FF00"));
+    palette.txtA->setText(QStringLiteral("0000FF"));
+    palette.cmdConvert_Click();
+    QCoreApplication::processEvents();
+    conversion.Convert(alone, "0000FF", "00FF00", true, palette.ColorTable());
+    QCOMPARE(windows.Text(), std::string(alone.Text()));
+    box.undo();
     box.undo();
     QCoreApplication::processEvents();
     QCOMPARE(windows.Text(), page);
