@@ -30,9 +30,9 @@ namespace tintel {
 // QScintilla's textChanged, which the box raises only for some changes.
 //
 // A line longer than a few kilobytes (a minified page is one line of megabytes) is handed to
-// Scintilla cut into shorter lines at some of its spaces and tabs, shown as line ends; see the
-// .cpp. Text(), TextAt(), SelText(), the clipboard and changed() always give the text as it
-// is; only Scintilla's own calls see the cut lines, so read the text through the box's calls.
+// Scintilla cut into shorter lines at some of its spaces and tabs, shown as line ends; see
+// txt_src_cuts.cpp. Text(), TextAt(), SelText(), the clipboard and changed() always give the text
+// as it is; only Scintilla's own calls see the cut lines, so read the text through the box's calls.
 class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
   Q_OBJECT
 
@@ -125,7 +125,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void FinishChange();
   void EmitGathered();
 
-  // Long lines (see the .cpp). A cut is a space or tab of the text shown to Scintilla as a
+  // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text shown to Scintilla as a
   // line end, marked with an indicator whose value is the byte it stands for.
   void CutLongLines(std::size_t from, std::size_t to);
   void RestoreCuts(std::size_t from, std::size_t to);
@@ -143,6 +143,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   using Cut = std::pair<std::size_t, char>;  // a cut's position and the byte it stands for
   // Where the long lines among the whole lines `bytes`, which begin at `offset`, are cut.
   static std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset);
+  void HandOverCut(std::string_view text, const std::vector<Cut>& cuts);
   std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
@@ -163,7 +164,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
   void UseLineEndOf(std::string_view text);
 
-  // Runs a change that may add or remove many lines with line wrapping off (see .cpp).
+  // Runs a change that may add or remove many lines with line wrapping off (see below).
   template <typename Edit>
   void WithoutWrapping(Edit&& edit);
 
@@ -192,5 +193,17 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };
+
+// While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a
+// change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
+// Such changes are made with wrapping off; switching it on again lays out lazily, only what
+// is shown.
+template <typename Edit>
+void TxtSrc::WithoutWrapping(Edit&& edit) {
+  const long mode = SendScintilla(SCI_GETWRAPMODE);
+  SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+  edit();
+  SendScintilla(SCI_SETWRAPMODE, mode);
+}
 
 }  // namespace tintel
