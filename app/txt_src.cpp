@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 
@@ -50,6 +51,10 @@ void Unannounced(TxtSrc& box, long notices, Edit&& edit) {
 constexpr int kRunBytes = 24;
 // Styles are handed to Scintilla this many at a time.
 constexpr std::size_t kStyleChunk = 64 * 1024;
+// Styling asked for further ahead than this is done for its last half only, at once (see
+// OnStyleNeeded); the rest a slice of kStyleSlice bytes at a time, about 8 ms each.
+constexpr std::size_t kStyleAhead = 1 << 20;
+constexpr std::size_t kStyleSlice = 1 << 20;
 // Enough positions for the runs of a large page; each keeps at most 30 widths.
 constexpr long kMeasuredRuns = 1 << 16;
 
@@ -172,11 +177,58 @@ void TxtSrc::OnModification(int position, int type, const char* text, int length
   }
 }
 
-// Styles from where styling stopped to position, run by run (see kRunBytes).
+// Styles from where styling stopped to position, run by run (see kRunBytes). Scintilla styles in
+// order, so showing a place far past where styling had reached (▲前の色 right after an open,
+// Ctrl+End while a large page is still being wrapped) styled all the text up to it: 190 ms for
+// 20 MB, most of it Scintilla setting the style bytes. Past kStyleAhead, only the last stretch is
+// styled at once; the text skipped is styled from a timer, a slice at a time, ahead of the
+// background wrap that lays it out. Until then it keeps its styles, which look the same.
 void TxtSrc::OnStyleNeeded(int position) {
   const std::size_t end = std::min(static_cast<std::size_t>(position), Length());
-  const auto stopped = static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
+  const std::size_t stopped = StyledEnd();
   if (stopped >= end) return;
+  if (end - stopped <= kStyleAhead) {
+    StyleRuns(stopped, end);
+    return;
+  }
+  const std::size_t skipFrom = stopped;
+  const std::size_t skipTo = end - kStyleAhead / 2;
+  unstyled_ = unstyled_
+                  ? Span{std::min(unstyled_->begin, skipFrom), std::max(unstyled_->end, skipTo)}
+                  : Span{skipFrom, skipTo};
+  StyleRuns(skipTo, end);
+  if (!styling_) {
+    styling_ = true;
+    QTimer::singleShot(0, this, &TxtSrc::StyleSkipped);
+  }
+}
+
+// A slice of the text skipped by OnStyleNeeded, then the next, once control is back in the event
+// loop; styling already done past it stays done.
+void TxtSrc::StyleSkipped() {
+  styling_ = false;
+  if (!unstyled_) return;
+  Span& skipped = *unstyled_;
+  skipped.end = std::min(skipped.end, Length());
+  if (skipped.begin >= skipped.end) {
+    unstyled_.reset();
+    return;
+  }
+  const std::size_t reached = StyledEnd();
+  const std::size_t sliceEnd = std::min(skipped.end, skipped.begin + kStyleSlice);
+  StyleRuns(skipped.begin, sliceEnd);
+  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(reached, sliceEnd)));
+  skipped.begin = sliceEnd;
+  if (skipped.begin >= skipped.end) {
+    unstyled_.reset();
+    return;
+  }
+  styling_ = true;
+  QTimer::singleShot(0, this, &TxtSrc::StyleSkipped);
+}
+
+// Styles [stopped, end) run by run, from the start of the run stopped falls in.
+void TxtSrc::StyleRuns(std::size_t stopped, std::size_t end) {
   // Back to where a run began, so that the runs after a change are cut as they were; the
   // text is read in place, without moving Scintilla's gap.
   const std::size_t from = stopped > 2 * kRunBytes ? stopped - 2 * kRunBytes : 0;
@@ -258,9 +310,25 @@ void TxtSrc::FinishChange() {
   if (touched && !linesChecked_) CutLongLines(touched->first, touched->second);
   linesChecked_ = false;
   editsInChange_ = 0;
+  if (unstyled_ && gathered_) FollowChange(*unstyled_, *gathered_);
   if (largestInsertion_ <= kUnstyledInsertion) KeepStyling(styledAtStart_);
   largestInsertion_ = 0;
   EmitGathered();
+}
+
+// A stretch of the text as it was, in positions of the text as it is after change: moved with
+// the text after the change, or grown to cover the change where the two meet.
+void TxtSrc::FollowChange(Span& stretch, const Change& change) {
+  const std::size_t changeEnd = change.position + change.removed;
+  if (changeEnd <= stretch.begin) {
+    stretch.begin = stretch.begin - change.removed + change.inserted;
+    stretch.end = stretch.end - change.removed + change.inserted;
+  } else if (change.position < stretch.end) {
+    const std::size_t end = stretch.end > changeEnd ? stretch.end - change.removed + change.inserted
+                                                    : change.position + change.inserted;
+    stretch.begin = std::min(stretch.begin, change.position);
+    stretch.end = std::max(end, change.position + change.inserted);
+  }
 }
 
 void TxtSrc::EmitGathered() {
@@ -309,6 +377,7 @@ void TxtSrc::Load(Fill&& fill) {
   cut_ = false;
   textStale_ = false;
   insertion_.reset();
+  unstyled_.reset();
   std::string().swap(text_);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);

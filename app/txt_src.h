@@ -124,6 +124,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
   void FinishChange();
   void EmitGathered();
+  struct Span;
+  static void FollowChange(Span& stretch, const Change& change);
 
   // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text shown to Scintilla as a
   // line end, marked with an indicator whose value is the byte it stands for.
@@ -170,6 +172,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
 
   // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
   void OnStyleNeeded(int position);
+  void StyleRuns(std::size_t stopped, std::size_t end);
+  void StyleSkipped();
 
   std::optional<Change> gathered_;
   // Lines restored for an edit that may not have changed anything, cut again once it ends.
@@ -190,6 +194,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::size_t largestInsertion_ = 0;  // the longest insertion of the change
   bool linesChecked_ = false;         // the change's long lines are cut already
   bool followEnd_ = false;            // the scroll bar was taken to the bottom
+  std::optional<Span> unstyled_;      // text skipped by OnStyleNeeded, to be styled
+  bool styling_ = false;              // StyleSkipped is due
   int changeScopes_ = 0;
   bool emitQueued_ = false;
 };

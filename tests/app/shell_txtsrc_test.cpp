@@ -43,6 +43,7 @@ class TxtSrcTest : public QObject {
   void plainWrappedTextBox();
   void selectionShowsWithoutFocus();
   void loadedAndPastedTextIsStyledInRuns();
+  void textPassedOverByAFarJumpIsStyledSoonAfter();
   void scrollBarDraggedToTheEndStaysThereWhileLinesWrap();
   void documentStartAndEndKeys_data();
   void documentStartAndEndKeys();
@@ -369,6 +370,31 @@ void TxtSrcTest::loadedAndPastedTextIsStyledInRuns() {
   box.repaint();
   QCOMPARE(stylesIn(box, 0, 400), (std::set<long>{0, 1}));
   QCOMPARE(stylesIn(box, 2 * words.size() - 400, 2 * words.size()), (std::set<long>{0, 1}));
+}
+
+// A jump to the end right after a load styles the text shown at once, and the text it passed
+// over in the next turns of the event loop.
+void TxtSrcTest::textPassedOverByAFarJumpIsStyledSoonAfter() {
+  std::string text;
+  while (text.size() < 8 * 1024 * 1024) text += "<b>color=red</b> and some more words\n";
+  TxtSrc box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(text);
+  box.SetSelStart(text.size());
+  box.repaint();
+  const auto styleOneIn = [&box](std::size_t from) {
+    for (std::size_t at = from; at < from + 200; ++at) {
+      if (box.SendScintilla(TxtSrc::SCI_GETSTYLEAT, static_cast<unsigned long>(at)) == 1) {
+        return true;
+      }
+    }
+    return false;
+  };
+  QVERIFY(styleOneIn(text.size() - 300));
+  QTRY_VERIFY_WITH_TIMEOUT(styleOneIn(text.size() / 2), 5000);
+  QVERIFY(styleOneIn(text.size() / 4));
 }
 
 // Right after a load, while Scintilla still wraps the lines in the background and the scroll
