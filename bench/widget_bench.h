@@ -1,8 +1,9 @@
 #pragma once
 
-// What the benchmarks through the real windows share: a desktop that answers the dialogs with
-// one file and prints its messages, an application that times its longest event, the process's
-// CPU time and peak memory, and running the event loop for a while.
+// What the benchmarks through the real windows share: a folder for the windows with the shipped
+// colour table and the page, a desktop that answers the dialogs with one file and prints its
+// messages, an application that times its longest event, the process's CPU time and peak
+// memory, and running the event loop for a while.
 
 #include <sys/resource.h>
 
@@ -10,16 +11,42 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/desktop.h"
+#include "bench/page_generator.h"
 
 namespace tintel::bench {
+
+// The shipped colour table copied into the folder the windows run over.
+inline void CopyShippedTable(const QTemporaryDir& folder) {
+  QFile::copy(QString::fromStdString((ProgramFolder() / "color_table.txt").string()),
+              folder.filePath(QStringLiteral("color_table.txt")));
+}
+
+// The page written as page.html in folder, beside the shipped table; its path, or nothing when
+// it cannot be written (said on standard error, after program).
+inline std::optional<QString> WritePageFolder(const QTemporaryDir& folder, std::string_view page,
+                                              const char* program) {
+  const QString file = folder.filePath(QStringLiteral("page.html"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(page.data(), static_cast<qint64>(page.size())) !=
+                                             static_cast<qint64>(page.size())) {
+    std::cerr << program << ": cannot write the page\n";
+    return std::nullopt;
+  }
+  CopyShippedTable(folder);
+  return file;
+}
 
 class BenchDesktop : public Desktop {
  public:

@@ -142,18 +142,10 @@ int main(int argc, char** argv) {
   std::string page = tintel::bench::MakePage({mib * kMegabyte, mib * 10'000, 1},
                                              tintel::bench::FindableNames(table));
   QTemporaryDir folder;
-  const QString file = folder.filePath(QStringLiteral("page.html"));
-  {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(page.data(), static_cast<qint64>(page.size())) !=
-            static_cast<qint64>(page.size())) {
-      std::cerr << "tintel-bench-colours: cannot write the page\n";
-      return 1;
-    }
-  }
-  QFile::copy(QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
-              folder.filePath(QStringLiteral("color_table.txt")));
+  const std::optional<QString> written =
+      tintel::bench::WritePageFolder(folder, page, "tintel-bench-colours");
+  if (!written) return 1;
+  const QString file = *written;
   std::printf("page: %zu bytes\n", page.size());
   page = std::string();
 

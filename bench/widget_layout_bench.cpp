@@ -161,18 +161,10 @@ int main(int argc, char** argv) {
   const std::size_t bytes = page.size();
 
   QTemporaryDir folder;
-  const QString file = folder.filePath(QStringLiteral("page.html"));
-  {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(page.data(), static_cast<qint64>(page.size())) !=
-            static_cast<qint64>(page.size())) {
-      std::cerr << "tintel-bench-layout: cannot write the page\n";
-      return 1;
-    }
-  }
-  QFile::copy(QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
-              folder.filePath(QStringLiteral("color_table.txt")));
+  const std::optional<QString> written =
+      tintel::bench::WritePageFolder(folder, page, "tintel-bench-layout");
+  if (!written) return 1;
+  const QString file = *written;
   page = std::string();  // only the windows hold the page from here on
 
   BenchDesktop desktop("tintel-bench-layout", file);

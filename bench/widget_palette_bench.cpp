@@ -34,9 +34,7 @@ using tintel::bench::kMegabyte;
 // The palette and source windows, shown, over a folder of their own.
 struct Windows {
   Windows() {
-    QFile::copy(
-        QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
-        folder.filePath(QStringLiteral("color_table.txt")));
+    tintel::bench::CopyShippedTable(folder);
     tool =
         std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
     tool->SetEndProcess([] {});

@@ -48,9 +48,7 @@ void Settle() {
 
 struct Windows {
   explicit Windows(const std::string& page) {
-    QFile::copy(
-        QString::fromStdString((tintel::bench::ProgramFolder() / "color_table.txt").string()),
-        folder.filePath(QStringLiteral("color_table.txt")));
+    tintel::bench::CopyShippedTable(folder);
     tool =
         std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
     tool->SetEndProcess([] {});
