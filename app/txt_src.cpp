@@ -61,8 +61,6 @@ constexpr long kMeasuredRuns = 1 << 16;
 // An insertion of at most this many bytes is left in style 0 (see KeepStyling): a run that it
 // joins stays short enough for Scintilla's cache of measured runs most of the time.
 constexpr std::size_t kUnstyledInsertion = 64;
-// Room kept free after a loaded text, at least this much (see LoadDocumentText).
-constexpr std::size_t kLoadSlack = 64 * 1024;
 
 bool EndsRun(unsigned char c) {
   return c == ' ' || c == '>' || c == '"' || c == '=' || c == ';' || c == ',' || c == '\n' ||
@@ -161,18 +159,18 @@ void TxtSrc::accessibilityActiveChanged(bool active) {
   ForgetAccessibleView(this);
 }
 
-void TxtSrc::OnModification(int position, int type, const char* text, int length, int, int, int,
-                            int, int, int) {
+void TxtSrc::OnModification(int position, int type, const char*, int length, int, int, int, int,
+                            int, int) {
   const auto at = static_cast<std::size_t>(position);
   const auto bytes = static_cast<std::size_t>(length);
   if ((type & SC_MOD_BEFOREINSERT) != 0) {
     largestInsertion_ = std::max(largestInsertion_, bytes);
     emit aboutToChange(at, 0, bytes);
-    ApplyToText(true, at, text, bytes);
+    ApplyToText(true, at, bytes);
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     emit aboutToChange(at, bytes, 0);
-    ApplyToText(false, at, nullptr, bytes);
+    ApplyToText(false, at, bytes);
     Gather(at, bytes, 0);
   }
 }
@@ -352,6 +350,13 @@ bool TxtSrc::viewportEvent(QEvent* event) {
   return QsciScintilla::viewportEvent(event);
 }
 
+// Room for size bytes and some typing, at least 64 KiB more: for the box's storage after a load,
+// and for the copy of a cut text (a string that grows doubles its storage, and the copy of a
+// 16 MB page would hold 32 MB after a key).
+std::size_t TxtSrc::RoomFor(std::size_t size) {
+  return size + std::max<std::size_t>(64 * 1024, size / 32);
+}
+
 void TxtSrc::LoadDocumentText(std::string_view text) {
   UseLineEndOf(text);
   Load([&] {
@@ -359,8 +364,7 @@ void TxtSrc::LoadDocumentText(std::string_view text) {
     // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
     // text and of its styles for a moment, whenever an insertion or a read of the whole text
     // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
-    SendScintilla(SCI_ALLOCATE,
-                  static_cast<unsigned long>(text.size() + std::max(kLoadSlack, text.size() / 32)));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(RoomFor(text.size())));
     const std::vector<Cut> cuts = CutsIn(text, 0);
     if (cuts.empty()) {
       ReplaceSpan(0, 0, text);

@@ -138,7 +138,13 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void RestoreCutsFor(const QKeyEvent& key);
   template <typename Edit>
   void Quietly(Edit&& edit);
-  void ApplyToText(bool insertion, std::size_t position, const char* text, std::size_t length);
+  template <typename Edit>
+  void QuietlyOver(std::size_t count, Edit&& edit);
+  void MarkCut(std::size_t at, char byte);
+  static std::size_t RoomFor(std::size_t size);
+  static void AssignWithRoom(std::string& text, std::string_view bytes);
+  static void MakeRoom(std::string& text, std::size_t size);
+  void ApplyToText(bool insertion, std::size_t position, std::size_t length);
   void ResolveInsertion() const;
   void ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
                          const std::vector<Replacement>& ranges);

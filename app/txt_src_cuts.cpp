@@ -64,17 +64,16 @@ bool OnlyMoves(const QKeyEvent& key) {
   }
 }
 
-// The copy of the text is kept with room for typing, as the box's own storage is: a string
-// that grows doubles its storage, and the copy of a 16 MB page would hold 32 MB after a key.
-std::size_t RoomFor(std::size_t size) { return size + std::max<std::size_t>(64 * 1024, size / 32); }
+}  // namespace
 
-void AssignWithRoom(std::string& text, std::string_view bytes) {
+// The copy of the text is kept with room for typing (see RoomFor).
+void TxtSrc::AssignWithRoom(std::string& text, std::string_view bytes) {
   std::string().swap(text);
   text.reserve(RoomFor(bytes.size()));
   text.assign(bytes);
 }
 
-void MakeRoom(std::string& text, std::size_t size) {
+void TxtSrc::MakeRoom(std::string& text, std::size_t size) {
   if (size <= text.capacity()) return;
   std::string grown;
   grown.reserve(RoomFor(size));
@@ -82,7 +81,20 @@ void MakeRoom(std::string& text, std::size_t size) {
   text.swap(grown);
 }
 
-}  // namespace
+void TxtSrc::MarkCut(std::size_t at, char byte) {
+  SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
+  SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
+}
+
+// Runs edit quietly, with wrapping off when it changes as many lines as count cuts do.
+template <typename Edit>
+void TxtSrc::QuietlyOver(std::size_t count, Edit&& edit) {
+  if (count > kManyCuts) {
+    WithoutWrapping([&] { Quietly(edit); });
+  } else {
+    Quietly(edit);
+  }
+}
 
 // A loaded text handed over already cut: the copy of the text holds the cuts' line ends for the
 // moment of the insertion (cutting afterwards took 30 ms for a 16 MB line).
@@ -93,10 +105,7 @@ void TxtSrc::HandOverCut(std::string_view text, const std::vector<Cut>& cuts) {
   for (const auto& [at, byte] : cuts) text_[at] = byte;
   cut_ = true;
   Quietly([&] {
-    for (const auto& [at, byte] : cuts) {
-      SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
-      SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
-    }
+    for (const auto& [at, byte] : cuts) MarkCut(at, byte);
   });
 }
 
@@ -105,7 +114,7 @@ void TxtSrc::HandOverCut(std::string_view text, const std::vector<Cut>& cuts) {
 // its undo never brings back a cut's line end. The notice before an insertion does not carry
 // the inserted bytes, so room is made for them and they are copied from Scintilla's text once
 // it holds them (ResolveInsertion), at the next notice or read.
-void TxtSrc::ApplyToText(bool insertion, std::size_t position, const char*, std::size_t length) {
+void TxtSrc::ApplyToText(bool insertion, std::size_t position, std::size_t length) {
   if (!cut_ || textStale_) return;
   ResolveInsertion();
   if (textStale_) return;
@@ -275,20 +284,12 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
     cut_ = true;
     textStale_ = false;
   }
-  const auto cutAll = [&] {
-    Quietly([&] {
-      for (const auto& [at, byte] : cuts) {
-        ReplaceSpan(at, at + 1, "\n");
-        SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
-        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
-      }
-    });
-  };
-  if (cuts.size() > kManyCuts) {
-    WithoutWrapping(cutAll);
-  } else {
-    cutAll();
-  }
+  QuietlyOver(cuts.size(), [&] {
+    for (const auto& [at, byte] : cuts) {
+      ReplaceSpan(at, at + 1, "\n");
+      MarkCut(at, byte);
+    }
+  });
 }
 
 // Gives back the bytes of the cuts in [from, to), so that an edit the box records there
@@ -298,19 +299,12 @@ void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   to = Clamp(to);
   const std::vector<Cut> cuts = CutsBetween(from, to);
   if (cuts.empty()) return;
-  const auto restoreAll = [&] {
-    Quietly([&] {
-      for (const auto& [at, byte] : cuts) {
-        ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
-        SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
-      }
-    });
-  };
-  if (cuts.size() > kManyCuts) {
-    WithoutWrapping(restoreAll);
-  } else {
-    restoreAll();
-  }
+  QuietlyOver(cuts.size(), [&] {
+    for (const auto& [at, byte] : cuts) {
+      ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
+      SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
+    }
+  });
   restored_ = restored_
                   ? std::pair{std::min(restored_->first, from), std::max(restored_->second, to)}
                   : std::pair{from, to};
