@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/background_wrap.h"
 #include "app/line_ends.h"
 
 namespace tintel {
@@ -113,7 +114,7 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   // A plain text box: no margins, no folding, long lines wrapped at the right edge, so only
   // the vertical scroll bar is ever needed.
   for (int margin = 0; margin < 5; ++margin) SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
-  SendScintilla(SCI_SETWRAPMODE, SC_WRAP_WORD);
+  wrap_ = new BackgroundWrap(*this);
   SendScintilla(SCI_SETHSCROLLBAR, 0L);
   SendScintilla(SCI_SETVSCROLLBAR, 1L);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -392,6 +393,7 @@ void TxtSrc::Load(Fill&& fill) {
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
   SendScintilla(SCI_GOTOPOS, 0L);
+  wrap_->Restart();
 }
 
 std::string_view TxtSrc::Text() const {

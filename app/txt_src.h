@@ -16,6 +16,8 @@
 
 namespace tintel {
 
+class BackgroundWrap;
+
 // The source text box txtSRC: a plain-text Scintilla view holding the document as UTF-8,
 // byte for byte (NUL bytes and every line end kept). Positions are byte offsets.
 //
@@ -204,6 +206,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   bool styling_ = false;              // StyleSkipped is due
   int changeScopes_ = 0;
   bool emitQueued_ = false;
+  BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
 };
 
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a

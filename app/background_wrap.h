@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+class QsciScintillaBase;
+
+namespace tintel {
+
+// Scintilla wraps every line of a page in the background after an open, a resize or a change of
+// many lines, so that the scroll bar knows how many rows the page takes: about 90 ns a byte
+// here, 9 s for a 100 MB page and 28 s for 300 MB, a core busy all that time. This caps each
+// such stretch of background work at an allowance; the lines it has not reached are wrapped
+// when they are shown (Scintilla wraps the rows it paints in any case) and count one row each
+// on the scroll bar until then.
+//
+// Scintilla's Qt layer runs that work from a timer of its own, which it starts when there is
+// wrapping to do and stops once there is none; the timer is found as the box's wrapping is
+// switched on, and each of its ticks passes through here. Where it cannot be found the box
+// wraps as Scintilla alone would.
+class BackgroundWrap : public QObject {
+  Q_OBJECT
+
+ public:
+  // Enough for the whole of a 20 MB page here, with room to spare for a slower machine.
+  static constexpr std::chrono::milliseconds kAllowance{3000};
+
+  // Switches word wrap on in box, whose wrapping is off, and takes hold of the timer.
+  explicit BackgroundWrap(QsciScintillaBase& box);
+
+  // A new page: its lines get the whole allowance again.
+  void Restart();
+  // For tests: how long each stretch of background wrapping may run.
+  void SetAllowance(std::chrono::nanoseconds allowance);
+  // Whether Scintilla's timer was found.
+  bool Holding() const { return !timer_.isNull(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Resume();
+
+  QsciScintillaBase& box_;
+  QPointer<QTimer> timer_;
+  QObject* added_ = nullptr;  // a child Scintilla's Qt layer made while wrapping was switched on
+  bool finding_ = false;
+  std::chrono::nanoseconds allowance_ = kAllowance;
+  std::chrono::nanoseconds spent_{0};  // by the stretch under way
+  bool stopped_ = false;  // the timer stopped here, while Scintilla takes it to be running
+  int width_ = -1;
+};
+
+}  // namespace tintel
