@@ -28,6 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::atomic<ReadCall> readCall{&::read};
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
+  return readCall.load()(fd, buffer, count);
+}
+
 FileResult Failure(std::string error) { return FileResult{false, std::move(error)}; }
 
 using messages::CannotWrite;
@@ -56,6 +62,8 @@ class FileDescriptor {
   }
 
   int get() const { return fd_; }
+  // Gives up the descriptor, open, to the caller.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the error a delayed write may give only here.
   int Close() {
     const int result = ::close(fd_);
@@ -197,7 +205,7 @@ FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const 
       const bool inBuffer = have < content.size();
       char* into = inBuffer ? content.data() + have : more;
       const std::size_t room = inBuffer ? content.size() - have : sizeof more;
-      const ssize_t got = ::read(file.get(), into, room);
+      const ssize_t got = ReadSome(file.get(), into, room);
       if (got < 0) {
         if (errno == EINTR) continue;
         return Failure(CannotRead(path, errno));
@@ -223,6 +231,37 @@ FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   struct stat info {};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   return ReadOpenFile(path, file, info, bytes);
+}
+
+ReadCall SetReadCall(ReadCall call) { return readCall.exchange(call); }
+
+DocumentReader::~DocumentReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileResult DocumentReader::Open(const fs::path& path) {
+  FileDescriptor file;
+  struct stat info {};
+  if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
+  if (fd_ >= 0) ::close(fd_);
+  path_ = path;
+  size_ = static_cast<std::size_t>(info.st_size);
+  fd_ = file.Release();
+  return FileResult{true, {}};
+}
+
+FileResult DocumentReader::Read(std::span<char> buffer, std::size_t& got) {
+  got = 0;
+  while (got < buffer.size()) {
+    const ssize_t read = ReadSome(fd_, buffer.data() + got, buffer.size() - got);
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return Failure(CannotRead(path_, errno));
+    }
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return FileResult{true, {}};
 }
 
 FileBytes::~FileBytes() { Unmap(); }

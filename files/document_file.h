@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace tintel {
 
 // Whole-file reading and writing. Failures come back as a description in Japanese that
@@ -25,6 +27,34 @@ std::filesystem::path ResolveLinks(std::filesystem::path path);
 // The whole file as bytes; a folder, a device or a pipe is refused. bytes is set only on
 // success.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+
+// A document read a piece at a time, with the checks and the messages of ReadWholeFile, so that
+// a large one is never held whole beside where its bytes go.
+class DocumentReader {
+ public:
+  DocumentReader() = default;
+  ~DocumentReader();
+  DocumentReader(const DocumentReader&) = delete;
+  DocumentReader& operator=(const DocumentReader&) = delete;
+
+  // Opens path for reading; a folder, a device or a pipe is refused.
+  FileResult Open(const std::filesystem::path& path);
+  // The file's length when it was opened; it may still grow or shrink.
+  std::size_t Size() const { return size_; }
+  // Fills buffer from the file as far as it goes: got is short of the buffer's size only at the
+  // end of the file, 0 once the end is reached.
+  FileResult Read(std::span<char> buffer, std::size_t& got);
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+// The system's read(), which every read of a document goes through: tests put in one that fails
+// part-way. Returns the one it replaces.
+using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
+ReadCall SetReadCall(ReadCall call);
 
 // A whole file's bytes for reading, mapped into memory where the system allows it (nothing is
 // copied, so a large document is there at once), else read into a buffer. While the file is
