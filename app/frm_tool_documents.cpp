@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,27 +62,77 @@ std::filesystem::path LocalFileBytes(const QUrl& url) {
 
 QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
 
-// Reads the whole file and only then puts its text into the box (caret at 0, nothing
-// selected), so a failure leaves the box as it was. *codePage becomes the code page the file
-// is read in, as encoding chooses it from the file's bytes.
+// A code page is chosen from the first kHead bytes of a file at most (a browser looks at 1024).
+constexpr std::size_t kHead = 64 * 1024;
+
+FileResult OutOfMemory(const std::filesystem::path& file) {
+  return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
+}
+
+// The rest of a file in a code page other than UTF-8, read whole after head, then decoded and
+// checked as a whole.
+FileResult ReadToDecode(DocumentReader& reader, const std::filesystem::path& file,
+                        const CodePage& codePage, std::string bytes, TxtSrc& box,
+                        Conversion& conversion) {
+  try {
+    bytes.reserve(std::max(bytes.size(), reader.Size()));
+    for (std::size_t got = 1; got > 0;) {
+      const std::size_t have = bytes.size();
+      bytes.resize(have + std::max<std::size_t>(kHead, bytes.capacity() - have));
+      const FileResult read =
+          reader.Read(std::span<char>(bytes.data() + have, bytes.size() - have), got);
+      bytes.resize(have + got);
+      if (!read.ok) return read;
+    }
+    std::string problem;
+    std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
+    if (!text) return FileResult{false, messages::CannotRead(file, problem)};
+    std::string().swap(bytes);
+    TxtSrc::Loading loading(box, text->size());
+    if (!loading.Add(*text) || !loading.Finish()) return OutOfMemory(file);
+    text.reset();
+    // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
+    // load removes.
+    conversion.Clear();
+    box.LoadDocument(loading);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(file);
+  }
+  return FileResult{true, {}};
+}
+
+// Reads the file and only then makes its text the box's (caret at 0, nothing selected), so a
+// failure leaves the box as it was. A file in UTF-8, where the text is the bytes, goes into the
+// box's loading a piece at a time and is never held whole. *codePage becomes the code page the
+// file is read in, as encoding chooses it from the file's first bytes.
 FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
                         TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage) {
-  std::string bytes;
-  FileResult read = ReadWholeFile(file, bytes);
-  if (!read.ok) return read;
-  std::optional<std::string> text;
-  std::string problem;
+  DocumentReader reader;
+  if (FileResult opened = reader.Open(file); !opened.ok) return opened;
   try {
-    *codePage = encoding.For(bytes, file);
-    text = (*codePage)->DecodeDocument(std::move(bytes), &problem);
+    TxtSrc::Loading loading(box, reader.Size());
+    const std::span<char> room = loading.Room();
+    if (room.size() < kHead) return OutOfMemory(file);
+    std::size_t got = 0;
+    if (FileResult read = reader.Read(room.first(kHead), got); !read.ok) return read;
+    const std::string_view head(room.data(), got);
+    *codePage = encoding.For(head, file);
+    if (!(*codePage)->IsUtf8()) {
+      return ReadToDecode(reader, file, **codePage, std::string(head), box, conversion);
+    }
+    if (!loading.Took(got)) return OutOfMemory(file);
+    while (got > 0) {
+      const std::span<char> next = loading.Room();
+      if (next.empty()) return OutOfMemory(file);
+      if (FileResult read = reader.Read(next, got); !read.ok) return read;
+      if (!loading.Took(got)) return OutOfMemory(file);
+    }
+    if (!loading.Finish()) return OutOfMemory(file);
+    conversion.Clear();
+    box.LoadDocument(loading);
   } catch (const std::bad_alloc&) {
-    return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
+    return OutOfMemory(file);
   }
-  if (!text) return FileResult{false, messages::CannotRead(file, problem)};
-  // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
-  // load removes.
-  conversion.Clear();
-  box.LoadDocumentText(*text);
   return FileResult{true, {}};
 }
 

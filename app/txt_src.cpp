@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "app/background_wrap.h"
-#include "app/line_ends.h"
 
 namespace tintel {
 
@@ -358,21 +357,25 @@ std::size_t TxtSrc::RoomFor(std::size_t size) {
   return size + std::max<std::size_t>(64 * 1024, size / 32);
 }
 
-void TxtSrc::LoadDocumentText(std::string_view text) {
-  UseLineEndOf(text);
-  Load([&] {
-    ReplaceSpan(0, Length(), {});
-    // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
-    // text and of its styles for a moment, whenever an insertion or a read of the whole text
-    // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(RoomFor(text.size())));
-    const std::vector<Cut> cuts = CutsIn(text, 0);
-    if (cuts.empty()) {
-      ReplaceSpan(0, 0, text);
-      return;
-    }
-    HandOverCut(text, cuts);
-  });
+bool TxtSrc::LoadDocumentText(std::string_view text) {
+  Loading loading(*this, text.size());
+  return loading.Add(text) && LoadDocument(loading);
+}
+
+bool TxtSrc::LoadDocument(Loading& loading) {
+  if (!loading.Finish()) return false;
+  // A new document is no insertion Scintilla tells of: an assistive client is told here.
+  const auto whole = [this] {
+    const std::string_view text = Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  };
+  const QString before = clientListens ? whole() : QString();
+  Load([&] { Show(loading); });
+  if (clientListens) {
+    QAccessibleTextUpdateEvent event(this, 0, before, whole());
+    QAccessible::updateAccessibility(&event);
+  }
+  return true;
 }
 
 template <typename Fill>
@@ -699,18 +702,6 @@ void TxtSrc::ReplaceSpan(std::size_t start, std::size_t end, std::string_view te
   SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
   SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()),
                 text.empty() ? "" : text.data());
-}
-
-void TxtSrc::UseLineEndOf(std::string_view text) {
-  long mode = SC_EOL_LF;
-  // Two searches with memchr: find_first_of tried both characters on each byte, 40 ms over a
-  // 16 MB page without line ends.
-  const char* const end = text.data() + text.size();
-  const char* at = text.empty() ? end : LineEndIn(text.data(), end);
-  if (at != end && *at == '\r') {
-    mode = (at + 1 < end && at[1] == '\n') ? SC_EOL_CRLF : SC_EOL_CR;
-  }
-  SendScintilla(SCI_SETEOLMODE, mode);
 }
 
 }  // namespace tintel

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <cstddef>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/line_cuts.h"
 #include "colour/source_view.h"
 
 namespace tintel {
@@ -43,8 +45,17 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   ~TxtSrc() override;
 
   // A loaded document: sets the text, forgets the box's undo history, caret at 0, and makes
-  // Enter insert the line end that the text uses first (LF when it has none).
-  void LoadDocumentText(std::string_view text);
+  // Enter insert the line end that the text uses first (LF when it has none). False, with the
+  // box as it was, when memory runs out.
+  bool LoadDocumentText(std::string_view text);
+
+  // A document loaded a piece at a time into a document of its own, which LoadDocument then
+  // makes the box's at once: the box is untouched until then, and stays as it was when the
+  // loading fails or is dropped. Nothing of the text is held twice on the way but the pieces.
+  class Loading;
+  // Makes loading's text the box's document as LoadDocumentText does; false, with the box as it
+  // was, when memory runs out (or ran out while loading).
+  bool LoadDocument(Loading& loading);
 
   std::string_view Text() const override;
   // The bytes [from, from + length) of Text(), clamped to it, read in place: the box's storage
@@ -153,13 +164,23 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   using Cut = std::pair<std::size_t, char>;  // a cut's position and the byte it stands for
   // Where the long lines among the whole lines `bytes`, which begin at `offset`, are cut.
   static std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset);
-  void HandOverCut(std::string_view text, const std::vector<Cut>& cuts);
+  void TakeCuts(std::string&& text, const std::vector<Cut>& cuts);
   std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
 
   template <typename Fill>
   void Load(Fill&& fill);
+  // The box's document is replaced at a load behind QScintilla's record of it, which would then
+  // name a document that is gone: its document calls are not offered.
+  using QsciScintilla::document;
+  using QsciScintilla::setDocument;
+  // Makes the documents of loadings, which the box's own Scintilla cannot: it resets its view of
+  // the document it shows when it makes one. Not a child, and never shown.
+  QsciScintillaBase& LoaderHost();
+  // Shows the document loading has made, in place of the box's.
+  void Show(Loading& loading);
+  std::unique_ptr<QsciScintillaBase> loaderHost_;
   // Keeps a scroll bar taken to the bottom there while the lines are wrapped (see the .cpp).
   void FollowEndOfScrollBar();
   // Selects from anchor to caret and shows the caret, also while lines wait to be wrapped (see
@@ -172,7 +193,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
-  void UseLineEndOf(std::string_view text);
+
+  void UseLineEnd(long mode);
 
   // Runs a change that may add or remove many lines with line wrapping off (see below).
   template <typename Edit>
@@ -207,6 +229,46 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   int changeScopes_ = 0;
   bool emitQueued_ = false;
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
+};
+
+class TxtSrc::Loading {
+ public:
+  // size: the length the text is expected to have, for the document's storage (more may come).
+  Loading(TxtSrc& box, std::size_t size);
+  ~Loading();
+  Loading(const Loading&) = delete;
+  Loading& operator=(const Loading&) = delete;
+
+  // Where the next bytes of the text go, written by the caller, who then says how many it wrote
+  // with Took. False once memory has run out: the loading is spent.
+  std::span<char> Room();
+  bool Took(std::size_t count);
+  // The same for bytes held elsewhere.
+  bool Add(std::string_view bytes);
+  // Makes the document of all the bytes given; false when memory runs out. LoadDocument, which
+  // calls it, cannot fail once it has succeeded.
+  bool Finish();
+
+ private:
+  friend class TxtSrc;
+  bool Hand(bool last);
+  void FollowLineEnd(std::string_view bytes, bool last);
+  void Release();
+
+  TxtSrc& box_;
+  std::size_t size_;
+  class ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
+  bool failed_ = false;
+  std::unique_ptr<char[]> buffer_;  // bytes from base_ on: those not yet handed to the loader
+  std::size_t base_ = 0;
+  std::size_t held_ = 0;
+  LongLineCutter cutter_;
+  std::vector<Cut> cuts_;
+  // The line end Enter is to insert, from the first in the text; CR waits for the next byte.
+  long lineEnd_ = -1;
+  bool pendingCr_ = false;
+  void* document_ = nullptr;  // made by Finish, until shown
+  std::string text_;          // the text as it is where it has cuts
 };
 
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a

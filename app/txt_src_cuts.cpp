@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_ends.h"
+#include "app/line_cuts.h"
 
 namespace tintel {
 
@@ -21,12 +21,11 @@ namespace {
 // one-line page of 16 MB took 3 s with every run's width from the cache, and the layout held
 // about ten bytes per byte of the line. So a line longer than kLongLine is handed to Scintilla
 // cut into lines of kCutEvery bytes or a little more, each ended at the first space or tab past
-// that length: Scintilla holds a line end in its place, and an indicator keeps the byte. A line
+// that length (app/line_cuts.h): Scintilla holds a line end in its place, and an indicator keeps
+// the byte. A line
 // wrapped at a space looks as a line cut there, so all a person sees is a row, every sixty or
 // so on a narrow box, that ends short of the right edge. A stretch with no space or tab stays
 // whole, and the byte before a line end is never cut, which would show an empty row.
-constexpr std::size_t kLongLine = 8 * 1024;
-constexpr std::size_t kCutEvery = 4 * 1024;
 constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
 // More cuts than this at once are made with wrapping off (see WithoutWrapping).
 constexpr std::size_t kManyCuts = 64;
@@ -34,14 +33,6 @@ constexpr std::size_t kManyCuts = 64;
 // The copy of the text follows this many insertions and deletions of one change; a change of
 // more (a convert-all's undo has 40,000) makes the copy again from Scintilla's when next read.
 constexpr int kFollowedEdits = 16;
-
-// The first space or tab in [begin, end), else end.
-const char* BlankIn(const char* begin, const char* end) {
-  const auto* space = static_cast<const char*>(std::memchr(begin, ' ', end - begin));
-  const char* stop = space != nullptr ? space : end;
-  const auto* tab = static_cast<const char*>(std::memchr(begin, '\t', stop - begin));
-  return tab != nullptr ? tab : stop;
-}
 
 // The keys that only move the caret or select, and so never edit the text.
 bool OnlyMoves(const QKeyEvent& key) {
@@ -96,13 +87,10 @@ void TxtSrc::QuietlyOver(std::size_t count, Edit&& edit) {
   }
 }
 
-// A loaded text handed over already cut: the copy of the text holds the cuts' line ends for the
-// moment of the insertion (cutting afterwards took 30 ms for a 16 MB line).
-void TxtSrc::HandOverCut(std::string_view text, const std::vector<Cut>& cuts) {
-  AssignWithRoom(text_, text);
-  for (const auto& [at, byte] : cuts) text_[at] = '\n';
-  ReplaceSpan(0, 0, text_);
-  for (const auto& [at, byte] : cuts) text_[at] = byte;
+// A loaded text handed over already cut (cutting afterwards took 30 ms for a 16 MB line): text is
+// the text as it is, Scintilla holds the cuts' line ends.
+void TxtSrc::TakeCuts(std::string&& text, const std::vector<Cut>& cuts) {
+  text_ = std::move(text);
   cut_ = true;
   Quietly([&] {
     for (const auto& [at, byte] : cuts) MarkCut(at, byte);
@@ -182,30 +170,7 @@ void TxtSrc::ResolveInsertion() const {
 // Where the long lines among whole lines `bytes`, which begin at position `offset` of the text,
 // are cut, with the byte each cut stands for.
 std::vector<TxtSrc::Cut> TxtSrc::CutsIn(std::string_view bytes, std::size_t offset) {
-  std::vector<Cut> cuts;
-  const char* const begin = bytes.data();
-  const char* const stop = begin + bytes.size();
-  // One search a line for LF; only a long stretch between two is looked at for CRs.
-  for (const char* stretch = begin; stretch < stop;) {
-    const auto* lf = static_cast<const char*>(std::memchr(stretch, '\n', stop - stretch));
-    const char* const stretchEnd = lf != nullptr ? lf : stop;
-    if (stretchEnd - stretch <= static_cast<std::ptrdiff_t>(kLongLine)) {
-      stretch = stretchEnd + 1;
-      continue;
-    }
-    for (const char* line = stretch; line < stretchEnd;) {
-      const char* lineEnd = LineEndIn(line, stretchEnd);
-      for (const char* at = line; lineEnd - at > static_cast<std::ptrdiff_t>(kLongLine);) {
-        const char* blank = BlankIn(at + kCutEvery, lineEnd - 1);
-        if (blank == lineEnd - 1) break;
-        cuts.emplace_back(offset + static_cast<std::size_t>(blank - begin), *blank);
-        at = blank + 1;
-      }
-      line = lineEnd + 1;
-    }
-    stretch = stretchEnd + 1;
-  }
-  return cuts;
+  return LongLineCuts(bytes, offset);
 }
 
 // The cuts in [from, to), from their indicator.
