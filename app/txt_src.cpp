@@ -118,6 +118,10 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETVSCROLLBAR, 1L);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The box shows no annotations. QScintilla shows them by default, and Scintilla then works
+  // out the rows of the lines around every edit again, laying them out where lines wrap: a fifth
+  // of the 20,000 replacements of a convert-all of the 20 MB page.
+  setAnnotationDisplay(AnnotationHidden);
 
   // The selection keeps the palette's highlight also while another window has the focus,
   // so a value found from the palette shows selected here.
