@@ -374,10 +374,10 @@ void frmColours::GoTo(int row, bool after) {
   }
   // The text may have changed since the count: only a place that still holds the value is
   // taken; the next count follows within a moment.
-  const std::string_view text = source.Text();
-  if (found->offset + found->length > text.size()) return;
+  const std::string_view held = source.TextAt(found->offset, found->length);
+  if (held.size() != found->length) return;
   const std::string value = snapshot->count.Row(wanted).value;
-  if (UpperCase(text.substr(found->offset, found->length)) != value) return;
+  if (UpperCase(held) != value) return;
   source.SetSelStart(found->offset);
   source.SetSelLength(found->length);
   source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE,

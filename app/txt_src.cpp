@@ -470,7 +470,9 @@ void TxtSrc::SetSelLength(std::size_t length) {
   Select(start, Clamp(start + std::min(length, Length())));
 }
 
-std::string TxtSrc::SelText() const { return std::string(Text().substr(SelStart(), SelLength())); }
+// Read in place: Text() would move the box's storage gap to the end, 2 ms a call on a 20 MB page
+// after a convert-all has left it near the start.
+std::string TxtSrc::SelText() const { return std::string(TextAt(SelStart(), SelLength())); }
 
 void TxtSrc::SetSelText(std::string_view text) {
   const ChangeScope scope(*this);
