@@ -24,10 +24,7 @@ namespace line_cuts {
 
 // The first space or tab in [begin, end), else end.
 inline const char* BlankIn(const char* begin, const char* end) {
-  const auto* space = static_cast<const char*>(std::memchr(begin, ' ', end - begin));
-  const char* stop = space != nullptr ? space : end;
-  const auto* tab = static_cast<const char*>(std::memchr(begin, '\t', stop - begin));
-  return tab != nullptr ? tab : stop;
+  return FirstOfIn(begin, end, ' ', '\t');
 }
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -87,11 +84,7 @@ class LongLineCutter {
         from_ = start_ + kCutEvery;
       }
       // The first blank or line end from from_.
-      const char* found = line_cuts::BlankIn(at(from_), at(stop));
-      const auto* lf = static_cast<const char*>(std::memchr(at(from_), '\n', found - at(from_)));
-      if (lf != nullptr) found = lf;
-      const auto* cr = static_cast<const char*>(std::memchr(at(from_), '\r', found - at(from_)));
-      if (cr != nullptr) found = cr;
+      const char* found = LineEndIn(at(from_), line_cuts::BlankIn(at(from_), at(stop)));
       if (found == at(stop)) {
         from_ = stop;
         return stop;

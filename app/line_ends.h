@@ -4,12 +4,18 @@
 
 namespace tintel {
 
+// The first of the bytes a and b in [begin, end), else end: a memchr for each, the second only
+// up to what the first found (find_first_of tried both on every byte, 40 ms over a 16 MB line).
+inline const char* FirstOfIn(const char* begin, const char* end, char a, char b) {
+  const auto* first = static_cast<const char*>(std::memchr(begin, a, end - begin));
+  const char* stop = first != nullptr ? first : end;
+  const auto* second = static_cast<const char*>(std::memchr(begin, b, stop - begin));
+  return second != nullptr ? second : stop;
+}
+
 // The first line end in [begin, end), else end. Lines are cut at CR too, as Scintilla does.
 inline const char* LineEndIn(const char* begin, const char* end) {
-  const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-  const char* stop = lf != nullptr ? lf : end;
-  const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
-  return cr != nullptr ? cr : stop;
+  return FirstOfIn(begin, end, '\n', '\r');
 }
 
 }  // namespace tintel
