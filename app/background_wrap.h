@@ -25,8 +25,9 @@ class BackgroundWrap : public QObject {
   Q_OBJECT
 
  public:
-  // Enough for the whole of a 20 MB page here, with room to spare for a slower machine.
-  static constexpr std::chrono::milliseconds kAllowance{3000};
+  // Enough for the whole of a page of about 15 MB here (the 20 MB page takes 1.6-2.0 s while
+  // other work shares the machine), and the program is idle within two seconds of any open.
+  static constexpr std::chrono::milliseconds kAllowance{1500};
 
   // Switches word wrap on in box, whose wrapping is off, and takes hold of the timer.
   explicit BackgroundWrap(QsciScintillaBase& box);
