@@ -58,6 +58,9 @@ constexpr std::size_t kStyleSlice = 1 << 20;
 // Enough positions for the runs of a large page; each keeps at most 30 widths.
 constexpr long kMeasuredRuns = 1 << 16;
 
+// The longest read of a cut text copied and patched on its own (see TextAt).
+constexpr std::size_t kPatchedRead = 1024 * 1024;
+
 // An insertion of at most this many bytes is left in style 0 (see KeepStyling): a run that it
 // joins stays short enough for Scintilla's cache of measured runs most of the time.
 constexpr std::size_t kUnstyledInsertion = 64;
@@ -421,6 +424,13 @@ std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
   from = std::min(from, size);
   length = std::min(length, size - from);
   if (cut_) ResolveInsertion();
+  // A long read makes the copy anew rather than one more copy of its stretch: the swatches read
+  // from the start of the text to the view, and the stretch, kept until the next read, held the
+  // whole 16 MB one-line page a second time after an undo (4.6 bytes per byte of it, not 3.6).
+  if (cut_ && textStale_ && length > kPatchedRead) {
+    std::string().swap(stretch_);
+    RebuildText();
+  }
   if (cut_ && !textStale_) return std::string_view(text_).substr(from, length);
   if (length == 0) return {};
   const auto* characters = reinterpret_cast<const char*>(SendScintilla(

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
@@ -269,6 +271,35 @@ class SourceLongLinesTest : public QObject {
     while (undone-- > 0) box.redo();
     QCoreApplication::processEvents();
     QVERIFY(windows.Text() == expected);
+  }
+
+  // After the box's undo or redo of a change of many steps, reads of a stretch and of most of
+  // the text (the swatches read from the start of the text to the view) give the text as it is.
+  void eReadsAfterAnUndoGiveTheText() {
+    std::string page;
+    while (page.size() < 2 * 1024 * 1024) page += OneLinePage();
+    std::string converted = page;
+    std::vector<Replacement> ranges;
+    for (std::size_t at = page.find("ff0000"); at != std::string::npos;
+         at = page.find("ff0000", at + 1)) {
+      ranges.push_back({at, 6, "00FF00"});
+      converted.replace(at, 6, "00FF00");
+    }
+    TxtSrc box;
+    box.LoadDocumentText(page);
+    QVERIFY(box.SendScintilla(TxtSrc::SCI_GETLINECOUNT) > 100);
+    box.ReplaceRanges(ranges);
+    const std::size_t size = page.size();
+    const std::pair<std::size_t, std::size_t> reads[] = {
+        {size / 2, 100}, {0, size}, {1000, size - 2000}, {size / 3, 100}};
+    for (const auto& [text, step] : {std::pair{&page, 0}, std::pair{&converted, 1}}) {
+      if (step == 0) box.undo();
+      if (step == 1) box.redo();
+      for (const auto& [from, length] : reads) {
+        QVERIFY2(box.TextAt(from, length) == std::string_view(*text).substr(from, length),
+                 qPrintable(QStringLiteral("%1 bytes from %2").arg(length).arg(from)));
+      }
+    }
   }
 };
 
