@@ -9,14 +9,14 @@
 
 namespace tintel {
 
-BackgroundWrap::BackgroundWrap(QsciScintillaBase& box) : QObject(&box), box_(box) {
+BackgroundWrap::BackgroundWrap(QsciScintillaBase& box) : QObject(&box) {
   // Switching wrapping on makes Scintilla ask for background work, and its Qt layer makes the
   // timer for it then, as a child of its own object, which the box does not show: the child
   // made during this call is the timer.
   QCoreApplication* application = QCoreApplication::instance();
   if (application != nullptr) application->installEventFilter(this);
   finding_ = true;
-  box_.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_WORD);
+  box.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_WORD);
   finding_ = false;
   if (application != nullptr) application->removeEventFilter(this);
   if (auto* timer = qobject_cast<QTimer*>(added_); timer != nullptr && timer->isActive()) {
@@ -24,8 +24,9 @@ BackgroundWrap::BackgroundWrap(QsciScintillaBase& box) : QObject(&box), box_(box
     timer->installEventFilter(this);
   }
   added_ = nullptr;
-  box_.viewport()->installEventFilter(this);
-  width_ = box_.viewport()->width();
+  viewport_ = box.viewport();
+  viewport_->installEventFilter(this);
+  width_ = viewport_->width();
 }
 
 void BackgroundWrap::Restart() {
@@ -69,7 +70,8 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   // A new width wraps every line anew.
-  if (watched == box_.viewport() && event->type() == QEvent::Resize) {
+  // The viewport is compared as kept: it is told of events also while the box is destroyed.
+  if (watched == viewport_ && event->type() == QEvent::Resize) {
     const int width = static_cast<QResizeEvent*>(event)->size().width();
     if (width != width_) {
       width_ = width;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
 
 class QsciScintillaBase;
@@ -45,9 +46,9 @@ class BackgroundWrap : public QObject {
  private:
   void Resume();
 
-  QsciScintillaBase& box_;
   QPointer<QTimer> timer_;
-  QObject* added_ = nullptr;  // a child Scintilla's Qt layer made while wrapping was switched on
+  QWidget* viewport_ = nullptr;  // the box's
+  QObject* added_ = nullptr;     // a child Scintilla's Qt layer made while wrapping was switched on
   bool finding_ = false;
   std::chrono::nanoseconds allowance_ = kAllowance;
   std::chrono::nanoseconds spent_{0};  // by the stretch under way

@@ -16,6 +16,9 @@
 #include "app/line_cuts.h"
 #include "colour/source_view.h"
 
+// Scintilla's interface for loading a document (see txt_src_load.cpp).
+class ILoader;
+
 namespace tintel {
 
 class BackgroundWrap;
@@ -257,7 +260,7 @@ class TxtSrc::Loading {
 
   TxtSrc& box_;
   std::size_t size_;
-  class ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
+  ::ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
   bool failed_ = false;
   std::unique_ptr<char[]> buffer_;  // bytes from base_ on: those not yet handed to the loader
   std::size_t base_ = 0;

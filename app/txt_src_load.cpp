@@ -10,17 +10,19 @@
 
 #include "app/txt_src.h"
 
-namespace tintel {
-
 // Scintilla's interface for loading a document (its include/ILoader.h, not installed with
 // QScintilla): SCI_CREATELOADER gives one, ConvertToDocument makes it a document with one
-// reference.
+// reference. It is declared as Scintilla declares it, outside any namespace, so that it is the
+// very type of the object Scintilla hands back (the sanitizer's check of virtual calls tells the
+// two apart by name).
 class ILoader {
  public:
   virtual int Release() = 0;
   virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
   virtual void* ConvertToDocument() = 0;
 };
+
+namespace tintel {
 
 namespace {
 
