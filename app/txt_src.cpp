@@ -1,5 +1,7 @@
 #include "app/txt_src.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -125,6 +127,7 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   // out the rows of the lines around every edit again, laying them out where lines wrap: a fifth
   // of the 20,000 replacements of a convert-all of the 20 MB page.
   setAnnotationDisplay(AnnotationHidden);
+  KeysKeepToTheRowShown();
 
   // The selection keeps the palette's highlight also while another window has the focus,
   // so a value found from the palette shows selected here.
@@ -156,6 +159,29 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
 }
 
 TxtSrc::~TxtSrc() { QAccessible::removeActivationObserver(this); }
+
+// Home and End, with Shift too, go to the start and end of the row shown, as in a multi-line text
+// box whose lines wrap, rather than of the whole line (QScintilla's choice, kept on Alt+Home and
+// Alt+End): on a minified page the whole line would be the piece of it that Scintilla holds.
+void TxtSrc::KeysKeepToTheRowShown() {
+  QsciCommandSet& commands = *standardCommands();
+  const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    return QKeyCombination(modifiers, key).toCombined();
+  };
+  const std::pair<QsciCommand::Command, int> bindings[] = {
+      {QsciCommand::HomeDisplay, key(Qt::Key_Home, Qt::NoModifier)},
+      {QsciCommand::HomeDisplayExtend, key(Qt::Key_Home, Qt::ShiftModifier)},
+      {QsciCommand::LineEndDisplay, key(Qt::Key_End, Qt::NoModifier)},
+      {QsciCommand::LineEndDisplayExtend, key(Qt::Key_End, Qt::ShiftModifier)},
+      {QsciCommand::VCHome, key(Qt::Key_Home, Qt::AltModifier)},
+      {QsciCommand::LineEnd, key(Qt::Key_End, Qt::AltModifier)},
+      {QsciCommand::VCHomeExtend, 0},
+      {QsciCommand::LineEndExtend, 0},
+  };
+  // All are unbound first: a key bound anew takes Scintilla's binding from the command before.
+  for (const auto& [command, bound] : bindings) commands.find(command)->setKey(0);
+  for (const auto& [command, bound] : bindings) commands.find(command)->setKey(bound);
+}
 
 // The notices that reach accessibility are sent only while an assistive client is active (see
 // kChangeNotices above); changed() needs only the others.

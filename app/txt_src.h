@@ -172,6 +172,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
   void RebuildText() const;
 
+  void KeysKeepToTheRowShown();
   template <typename Fill>
   void Load(Fill&& fill);
   // The box's document is replaced at a load behind QScintilla's record of it, which would then

@@ -47,6 +47,8 @@ class TxtSrcTest : public QObject {
   void scrollBarDraggedToTheEndStaysThereWhileLinesWrap();
   void documentStartAndEndKeys_data();
   void documentStartAndEndKeys();
+  void homeAndEndKeepToTheRowShown_data();
+  void homeAndEndKeepToTheRowShown();
 };
 
 void TxtSrcTest::keepsEveryByteAndLineEnd_data() {
@@ -472,6 +474,82 @@ void TxtSrcTest::documentStartAndEndKeys() {
   const long height = box.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, 0UL);
   QVERIFY2(y >= 0 && y + height <= box.viewport()->height(), qPrintable(QString::number(y)));
   if (!toEnd) QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE), 0L);
+}
+
+void TxtSrcTest::homeAndEndKeepToTheRowShown_data() {
+  QTest::addColumn<bool>("oneLine");  // a minified page, cut into pieces; else wrapped lines
+  QTest::addColumn<int>("key");
+  QTest::addColumn<bool>("shift");
+  for (const bool oneLine : {false, true}) {
+    const char* page = oneLine ? "one line" : "lines";
+    QTest::addRow("%s: Home", page) << oneLine << int{Qt::Key_Home} << false;
+    QTest::addRow("%s: Shift+Home", page) << oneLine << int{Qt::Key_Home} << true;
+    QTest::addRow("%s: End", page) << oneLine << int{Qt::Key_End} << false;
+    QTest::addRow("%s: Shift+End", page) << oneLine << int{Qt::Key_End} << true;
+  }
+}
+
+// As in a text box whose lines wrap: the caret stays on its row, at the row's first place for
+// Home, further along it for End, with the selection from where it was under Shift.
+void TxtSrcTest::homeAndEndKeepToTheRowShown() {
+  QFETCH(bool, oneLine);
+  QFETCH(int, key);
+  QFETCH(bool, shift);
+  std::string text;
+  const std::string words = "<p><font color=red>and some more words</font> in a line ";
+  if (oneLine) {
+    while (text.size() < 64 * 1024) text += words;
+  } else {
+    for (int line = 0; line < 50; ++line) {
+      for (int i = 0; i < 8; ++i) text += words;
+      text += '\n';
+    }
+  }
+  TxtSrc box;
+  box.resize(300, 200);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(text);
+  QTest::qWait(200);  // the lines are wrapped
+  const auto yOf = [&box](std::size_t at) {
+    return box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(at));
+  };
+  // A place on neither the first nor the last row of the line Scintilla holds there, where
+  // the row's ends and the line's differ.
+  const auto inner = [&](std::size_t at) {
+    const long line =
+        box.SendScintilla(TxtSrc::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
+    const long start = box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, line);
+    const long end = box.SendScintilla(TxtSrc::SCI_GETLINEENDPOSITION, line);
+    return yOf(static_cast<std::size_t>(start)) < yOf(at) &&
+           yOf(at) < yOf(static_cast<std::size_t>(end));
+  };
+  std::size_t from = text.find("more", text.size() / 2);
+  while (from != std::string::npos && !inner(from)) from = text.find("more", from + 1);
+  QVERIFY(from != std::string::npos);
+  box.SetSelStart(from);
+  box.SendScintilla(TxtSrc::SCI_SCROLLCARET);
+  // The caret's row in the middle of the box, so that the rows around it are shown.
+  box.SendScintilla(TxtSrc::SCI_LINESCROLL, 0UL, 6L);
+  QCoreApplication::processEvents();
+  const long top = box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE);
+  const long row = yOf(from);
+  const auto rowStart =
+      static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, 0UL, row + 1));
+  QVERIFY(rowStart < from);
+  box.setFocus();
+  QTest::keyClick(&box, static_cast<Qt::Key>(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+  const auto caret = static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETCURRENTPOS));
+  QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE), top);
+  QCOMPARE(yOf(caret), row);
+  if (key == Qt::Key_Home) {
+    QCOMPARE(caret, rowStart);
+  } else {
+    QVERIFY(caret > from);
+  }
+  QCOMPARE(static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETANCHOR)),
+           shift ? from : caret);
+  QCOMPARE(box.Text(), std::string_view(text));
 }
 
 }  // namespace
