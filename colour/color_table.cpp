@@ -239,6 +239,8 @@ struct AsciiNames {
   // ASCII bytes there settle it.
   Outcome Match(std::string_view text, std::size_t pos, ColorTable::NameMatch& found) const {
     const std::size_t avail = std::min(text.size() - pos, longest);
+    if (lettersOnly && text.size() - pos >= 16 && MatchShortRun(text.data() + pos, avail, found))
+      return Outcome::kFound;
     std::uint64_t window[kWords];
     if (text.size() - pos >= kMostBytes) {
       std::memcpy(window, text.data() + pos, kMostBytes);
@@ -299,6 +301,48 @@ struct AsciiNames {
     if (best == kNone) return Outcome::kNone;
     found = {best, 1};
     return Outcome::kFound;
+  }
+
+  // Match's look-up of the whole run where it ends within 16 plain ASCII bytes at p, as most
+  // names on a page do: two words upper-cased and hashed rather than four. True when the run is
+  // a name; false where Match must decide.
+  bool MatchShortRun(const char* p, std::size_t avail, ColorTable::NameMatch& found) const {
+    const std::uint64_t first = Load(p);
+    const std::uint64_t second = Load(p + 8);
+    if (((first | second) & kHighBits) != 0) return false;
+    auto upper = [](std::uint64_t word) {
+      const std::uint64_t atLeastA = word + (0x80 - 'a') * kEveryByte;
+      const std::uint64_t pastZ = word + (0x80 - 'z' - 1) * kEveryByte;
+      return word ^ ((atLeastA & ~pastZ & kHighBits) >> 2);
+    };
+    auto others = [](std::uint64_t word) {  // 0x80 in the bytes that are no letter A to Z
+      const std::uint64_t atLeastA = word + (0x80 - 'A') * kEveryByte;
+      const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kEveryByte;
+      return ~(atLeastA & ~pastZ) & kHighBits;
+    };
+    std::uint64_t words[kWords] = {upper(first), upper(second), 0, 0};
+    const std::uint64_t firstOthers = others(words[0]);
+    const std::uint64_t secondOthers = others(words[1]);
+    std::size_t run;
+    if (firstOthers != 0) {
+      run = FirstByte(firstOthers);
+    } else if (secondOthers != 0) {
+      run = 8 + FirstByte(secondOthers);
+    } else {
+      return false;
+    }
+    run = std::min(run, avail);
+    if (run == 0) return false;
+    words[0] &= FirstBytesMask(run);
+    words[1] &= FirstBytesMask(run > 8 ? run - 8 : 0);
+    for (std::size_t slot = SlotOf(words, run);; slot = (slot + 1) & (slots.size() - 1)) {
+      if (slots[slot] == 0) return false;
+      const Whole& whole = wholes[slots[slot] - 1];
+      if (whole.length == run && whole.words[0] == words[0] && whole.words[1] == words[1]) {
+        found = {whole.bestEntry, whole.bestLength};
+        return true;
+      }
+    }
   }
 
   static std::size_t FirstNonZeroByte(std::uint64_t diff) {

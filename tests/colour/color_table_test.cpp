@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/colour/reference/find_reference.h"
@@ -144,6 +146,54 @@ TEST(ColorTable, MatchNameAtAgreesWithTryingEveryEntryInOrder) {
       if (actual) {
         ASSERT_EQ(actual->entry, expected->entry) << "at byte " << chars[at].offset;
         ASSERT_EQ(actual->length, expected->length) << "at byte " << chars[at].offset;
+      }
+    }
+  }
+}
+
+// Names of letters only, matched where the run of letters in the text ends at each length up to
+// past two words, by a space, a digit, a character that is not ASCII or the end of the text, with
+// each amount of text after it; the table holds some of the run's prefixes, in mixed order, so
+// that an earlier shorter name must win over the run itself. Against trying every entry in order.
+TEST(ColorTable, MatchNameAtAgreesWithTheEntriesWhateverTheLengthOfTheRun) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTU";
+  Lines lines;
+  for (const std::size_t length : {9, 16, 2, 8, 17, 7, 20, 15, 5, 12, 1})
+    lines.push_back("00000" + std::to_string(lines.size() % 10) + ":" + letters.substr(0, length));
+  lines.push_back("777777:BCD");
+  const ColorTable table(lines);
+  auto literal = [&](std::string_view text, std::size_t pos) {
+    std::optional<ColorTable::NameMatch> match;
+    for (std::size_t e = 0; e < lines.size() && !match; ++e) {
+      const std::string_view name = table.NameOf(e);
+      if (text.size() - pos < name.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[pos + i]);
+        same = same && static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b) == name[i];
+      }
+      if (same) match = ColorTable::NameMatch{e, name.size()};
+    }
+    return match;
+  };
+  for (std::size_t run = 0; run <= letters.size() + 1; ++run) {
+    for (const std::string_view after : {" ", "1", "\xC3\xA9", ""}) {
+      for (std::size_t tail = 0; tail <= 18; ++tail) {
+        for (std::size_t lead = 0; lead < 3; ++lead) {
+          std::string text(lead, '=');
+          for (std::size_t i = 0; i < run; ++i)
+            text += i % 3 == 1 ? static_cast<char>(letters[i % letters.size()] + 32)
+                               : letters[i % letters.size()];
+          if (!after.empty()) text.append(after).append(tail, 'z');
+          const auto expected = literal(text, lead);
+          const auto actual = table.MatchNameAt(text, lead);
+          ASSERT_EQ(actual.has_value(), expected.has_value()) << text;
+          if (actual) {
+            EXPECT_EQ(actual->entry, expected->entry) << text;
+            EXPECT_EQ(actual->length, expected->length) << text;
+          }
+        }
+        if (after.empty()) break;
       }
     }
   }
