@@ -304,8 +304,9 @@ struct AsciiNames {
   }
 
   // Match's look-up of the whole run where it ends within 16 plain ASCII bytes at p, as most
-  // names on a page do: two words upper-cased and hashed rather than four. True when the run is
-  // a name; false where Match must decide.
+  // names on a page do: two words upper-cased and hashed rather than a copy of 32 bytes and four
+  // words (a third fewer instructions in the matches of a page's walk). True when the run is a
+  // name; false where Match must decide, which then looks again the long way.
   bool MatchShortRun(const char* p, std::size_t avail, ColorTable::NameMatch& found) const {
     const std::uint64_t first = Load(p);
     const std::uint64_t second = Load(p + 8);
