@@ -69,8 +69,8 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     if (!timer_.isNull() && !timer_->isActive()) spent_ = std::chrono::nanoseconds(0);
     return true;
   }
-  // A new width wraps every line anew.
-  // The viewport is compared as kept: it is told of events also while the box is destroyed.
+  // A new width wraps every line anew. The viewport is the one kept: it is told of events also
+  // while the box is being destroyed, when the box can no longer be asked for it.
   if (watched == viewport_ && event->type() == QEvent::Resize) {
     const int width = static_cast<QResizeEvent*>(event)->size().width();
     if (width != width_) {

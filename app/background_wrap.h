@@ -27,7 +27,8 @@ class BackgroundWrap : public QObject {
 
  public:
   // Enough for the whole of a page of about 15 MB here (the 20 MB page takes 1.6-2.0 s while
-  // other work shares the machine), and the program is idle within two seconds of any open.
+  // other work shares the machine); a page of any size is left idle about this long after its
+  // open (2 s for 300 MB, its open included).
   static constexpr std::chrono::milliseconds kAllowance{1500};
 
   // Switches word wrap on in box, whose wrapping is off, and takes hold of the timer.
