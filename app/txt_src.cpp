@@ -124,8 +124,8 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The box shows no annotations. QScintilla shows them by default, and Scintilla then works
-  // out the rows of the lines around every edit again, laying them out where lines wrap: a fifth
-  // of the 20,000 replacements of a convert-all of the 20 MB page.
+  // out the rows of the lines around every edit again, laying them out where lines wrap: 15-20 %
+  // of the time of the 20,000 replacements of a convert-all of the 20 MB page.
   setAnnotationDisplay(AnnotationHidden);
   KeysKeepToTheRowShown();
 
