@@ -164,9 +164,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void ResolveInsertion() const;
   void ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
                          const std::vector<Replacement>& ranges);
-  using Cut = std::pair<std::size_t, char>;  // a cut's position and the byte it stands for
-  // Where the long lines among the whole lines `bytes`, which begin at `offset`, are cut.
-  static std::vector<Cut> CutsIn(std::string_view bytes, std::size_t offset);
+  using Cut = LineCut;  // a cut's position and the byte it stands for (see line_cuts.h)
   void TakeCuts(std::string&& text, const std::vector<Cut>& cuts);
   std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
   void PatchCuts(std::size_t from, std::span<char> bytes) const;
@@ -197,8 +195,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
-
-  void UseLineEnd(long mode);
 
   // Runs a change that may add or remove many lines with line wrapping off (see below).
   template <typename Edit>

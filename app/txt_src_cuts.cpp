@@ -167,12 +167,6 @@ void TxtSrc::ResolveInsertion() const {
   PatchCuts(span.begin, std::span<char>(text_.data() + span.begin, span.end - span.begin));
 }
 
-// Where the long lines among whole lines `bytes`, which begin at position `offset` of the text,
-// are cut, with the byte each cut stands for.
-std::vector<TxtSrc::Cut> TxtSrc::CutsIn(std::string_view bytes, std::size_t offset) {
-  return LongLineCuts(bytes, offset);
-}
-
 // The cuts in [from, to), from their indicator.
 std::vector<TxtSrc::Cut> TxtSrc::CutsBetween(std::size_t from, std::size_t to) const {
   std::vector<Cut> cuts;
@@ -241,7 +235,7 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
   const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
       SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
   if (bytes == nullptr) return;
-  const std::vector<Cut> cuts = CutsIn(std::string_view(bytes, end - start), start);
+  const std::vector<Cut> cuts = LongLineCuts(std::string_view(bytes, end - start), start);
   if (cuts.empty()) return;
   if (!cut_) {
     // The text as it is, before the first cut makes Scintilla's differ from it.

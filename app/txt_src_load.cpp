@@ -228,8 +228,6 @@ QsciScintillaBase& TxtSrc::LoaderHost() {
   return *loaderHost_;
 }
 
-void TxtSrc::UseLineEnd(long mode) { SendScintilla(SCI_SETEOLMODE, mode); }
-
 // The box's document replaced by the one loading has made, with the settings of the one it
 // replaces, told as one change of the whole text.
 void TxtSrc::Show(Loading& loading) {
@@ -244,7 +242,8 @@ void TxtSrc::Show(Loading& loading) {
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, loading.document_);
   loading.document_ = nullptr;
   settings.ApplyTo(*this);
-  UseLineEnd(loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
+  SendScintilla(SCI_SETEOLMODE,
+                loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
   if (!loading.cuts_.empty()) TakeCuts(std::move(loading.text_), loading.cuts_);
   Gather(0, removed, 0);
   Gather(0, 0, inserted);
