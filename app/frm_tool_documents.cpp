@@ -62,8 +62,9 @@ std::filesystem::path LocalFileBytes(const QUrl& url) {
 
 QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
 
-// A code page is chosen from the first kHead bytes of a file at most (a browser looks at 1024).
+// The first read of a file, from which its code page is chosen.
 constexpr std::size_t kHead = 64 * 1024;
+static_assert(kHead >= kDeclarationReach);
 
 FileResult OutOfMemory(const std::filesystem::path& file) {
   return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};

@@ -7,9 +7,6 @@ namespace tintel {
 
 namespace {
 
-// A browser looks this far into a page for its declaration.
-constexpr std::size_t kPrescanBytes = 1024;
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
@@ -256,7 +253,7 @@ std::optional<std::string> DeclaredCodePageName(std::string_view bytes, bool sty
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::string("UTF-8");
   if (bytes.starts_with("\xFE\xFF")) return std::string("UTF-16BE");
   if (bytes.starts_with("\xFF\xFE")) return std::string("UTF-16LE");
-  const std::string_view head = bytes.substr(0, kPrescanBytes);
+  const std::string_view head = bytes.substr(0, kDeclarationReach);
   return styleSheet ? StyleSheetCharset(head) : Prescan(head).Run();
 }
 

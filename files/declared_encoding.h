@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,9 @@
 #include "files/code_page.h"
 
 namespace tintel {
+
+// How far into a document its declared code page is looked for (a browser's 1024 bytes).
+inline constexpr std::size_t kDeclarationReach = 1024;
 
 // The code page (an iconv name) that a document declares for itself, found the way a browser
 // finds it before it parses a page: a byte-order mark; else, in a style sheet, "@charset
