@@ -58,6 +58,17 @@ inline QByteArray ToBytes(std::string_view text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// `lines` lines of markup around two words of `letters` letters each: each line takes several
+// rows in a box 300 pixels wide.
+inline std::string WrappingLines(int lines, std::size_t letters) {
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    text += "<p><font color=red>" + std::string(letters, 'w') + " " + std::string(letters, 'x') +
+            "</font>\n";
+  }
+  return text;
+}
+
 // Messages the windows show are written out here rather than taken from the code, so that a
 // changed text fails the tests.
 inline const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");

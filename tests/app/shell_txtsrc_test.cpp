@@ -17,6 +17,7 @@
 
 #include "app/txt_src.h"
 #include "colour/memory_source_view.h"
+#include "tests/app/app_fixture.h"
 
 namespace tintel::testing {
 namespace {
@@ -402,10 +403,7 @@ void TxtSrcTest::textPassedOverByAFarJumpIsStyledSoonAfter() {
 // Right after a load, while Scintilla still wraps the lines in the background and the scroll
 // bar grows with them, a thumb dragged to the bottom keeps showing the end.
 void TxtSrcTest::scrollBarDraggedToTheEndStaysThereWhileLinesWrap() {
-  std::string text;
-  for (int line = 0; line < 20000; ++line) {
-    text += "<p><font color=red>" + std::string(50, 'w') + " " + std::string(50, 'x') + "</font>\n";
-  }
+  const std::string text = WrappingLines(20000, 50);
   TxtSrc box;
   box.resize(300, 200);
   box.show();
@@ -445,10 +443,7 @@ void TxtSrcTest::documentStartAndEndKeys() {
   QFETCH(bool, shift);
   QFETCH(bool, fromEnd);
   QFETCH(bool, toEnd);
-  std::string text;
-  for (int line = 0; line < 3000; ++line) {
-    text += "<p><font color=red>" + std::string(60, 'w') + " " + std::string(60, 'x') + "</font>\n";
-  }
+  const std::string text = WrappingLines(3000, 60);
   TxtSrc box;
   box.resize(300, 200);
   box.show();

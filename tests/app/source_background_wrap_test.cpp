@@ -10,20 +10,12 @@
 
 #include "app/background_wrap.h"
 #include "app/txt_src.h"
+#include "tests/app/app_fixture.h"
 
 namespace tintel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// lines lines that take several rows each in a box 300 pixels wide.
-std::string Page(int lines) {
-  std::string text;
-  for (int line = 0; line < lines; ++line) {
-    text += "<p><font color=red>" + std::string(50, 'w') + " " + std::string(50, 'x') + "</font>\n";
-  }
-  return text;
-}
 
 // Whether Scintilla has wrapped the line: until then it counts one row. (SCI_WRAPCOUNT would
 // wrap it to answer.)
@@ -51,7 +43,7 @@ class BackgroundWrapTest : public QObject {
   void cleanup() { box_.reset(); }
 
   void everyLineOfAnOrdinaryPageIsWrapped() {
-    box_->LoadDocumentText(Page(3000));
+    box_->LoadDocumentText(WrappingLines(3000, 50));
     QTRY_VERIFY_WITH_TIMEOUT(Wrapped(*box_, 2999), 10000);
     QVERIFY(Wrapped(*box_, 1500));
   }
@@ -60,7 +52,7 @@ class BackgroundWrapTest : public QObject {
   // shows and shows the end, and a scroll bar dragged to the middle wraps the lines there.
   void pastTheAllowanceOnlyWhatIsShownIsWrapped() {
     wrap_->SetAllowance(0ns);
-    const std::string text = Page(20000);
+    const std::string text = WrappingLines(20000, 50);
     box_->LoadDocumentText(text);
     QTest::qWait(300);
     QVERIFY(Wrapped(*box_, 0));
@@ -95,11 +87,11 @@ class BackgroundWrapTest : public QObject {
   // The lines of a page opened after one that used up the allowance are wrapped as usual.
   void aNewPageHasTheWholeAllowance() {
     wrap_->SetAllowance(50ms);
-    box_->LoadDocumentText(Page(40000));
+    box_->LoadDocumentText(WrappingLines(40000, 50));
     QTest::qWait(500);
     QVERIFY(!Wrapped(*box_, 39999));
 
-    box_->LoadDocumentText(Page(100));
+    box_->LoadDocumentText(WrappingLines(100, 50));
     QTRY_VERIFY_WITH_TIMEOUT(Wrapped(*box_, 99), 5000);
   }
 
