@@ -16,32 +16,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/background_wrap.h"
 
 namespace tintel {
 
 namespace {
-
-// QScintilla tells accessibility of every insertion and deletion, with the changed text copied
-// and converted to QString and its position counted in characters from the start of the text:
-// a cost that grows with the position, paid per change (about 200 ms per keystroke at the end
-// of a 20 MB page). Those notices are asked for only while an assistive client is active.
-// The notices sent just before each insertion and deletion do not take that path and carry no
-// text, only position and length, so they are always asked for: changed() is made from them.
-constexpr long kChangeNotices =
-    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
-
-// Many changes at once are made with only the given notices on (kChangeNotices, or none when
-// the caller reports the change itself), and textChanged is raised once afterwards.
-template <typename Edit>
-void Unannounced(TxtSrc& box, long notices, Edit&& edit) {
-  const long events = box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
-  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, notices);
-  edit();
-  box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, events);
-  emit box.textChanged();
-}
 
 // Laying out a line measures it with Qt's text shaping, about a microsecond a byte, and
 // Scintilla lays out a changed line as a whole: a key typed on a long line, or the wrapping
@@ -94,22 +77,20 @@ void ForgetAccessibleView(QObject* box) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
 }
 
+// glibc serves a block of memory from its heap rather than mapping it on its own once a block of
+// that size has been freed, and a freed heap block stays in the process: a convert-all's lists of
+// the 20,000 values of the 20 MB page, freed, were still held at the next one, whose peak was
+// 2.55 bytes per byte of the page instead of 2.48. Large blocks are always mapped, and given
+// back as they are freed.
+bool ReturnLargeBlocksAtOnce() {
+#if defined(__GLIBC__)
+  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
-
-class TxtSrc::ChangeScope {
- public:
-  explicit ChangeScope(TxtSrc& box) : box_(box) {
-    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
-  }
-  ~ChangeScope() {
-    if (--box_.changeScopes_ == 0) box_.FinishChange();
-  }
-  ChangeScope(const ChangeScope&) = delete;
-  ChangeScope& operator=(const ChangeScope&) = delete;
-
- private:
-  TxtSrc& box_;
-};
 
 TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETCODEPAGE, SC_CP_UTF8);
@@ -154,6 +135,8 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
     return true;
   }();
   (void)factoryInstalled;
+  static const bool blocksReturned = ReturnLargeBlocksAtOnce();
+  (void)blocksReturned;
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
 }
@@ -184,7 +167,7 @@ void TxtSrc::KeysKeepToTheRowShown() {
 }
 
 // The notices that reach accessibility are sent only while an assistive client is active (see
-// kChangeNotices above); changed() needs only the others.
+// kChangeNotices); changed() needs only the others.
 void TxtSrc::accessibilityActiveChanged(bool active) {
   SendScintilla(SCI_SETMODEVENTMASK,
                 active ? static_cast<long>(SC_MODEVENTMASKALL) : kChangeNotices);
@@ -193,10 +176,12 @@ void TxtSrc::accessibilityActiveChanged(bool active) {
 }
 
 void TxtSrc::OnModification(int position, int type, const char*, int length, int, int, int, int,
-                            int, int) {
+                            int token, int) {
   const auto at = static_cast<std::size_t>(position);
   const auto bytes = static_cast<std::size_t>(length);
-  if ((type & SC_MOD_BEFOREINSERT) != 0) {
+  if ((type & SC_MOD_CONTAINER) != 0) {
+    OnRecordedStep(token, (type & SC_PERFORMED_UNDO) != 0);
+  } else if ((type & SC_MOD_BEFOREINSERT) != 0) {
     largestInsertion_ = std::max(largestInsertion_, bytes);
     emit aboutToChange(at, 0, bytes);
     ApplyToText(true, at, bytes);
@@ -427,6 +412,8 @@ void TxtSrc::Load(Fill&& fill) {
   linesChecked_ = true;
   SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
+  recorded_.clear();
+  replay_.reset();
   SendScintilla(SCI_SETSAVEPOINT);
   SendScintilla(SCI_GOTOPOS, 0L);
   wrap_->Restart();
@@ -525,62 +512,6 @@ void TxtSrc::SetSelText(std::string_view text) {
   SendScintilla(SCI_ENDUNDOACTION);
   CutLongLines(start, start + text.size());
   SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + text.size()));
-}
-
-void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
-  if (ranges.empty()) return;
-  const ChangeScope scope(*this);
-  std::vector<ReplacedSpan> spans;
-  spans.reserve(ranges.size());
-  const std::size_t length = Length();
-  std::size_t removed = 0;
-  std::size_t inserted = 0;
-  for (const Replacement& range : ranges) {
-    spans.push_back(ClampedSpan(range, spans.empty() ? 0 : spans.back().end, length));
-    largestInsertion_ = std::max(largestInsertion_, range.text.size());
-    removed += spans.back().end - spans.back().start;
-    inserted += range.text.size();
-  }
-  // A cut inside a replaced range is given back first; values hold no blanks, so seldom.
-  if (cut_) {
-    for (const ReplacedSpan& span : spans) {
-      if (span.end > span.start) RestoreCuts(span.start, span.end);
-    }
-  }
-  // Range by range from the last, so that no position moves before it is used, all in one
-  // undo action: one step of the box's own undo. Only the replaced bytes move, never the lines
-  // between them, which a replacement of the whole span would delete and insert again. The
-  // change is reported from the spans: two notices per range would cost a tenth of a
-  // convert-all.
-  Unannounced(*this, 0L, [&] {
-    WithoutWrapping([&] {
-      SendScintilla(SCI_BEGINUNDOACTION);
-      for (std::size_t i = ranges.size(); i-- > 0;) {
-        emit aboutToChange(spans[i].start, spans[i].end - spans[i].start, ranges[i].text.size());
-        ReplaceSpan(spans[i].start, spans[i].end, ranges[i].text);
-      }
-      SendScintilla(SCI_ENDUNDOACTION);
-    });
-  });
-  // Made without notices, so the copy of the text takes the ranges here, in one pass.
-  if (cut_) ApplyRangesToText(spans, ranges);
-  if (removed == 0 && inserted == 0) return;
-  const std::size_t stretch = spans.back().end - spans.front().start;
-  Gather(spans.front().start, stretch, stretch - removed + inserted);
-}
-
-// A convert-all is undone and redone as one step of many small changes: unannounced, as it
-// was made.
-void TxtSrc::undo() {
-  const ChangeScope scope(*this);
-  Unannounced(*this, kChangeNotices,
-              [this] { WithoutWrapping([this] { QsciScintilla::undo(); }); });
-}
-
-void TxtSrc::redo() {
-  const ChangeScope scope(*this);
-  Unannounced(*this, kChangeNotices,
-              [this] { WithoutWrapping([this] { QsciScintilla::redo(); }); });
 }
 
 std::size_t TxtSrc::StyledEnd() const {

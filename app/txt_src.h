@@ -4,7 +4,8 @@
 #include <QAccessible>
 #include <QMimeData>
 #include <cstddef>
-
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -124,6 +125,45 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Changes are announced to assistive technology only while a client listens (see .cpp).
   void accessibilityActiveChanged(bool active) override;
 
+  // QScintilla tells accessibility of every insertion and deletion, with the changed text copied
+  // and converted to QString and its position counted in characters from the start of the text:
+  // a cost that grows with the position, paid per change (about 200 ms per keystroke at the end
+  // of a 20 MB page). Those notices are asked for only while an assistive client is active.
+  // The notices sent just before each insertion and deletion do not take that path and carry no
+  // text, only position and length, so they are always asked for: changed() is made from them.
+  // The notice of a marker of the box's undo record (txt_src_history.cpp) carries a number.
+  static constexpr long kChangeNotices =
+      SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER;
+
+  // The box's undo record of ReplaceRanges (see txt_src_history.cpp): one change of ranges, as
+  // Scintilla's marker action token stands for it, done or undone.
+  struct RecordedRanges {
+    // A range: at position of the text before the change, before bytes became after bytes.
+    struct Piece {
+      std::size_t position = 0;
+      std::uint32_t before = 0;
+      std::uint32_t after = 0;
+    };
+    int token = 0;
+    bool undone = false;
+    std::vector<Piece> pieces;
+    std::string before;  // the bytes of every piece before the change, one after the other
+    std::string after;   // and after it
+  };
+  class PieceCursor;
+  std::optional<RecordedRanges> Record(const std::vector<Replacement>& ranges, std::size_t removed,
+                                       std::size_t inserted);
+  template <typename Spans, typename Texts>
+  void EditSpans(std::size_t count, Spans&& span, Texts&& text);
+  void StepHistory(bool back);
+  void OnRecordedStep(int token, bool back);
+  // Makes the edits of the marker stepped over, with wrapping off.
+  void Replay();
+  std::vector<RecordedRanges> recorded_;
+  int lastToken_ = 0;
+  bool stepping_ = false;                       // within undo() or redo()
+  std::optional<std::pair<int, bool>> replay_;  // a marker stepped over: token, undone
+
   // A change as changed() reports it; also what is gathered while one change is under way.
   struct Change {
     std::size_t position = 0;
@@ -162,8 +202,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   static void MakeRoom(std::string& text, std::size_t size);
   void ApplyToText(bool insertion, std::size_t position, std::size_t length);
   void ResolveInsertion() const;
-  void ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
-                         const std::vector<Replacement>& ranges);
+  void ApplyRangesToText(std::size_t count, const std::function<ReplacedSpan(std::size_t)>& span,
+                         const std::function<std::string_view(std::size_t)>& text);
   using Cut = LineCut;  // a cut's position and the byte it stands for (see line_cuts.h)
   void TakeCuts(std::string&& text, const std::vector<Cut>& cuts);
   std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
@@ -269,6 +309,21 @@ class TxtSrc::Loading {
   bool pendingCr_ = false;
   void* document_ = nullptr;  // made by Finish, until shown
   std::string text_;          // the text as it is where it has cuts
+};
+
+class TxtSrc::ChangeScope {
+ public:
+  explicit ChangeScope(TxtSrc& box) : box_(box) {
+    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
+  }
+  ~ChangeScope() {
+    if (--box_.changeScopes_ == 0) box_.FinishChange();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+ private:
+  TxtSrc& box_;
 };
 
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a

@@ -122,27 +122,31 @@ void TxtSrc::ApplyToText(bool insertion, std::size_t position, std::size_t lengt
 
 // The copy of the text after ReplaceRanges: the values are overwritten in place where each keeps
 // its length (a convert-all of codes), else the copy is put together anew from its pieces.
-void TxtSrc::ApplyRangesToText(const std::vector<ReplacedSpan>& spans,
-                               const std::vector<Replacement>& ranges) {
+void TxtSrc::ApplyRangesToText(std::size_t count,
+                               const std::function<ReplacedSpan(std::size_t)>& span,
+                               const std::function<std::string_view(std::size_t)>& text) {
   ResolveInsertion();
   if (textStale_) return;
   bool sameLengths = true;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    sameLengths = sameLengths && spans[i].end - spans[i].start == ranges[i].text.size();
+  for (std::size_t i = 0; i < count && sameLengths; ++i) {
+    const ReplacedSpan s = span(i);
+    sameLengths = s.end - s.start == text(i).size();
   }
   if (sameLengths) {
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      std::copy(ranges[i].text.begin(), ranges[i].text.end(), text_.begin() + spans[i].start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view bytes = text(i);
+      std::copy(bytes.begin(), bytes.end(), text_.begin() + span(i).start);
     }
     return;
   }
   std::string rebuilt;
   rebuilt.reserve(RoomFor(Length()));
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    rebuilt.append(text_, kept, spans[i].start - kept);
-    rebuilt.append(ranges[i].text);
-    kept = spans[i].end;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ReplacedSpan s = span(i);
+    rebuilt.append(text_, kept, s.start - kept);
+    rebuilt.append(text(i));
+    kept = s.end;
   }
   rebuilt.append(text_, kept);
   text_.swap(rebuilt);
