@@ -552,16 +552,20 @@ TINTEL_SEARCH_STEP FoundValue ValueAt(std::string_view text, std::size_t pos,
   return TryRows(text, pos, table, kRows);
 }
 
-TINTEL_SEARCH_STEP std::optional<Selection> ScanForValue(std::string_view text, std::size_t from,
-                                                         const ColorTable& table,
-                                                         const std::array<bool, 256>& formStarts) {
+TINTEL_SEARCH_STEP FoundValue ScanForValue(std::string_view text, std::size_t from,
+                                           const ColorTable& table,
+                                           const std::array<bool, 256>& formStarts) {
   for (std::size_t pos = from; pos < text.size(); pos += CharLength(text, pos)) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (!formStarts[b] && !table.MayBeginNameAt(text, pos)) continue;
-    if (const FoundValue value = ValueAt(text, pos, table); value.length != 0)
-      return Selection{value.start, value.length};
+    if (const FoundValue value = ValueAt(text, pos, table); value.length != 0) return value;
   }
-  return std::nullopt;
+  return {};
+}
+
+std::optional<Selection> AsSelection(FoundValue value) {
+  if (value.length == 0) return std::nullopt;
+  return Selection{value.start, value.length};
 }
 
 }  // namespace
@@ -591,7 +595,7 @@ std::size_t FindLastColorWord(std::string_view text) {
 
 std::optional<Selection> FindColourValue(std::string_view text, std::size_t from,
                                          const ColorTable& table) {
-  return ScanForValue(text, from, table, FormStartBytes());
+  return AsSelection(ScanForValue(text, from, table, FormStartBytes()));
 }
 
 namespace {
@@ -605,12 +609,12 @@ struct ForwardTables {
   const ColorTable& table;
 };
 
-TINTEL_SEARCH_STEP std::optional<Selection> ValueBehindColorWord(std::string_view text,
-                                                                 std::size_t from,
-                                                                 const ForwardTables& tables) {
+// The value behind the first COLOR at or after from; a length of 0 when there is none.
+TINTEL_SEARCH_STEP FoundValue ValueBehindColorWord(std::string_view text, std::size_t from,
+                                                   const ForwardTables& tables) {
   const ColorWordSpan word = FirstColorWord(text, from, tables.leads);
   // The character right after the word (as a rule "=") is never part of the value.
-  if (word.start == kNpos || word.end >= text.size()) return std::nullopt;
+  if (word.start == kNpos || word.end >= text.size()) return {};
   // A later COLOR would only scan positions this scan tests too, so when it reaches the end
   // without a value there is nothing to find.
   return ScanForValue(text, word.end + CharLength(text, word.end), tables.table, tables.formStarts);
@@ -626,31 +630,95 @@ inline std::size_t SearchStart(std::string_view text, Selection from) {
 
 std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::size_t from,
                                                   const ColorTable& table) {
-  return ValueBehindColorWord(text, from, ForwardTables(table));
+  return AsSelection(ValueBehindColorWord(text, from, ForwardTables(table)));
 }
 
 std::size_t SearchStartAfter(std::string_view text, Selection from) {
   return SearchStart(text, from);
 }
 
+// Tells from its first bytes that a value's text cannot equal a wanted text once upper-cased,
+// where those bytes are ASCII (each upper-cases to one byte); a value of up to eight such bytes
+// is told exactly. Cheap enough for every value of a walk, most of which it rejects.
+class WantedPrefix {
+ public:
+  explicit WantedPrefix(std::string_view wanted) : size_(wanted.size()) {
+    for (std::size_t i = 0; i < std::min(wanted.size(), kPlainBytes); ++i)
+      word_ |= std::uint64_t{static_cast<unsigned char>(wanted[i])} << ByteShift(i);
+  }
+
+  TINTEL_SEARCH_STEP bool MayEqual(std::string_view text, FoundValue value) const {
+    if (value.start + kPlainBytes > text.size()) return true;
+    const std::size_t compared = std::min(value.length, kPlainBytes);
+    const std::uint64_t mask = FirstBytes(compared);
+    const std::uint64_t word = Load8(text.data() + value.start) & mask;
+    if ((word & (0x80 * kEveryByte)) != 0) return true;
+    if (UpperAscii(word) != (word_ & mask)) return false;
+    return value.length > kPlainBytes || value.length == size_;
+  }
+
+ private:
+  // The first n bytes in memory order, 1 <= n <= 8; a shift rather than a test of n, as names
+  // and digits of every length follow one another.
+  static std::uint64_t FirstBytes(std::size_t n) {
+    const auto unused = static_cast<unsigned>(64 - 8 * n);
+    return std::endian::native == std::endian::little ? ~std::uint64_t{0} >> unused
+                                                      : ~std::uint64_t{0} << unused;
+  }
+  // Bytes below 0x80: each a to z loses its case bit.
+  static std::uint64_t UpperAscii(std::uint64_t word) {
+    const std::uint64_t atLeastA = word + (0x80 - 'a') * kEveryByte;
+    const std::uint64_t pastZ = word + (0x80 - 'z' - 1) * kEveryByte;
+    return word ^ ((atLeastA & ~pastZ & (0x80 * kEveryByte)) >> 2);
+  }
+
+  std::uint64_t word_ = 0;  // the first eight bytes of the wanted text, zero past its end
+  std::size_t size_;
+};
+
 // One loop over the searches, everything inlined into it: between two values of a page the
 // search itself is short, and the calls around each one cost about as much.
-WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
-                          const ColorTable& table, std::span<Selection> out) {
+template <bool kFiltered>
+TINTEL_SEARCH_STEP WalkValues WalkSearches(std::string_view text, std::optional<Selection> after,
+                                           const ColorTable& table, std::span<Selection> out,
+                                           const WantedPrefix& wanted, std::size_t until) {
   WalkValues walked;
   const ForwardTables tables(table);
-  std::optional<Selection> last = after;
+  std::size_t from = after ? SearchStart(text, *after) : 0;
+  // Before any value, every found one lies ahead.
+  std::size_t lastStart = after ? after->start : 0;
+  std::size_t lastLength = after ? after->length : 0;
+  bool any = after.has_value();
   while (walked.count < out.size()) {
-    const std::size_t from = last ? SearchStart(text, *last) : 0;
-    const std::optional<Selection> found = ValueBehindColorWord(text, from, tables);
-    if (!found || (last && found->start <= last->start)) {
+    const FoundValue found = ValueBehindColorWord(text, from, tables);
+    if (found.length == 0 || (any && found.start <= lastStart)) {
       walked.ended = true;
       break;
     }
-    out[walked.count++] = *found;
-    last = found;
+    lastStart = found.start;
+    lastLength = found.length;
+    any = true;
+    from = SearchStart(text, {found.start, found.length});
+    if constexpr (kFiltered) {
+      if (wanted.MayEqual(text, found)) out[walked.count++] = Selection{found.start, found.length};
+      if (found.start >= until) break;
+    } else {
+      out[walked.count++] = Selection{found.start, found.length};
+    }
   }
+  if (any) walked.last = Selection{lastStart, lastLength};
   return walked;
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
+                          const ColorTable& table, std::span<Selection> out) {
+  return WalkSearches<false>(text, after, table, out, WantedPrefix({}), kNpos);
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
+                          const ColorTable& table, std::span<Selection> out,
+                          std::string_view wanted, std::size_t until) {
+  return WalkSearches<true>(text, after, table, out, WantedPrefix(wanted), until);
 }
 
 }  // namespace tintel

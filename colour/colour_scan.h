@@ -38,10 +38,12 @@ std::optional<Selection> FindValueBehindColorWord(std::string_view text, std::si
 // just before the caret; a selection reaching past the text is cut at its end.
 std::size_t SearchStartAfter(std::string_view text, Selection from);
 
-// How many values FindWalkValues filled in, and whether the walk ends behind them.
+// How many values FindWalkValues filled in, whether the walk ends behind them, and the last
+// value it searched for (filled in or not), if any.
 struct WalkValues {
   std::size_t count = 0;
   bool ended = false;
+  std::optional<Selection> last;
 };
 
 // The walk's searches (see ValueWalk), several in one go: each the forward search from
@@ -50,5 +52,12 @@ struct WalkValues {
 // from its start until it is full or the walk ends.
 WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
                           const ColorTable& table, std::span<Selection> out);
+
+// The same searches, filling in only the values whose text may equal wanted (upper-cased, not
+// empty) once upper-cased: every value that does, and some that do not. Stops also behind the
+// first value searched for that begins at or after until.
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
+                          const ColorTable& table, std::span<Selection> out,
+                          std::string_view wanted, std::size_t until);
 
 }  // namespace tintel

@@ -58,14 +58,20 @@ ConvertAllWalk::ConvertAllWalk(std::string_view text, std::string_view code,
     : text_(text),
       code_(code),
       before_(before),
-      values_(text, table),
+      values_(text, table, before),
       ended_(!IsColourCode(code)),
       progress_(std::move(progress)) {}
 
 std::optional<Replacement> ConvertAllWalk::Next() {
   while (!ended_) {
-    const std::optional<Selection> found = values_.Next();
-    if (!found) break;
+    // The walk hands out only the values that may be replaced, pausing where progress is due.
+    const std::optional<Selection> found =
+        values_.Next(progress_ ? nextReport_ : std::string_view::npos);
+    if (!found) {
+      if (values_.Ended()) break;
+      ReportProgress(values_.Reached());
+      continue;
+    }
     ReportProgress(found->start);
     // A found value lies past every overwritten character, where the original text stands.
     const std::string_view walked = values_.Text();

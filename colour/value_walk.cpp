@@ -9,7 +9,10 @@ namespace tintel {
 
 ValueWalk::ValueWalk(std::string_view text, const ColorTable& table) : text_(text), table_(table) {}
 
-std::optional<Selection> ValueWalk::Next() {
+ValueWalk::ValueWalk(std::string_view text, const ColorTable& table, std::string_view wanted)
+    : text_(text), table_(table), wanted_(wanted) {}
+
+std::optional<Selection> ValueWalk::Next(std::size_t until) {
   if (next_ < count_) return batch_[next_++];
   if (ended_ || batchIsLast_) {
     ended_ = true;
@@ -17,17 +20,20 @@ std::optional<Selection> ValueWalk::Next() {
   }
   // The searches depend on the text alone, so values searched for ahead are those the walk
   // would find one by one; ContinueIn drops them.
-  const WalkValues found =
-      FindWalkValues(text_, last_, table_, std::span<Selection>(batch_.data(), batchSize_));
+  const std::span<Selection> out(batch_.data(), batchSize_);
+  const WalkValues found = wanted_.empty()
+                               ? FindWalkValues(text_, last_, table_, out)
+                               : FindWalkValues(text_, last_, table_, out, wanted_, until);
   batchSize_ = std::min(batchSize_ * 2, kMaxBatch);
   next_ = 0;
   count_ = found.count;
   batchIsLast_ = found.ended;
+  if (found.last) last_ = found.last;
   if (count_ == 0) {
-    ended_ = true;
+    // Without a wanted text a search finds a value or ends the walk.
+    ended_ = batchIsLast_ || wanted_.empty();
     return std::nullopt;
   }
-  last_ = batch_[count_ - 1];
   return batch_[next_++];
 }
 

@@ -22,8 +22,20 @@ class ValueWalk {
  public:
   ValueWalk(std::string_view text, const ColorTable& table);
 
-  // The next value, after every one returned before; nothing once the walk has ended.
-  std::optional<Selection> Next();
+  // A walk that hands out only the values whose text may equal wanted (upper-cased) once
+  // upper-cased: every value that does, and a few that do not (an empty wanted text: every
+  // value). It still goes through every value, and may pause (see Next). wanted must outlive
+  // the walk.
+  ValueWalk(std::string_view text, const ColorTable& table, std::string_view wanted);
+
+  // The next value, after every one returned before; nothing once the walk has ended. A walk
+  // with a wanted text also returns nothing, without ending, once it has searched a value
+  // beginning at or after until and not yet found the next one to hand out (see Ended).
+  std::optional<Selection> Next(std::size_t until = std::string_view::npos);
+
+  bool Ended() const { return ended_; }
+  // The start of the last value searched for, 0 before the first.
+  std::size_t Reached() const { return last_ ? last_->start : 0; }
 
   // Goes on in text (the walked text changed behind the last value, same positions before it)
   // as if from had been the last value selected.
@@ -39,6 +51,7 @@ class ValueWalk {
 
   std::string_view text_;
   const ColorTable& table_;
+  std::string_view wanted_;        // empty: every value is handed out
   std::optional<Selection> last_;  // the last value searched for (or given to ContinueIn)
   std::array<Selection, kMaxBatch> batch_{};
   std::size_t next_ = 0;   // the next value of batch_ to hand out

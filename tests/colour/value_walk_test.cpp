@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/colour/reference/find_reference.h"
@@ -101,6 +102,73 @@ TEST(ValueWalk, LongWalksAndContinuingAfterAnyNumberOfValues) {
       ASSERT_EQ(rest, RefWalkFrom(changed, from, first.table))
           << "seed " << kSeed << ", case " << n << ", after " << taken << " values";
     }
+  }
+}
+
+// A walk told the wanted text may leave out only values that do not equal it, must keep the
+// order of the whole walk, and may pause at any point it is asked to without losing a value.
+TEST(ValueWalk, WithAWantedTextHandsOutEveryValueEqualToIt) {
+  constexpr std::uint32_t kSeed = 0x9e21;
+  RandomDocuments random(kSeed);
+  static const std::vector<std::string> kOthers = {
+      "FF0000", "ABCDEF12", "\xC3\x89", "RED", "DARKGOLDENRODYELLOW", "#FF0000"};
+  for (int n = 0; n < 3000; ++n) {
+    RandomCase c = random.Next();
+    if (random.Uniform(0, 2) == 0) c.text += " color=" + c.text;
+    // Names longer than the eight bytes the walk tells at once.
+    if (random.Uniform(0, 2) == 0) {
+      std::vector<std::string> lines = c.table.Lines();
+      lines.push_back("B8860B:darkGoldenrodYellow");
+      c.table = ColorTable(std::move(lines));
+      c.text += " color=DarkGoldenrodYellow color=\"darkgoldenrodyellow\" ";
+    }
+    const std::vector<Selection> all = RefWalk(c.text, c.table);
+    std::string wanted = kOthers[random.Uniform(0, kOthers.size() - 1)];
+    if (!all.empty() && random.Uniform(0, 3) != 0) {
+      const Selection v = all[random.Uniform(0, all.size() - 1)];
+      wanted = RefUpperCaseText(std::string_view(c.text).substr(v.start, v.length));
+      if (random.Uniform(0, 4) == 0) wanted += "X";
+      if (random.Uniform(0, 4) == 0 && wanted.size() > 1) wanted.pop_back();
+    }
+    std::vector<Selection> expected;
+    for (const Selection v : all) {
+      if (RefUpperCaseText(std::string_view(c.text).substr(v.start, v.length)) == wanted)
+        expected.push_back(v);
+    }
+
+    ValueWalk walk(c.text, c.table, wanted);
+    std::vector<Selection> handed;
+    std::size_t reached = 0;
+    for (int guard = 0; guard < 100'000; ++guard) {
+      const bool pauses = random.Uniform(0, 1) == 0;
+      const std::size_t until = pauses ? walk.Reached() + random.Uniform(0, 40) : std::string::npos;
+      const std::optional<Selection> v = walk.Next(until);
+      ASSERT_GE(walk.Reached(), reached) << "seed " << kSeed << ", case " << n;
+      reached = walk.Reached();
+      if (v) {
+        handed.push_back(*v);
+        continue;
+      }
+      if (walk.Ended()) break;
+      ASSERT_TRUE(pauses) << "seed " << kSeed << ", case " << n;
+      ASSERT_GE(walk.Reached(), until) << "seed " << kSeed << ", case " << n;
+    }
+    ASSERT_TRUE(walk.Ended()) << "seed " << kSeed << ", case " << n;
+
+    // Handed out in the order of the whole walk, and among them every value that is wanted.
+    std::size_t at = 0;
+    for (const Selection v : handed) {
+      while (at < all.size() && !(all[at] == v)) ++at;
+      ASSERT_LT(at, all.size()) << "seed " << kSeed << ", case " << n << ": " << c.text;
+      ++at;
+    }
+    std::vector<Selection> equal;
+    for (const Selection v : handed) {
+      if (RefUpperCaseText(std::string_view(c.text).substr(v.start, v.length)) == wanted)
+        equal.push_back(v);
+    }
+    ASSERT_EQ(equal, expected) << "seed " << kSeed << ", case " << n << ", wanted " << wanted
+                               << ": " << c.text;
   }
 }
 
