@@ -207,6 +207,9 @@ PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
     // Only the ranges that differ are put back, as one edit; the caret then stands at 0, as
     // after setting the whole text.
     const std::vector<Replacement> ranges = earlier_.Ranges();
+    // The ranges hold all it kept: let go before the view, which keeps its own undo of them,
+    // is changed (a twentieth of the peak per byte of the 20 MB page).
+    earlier_.Reset(0);
     if (!ranges.empty()) view.ReplaceRanges(ranges);
     view.SetSelStart(0);
   }
