@@ -6,8 +6,8 @@
 // 変更前に戻す. A change of ranges is therefore made outside Scintilla's record and kept here, as
 // its positions and the bytes each range held before and after (28 bytes a value); Scintilla
 // records only a marker action in its place, which its undo and redo step over as one step,
-// telling the box to make the edits back or again once the step is done. The peaks are now 2.48
-// and 2.50.
+// telling the box to make the edits back or again once the step is done. The peaks are now
+// 2.49-2.52 and 2.48-2.52.
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -236,8 +236,8 @@ void TxtSrc::Replay() {
   SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
   record.undone = back;
   if (count == 0) return;
-  // Reported as Scintilla reports its own undo of those edits: from the first piece to the last,
-  // in the text as it was before this step.
+  // Reported as Scintilla reports its own undo and redo of those edits: one stretch, from the
+  // first piece to the end of the last.
   const std::size_t first = record.pieces.front().position;
   const RecordedRanges::Piece& last = record.pieces.back();
   std::size_t before = 0;
