@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/txt_src.h"
+#include "colour/memory_source_view.h"
 
 namespace tintel::testing {
 namespace {
@@ -51,6 +53,7 @@ class TxtSrcUndoTest : public QObject {
  private slots:
   void eachStepTakesOneChange_data();
   void eachStepTakesOneChange();
+  void randomTurnsKeepToTheHistory();
 
  private:
   std::vector<UndoCase> cases_;
@@ -108,6 +111,79 @@ void TxtSrcUndoTest::eachStepTakesOneChange() {
   for (const Step& step : c.steps) step(box);
   QCOMPARE(std::string(box.Text()), c.text);
   if (c.caret >= 0) QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETCURRENTPOS), c.caret);
+}
+
+// Random turns of changes of ranges of any lengths, typed keys, undo and redo, against the
+// history they make: after each turn the box holds the text of the step it stands at.
+void TxtSrcUndoTest::randomTurnsKeepToTheHistory() {
+  std::mt19937 random(20261220);
+  const auto below = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  TxtSrc box;
+  for (int round = 0; round < 20; ++round) {
+    std::string text(40 + below(200), 'a');
+    for (char& ch : text) ch = static_cast<char>('a' + below(26));
+    box.LoadDocumentText(text);
+    std::vector<std::string> history = {text};
+    std::size_t at = 0;  // the step of history the box should stand at
+    std::size_t lastKey = std::string::npos;
+    for (int turn = 0; turn < 30; ++turn) {
+      const std::string& now = history[at];
+      const std::size_t choice = below(10);
+      QString did;
+      if (choice < 4) {
+        std::vector<Replacement> ranges;
+        for (std::size_t p = below(now.size() / 3 + 1); p <= now.size() && ranges.size() < 8;) {
+          const std::size_t length = below(5);
+          ranges.push_back({p, length, std::string(below(6), static_cast<char>('A' + below(26)))});
+          p += length + 1 + below(30);
+        }
+        MemorySourceView expected(now);
+        expected.ReplaceRanges(ranges);
+        box.ReplaceRanges(ranges);
+        did = QStringLiteral("%1 ranges").arg(ranges.size());
+        // A step unless every range is empty and inserts nothing.
+        bool step = false;
+        std::size_t end = 0;
+        for (const Replacement& r : ranges) {
+          const ReplacedSpan span = ClampedSpan(r, end, now.size());
+          step = step || span.end > span.start || !r.text.empty();
+          end = span.end;
+        }
+        if (step) {
+          history.resize(at + 1);
+          history.emplace_back(expected.Text());
+          ++at;
+        }
+        lastKey = std::string::npos;
+      } else if (choice < 6) {
+        // Keys typed next to each other would make one step; a key elsewhere is a step of its own.
+        std::size_t p = below(now.size() + 1);
+        if (lastKey != std::string::npos && p == lastKey + 1) p = 0;
+        if (lastKey == 0 && p == 1) p = now.size();
+        box.SetSelStart(p);
+        QTest::keyClicks(&box, QStringLiteral("x"));
+        history.resize(at + 1);
+        history.push_back(now.substr(0, p) + "x" + now.substr(p));
+        ++at;
+        lastKey = p;
+        did = QStringLiteral("key at %1").arg(p);
+      } else if (choice < 8) {
+        box.undo();
+        if (at > 0) --at;
+        lastKey = std::string::npos;
+        did = QStringLiteral("undo");
+      } else {
+        box.redo();
+        if (at + 1 < history.size()) ++at;
+        lastKey = std::string::npos;
+        did = QStringLiteral("redo");
+      }
+      QVERIFY2(box.Text() == std::string_view(history[at]),
+               qPrintable(QStringLiteral("round %1, turn %2 (%3)").arg(round).arg(turn).arg(did)));
+    }
+  }
 }
 
 }  // namespace tintel::testing
