@@ -40,8 +40,10 @@ constexpr std::size_t kStyleChunk = 64 * 1024;
 // OnStyleNeeded); the rest a slice of kStyleSlice bytes at a time, about 8 ms each.
 constexpr std::size_t kStyleAhead = 1 << 20;
 constexpr std::size_t kStyleSlice = 1 << 20;
-// Enough positions for the runs of a large page; each keeps at most 30 widths.
-constexpr long kMeasuredRuns = 1 << 16;
+// Runs whose widths Scintilla keeps; each keeps at most 30 widths, about 150 bytes with its
+// text. 65,536 held 0.09 bytes per byte more of the 20 MB page than 16,384 once it was wrapped,
+// with the same time to wrap it and the same keys.
+constexpr long kMeasuredRuns = 1 << 14;
 
 // The longest read of a cut text copied and patched on its own (see TextAt).
 constexpr std::size_t kPatchedRead = 1024 * 1024;
