@@ -29,6 +29,16 @@ inline const char* BlankIn(const char* begin, const char* end) {
 
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// Whether removed bytes becoming inserted ones may leave a line to cut: a line that grows (more
+// bytes, or a line end removed), or a blank coming into a long line that had none to cut at.
+inline bool MayNeedCuts(std::string_view removed, std::string_view inserted) {
+  const char* const blanks = inserted.data() + inserted.size();
+  return inserted.size() > removed.size() ||
+         LineEndIn(removed.data(), removed.data() + removed.size()) !=
+             removed.data() + removed.size() ||
+         BlankIn(inserted.data(), blanks) != blanks;
+}
+
 }  // namespace line_cuts
 
 // The cuts in the whole lines `bytes`, which begin at position `offset` of the text.

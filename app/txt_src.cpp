@@ -289,6 +289,8 @@ void TxtSrc::StyleRuns(std::size_t stopped, std::size_t end) {
 
 // Adds one insertion or deletion, in positions of the text as it is now, to what is gathered.
 void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inserted) {
+  // Whatever was said of the lines of the change so far, these may need cutting.
+  linesChecked_ = false;
   if (!gathered_) {
     gathered_ = Change{position, removed, inserted};
   } else {

@@ -146,6 +146,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
     };
     int token = 0;
     bool undone = false;
+    // Whether a line may need cutting after the change is made, or after it is undone.
+    bool cutsMade = false;
+    bool cutsUndone = false;
     std::vector<Piece> pieces;
     std::string before;  // the bytes of every piece before the change, one after the other
     std::string after;   // and after it
@@ -155,6 +158,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
                                        std::size_t inserted);
   template <typename Spans, typename Texts>
   void EditSpans(std::size_t count, Spans&& span, Texts&& text);
+  void SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts);
   void StepHistory(bool back);
   void OnRecordedStep(int token, bool back);
   // Makes the edits of the marker stepped over, with wrapping off.

@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/line_cuts.h"
 #include "app/txt_src.h"
 
 namespace tintel {
@@ -96,6 +97,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     inserted += range.text.size();
     changes = changes || span.end > span.start || !range.text.empty();
   }
+  const bool alone = !gathered_ && !restored_;
   std::optional<RecordedRanges> record;
   if (changes && SendScintilla(SCI_GETUNDOCOLLECTION) != 0) {
     // Steps undone are dropped by Scintilla as a new one comes, and with them their records:
@@ -111,7 +113,6 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
         [&](std::size_t i) { return pieces.Text(i); });
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     record->token = ++lastToken_;
-    recorded_.push_back(std::move(*record));
     SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(lastToken_), 0L);
   } else {
     // Nothing to record, or a range too long for the record: Scintilla records what it does.
@@ -126,9 +127,21 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
         [&](std::size_t i) { return std::string_view(ranges[i].text); });
     SendScintilla(SCI_ENDUNDOACTION);
   }
-  if (removed == 0 && inserted == 0) return;
-  const std::size_t stretch = last - first;
-  Gather(first, stretch, stretch - removed + inserted);
+  if (removed != 0 || inserted != 0) {
+    const std::size_t stretch = last - first;
+    Gather(first, stretch, stretch - removed + inserted);
+  }
+  if (record) {
+    SkipCutsUnlessNeeded(alone, record->cutsMade);
+    recorded_.push_back(std::move(*record));
+  }
+}
+
+// A change that no line can come out of needing to be cut, made on its own, is not looked
+// through for long lines once it is done: for a convert-all that look moved the storage gap
+// across the text and searched it, 5 ms on the 20 MB page.
+void TxtSrc::SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts) {
+  if (alone && !mayNeedCuts && !restored_) linesChecked_ = true;
 }
 
 // The record of ranges (taken as ClampedSpan says) about to be made, removing and inserting
@@ -151,7 +164,10 @@ std::optional<TxtSrc::RecordedRanges> TxtSrc::Record(const std::vector<Replaceme
     if (bytes == 0 && range.text.empty()) continue;
     record.pieces.push_back({span.start, static_cast<std::uint32_t>(bytes),
                              static_cast<std::uint32_t>(range.text.size())});
-    record.before.append(TextAt(span.start, bytes));
+    const std::string_view removed = TextAt(span.start, bytes);
+    record.cutsMade = record.cutsMade || line_cuts::MayNeedCuts(removed, range.text);
+    record.cutsUndone = record.cutsUndone || line_cuts::MayNeedCuts(range.text, removed);
+    record.before.append(removed);
     record.after.append(range.text);
   }
   return record;
@@ -228,6 +244,7 @@ void TxtSrc::Replay() {
   RecordedRanges& record = *found;
   PieceCursor pieces(record, back);
   const std::size_t count = record.pieces.size();
+  const bool alone = !gathered_ && !restored_;
   const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   EditSpans(
@@ -253,6 +270,7 @@ void TxtSrc::Replay() {
   } else {
     Gather(first, beforeStretch, afterStretch);
   }
+  SkipCutsUnlessNeeded(alone, back ? record.cutsUndone : record.cutsMade);
   // The caret where Scintilla's own undo and redo of those edits leaves it, after the last range
   // put back or the first range made again, and brought into view as Scintilla does, while the
   // lines are not wrapped: moved once they wrap, the view waited for 0.2 s of wrapping on the

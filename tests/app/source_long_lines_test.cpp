@@ -6,11 +6,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/line_cuts.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
 #include "tests/app/app_fixture.h"
@@ -298,6 +300,67 @@ class SourceLongLinesTest : public QObject {
       for (const auto& [from, length] : reads) {
         QVERIFY2(box.TextAt(from, length) == std::string_view(*text).substr(from, length),
                  qPrintable(QStringLiteral("%1 bytes from %2").arg(length).arg(from)));
+      }
+    }
+  }
+
+  // A change of ranges that leaves a line longer than the box hands Scintilla whole gets it cut,
+  // made, undone and made again; one that leaves every line as long or shorter needs no cut.
+  void aChangeOfRangesThatMakesALongLineGetsItCut() {
+    // Words up to about n bytes, with blanks between them.
+    const auto words = [](std::size_t n) {
+      std::string text;
+      while (text.size() < n) text += "color=red ";
+      return text;
+    };
+    const std::string noBlanks(kLongLine + 100, 'x');
+    const std::string grows = words(kLongLine - 2);
+    const std::string twoLines = words(5000) + "\n" + words(5000);
+    struct Case {
+      const char* name;
+      std::string text;
+      std::vector<Replacement> ranges;
+    };
+    const Case cases[] = {
+        {"values that grow past the limit", grows, {{6, 3, "00FF00"}, {16, 3, "00FF00"}}},
+        {"a line end removed", twoLines, {{twoLines.find('\n'), 1, " "}}},
+        {"a blank into a line with none", noBlanks, {{kCutEvery + 10, 1, " "}}},
+        {"a line end put in, undone",
+         twoLines.substr(0, 5000) + " " + twoLines.substr(5001),
+         {{5000, 1, "\n"}}},
+    };
+    // The longest line Scintilla holds that has a blank to cut at.
+    const auto longest = [](TxtSrc& box) {
+      std::size_t most = 0;
+      const long lines = box.SendScintilla(TxtSrc::SCI_GETLINECOUNT);
+      for (long line = 0; line < lines; ++line) {
+        const auto start = static_cast<std::size_t>(
+            box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+        const auto length = static_cast<std::size_t>(
+            box.SendScintilla(TxtSrc::SCI_LINELENGTH, static_cast<unsigned long>(line)));
+        if (box.TextAt(start, length).find(' ') != std::string_view::npos) {
+          most = std::max(most, length);
+        }
+      }
+      return most;
+    };
+    TxtSrc box;
+    for (const Case& c : cases) {
+      box.LoadDocumentText(c.text);
+      MemorySourceView expected(c.text);
+      expected.ReplaceRanges(c.ranges);
+      const std::string steps[] = {std::string(expected.Text()), c.text,
+                                   std::string(expected.Text())};
+      box.ReplaceRanges(c.ranges);
+      for (int step = 0; step < 3; ++step) {
+        if (step == 1) box.undo();
+        if (step == 2) box.redo();
+        QCOMPARE(std::string(box.Text()), steps[step]);
+        QVERIFY2(longest(box) <= kLongLine + 1,
+                 qPrintable(QStringLiteral("%1, step %2: a line of %3 bytes")
+                                .arg(c.name)
+                                .arg(step)
+                                .arg(longest(box))));
       }
     }
   }
