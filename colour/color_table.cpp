@@ -33,7 +33,6 @@ namespace {
 struct AsciiNames {
   static constexpr std::size_t kMostBytes = 32;
   static constexpr std::size_t kWords = kMostBytes / 8;
-  static constexpr std::uint64_t kEveryByte = 0x0101010101010101;
   static constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
   struct Candidate {
@@ -205,11 +204,7 @@ struct AsciiNames {
   std::size_t RunOfNameBytes(const std::uint64_t (&window)[kWords], std::size_t ascii) const {
     if (lettersOnly) {
       for (std::size_t w = 0; w * 8 < ascii; ++w) {
-        const std::uint64_t word = window[w];
-        const std::uint64_t low = word & ~kHighBits;
-        const std::uint64_t atLeastA = low + (0x80 - 'A') * kEveryByte;
-        const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEveryByte;
-        const std::uint64_t other = ~(atLeastA & ~pastZ & ~word) & kHighBits;
+        const std::uint64_t other = ~AsciiBytesBetween(window[w], 'A', 'Z') & kHighBits;
         if (other != 0) return std::min(ascii, w * 8 + FirstByte(other));
       }
       return ascii;
@@ -254,11 +249,7 @@ struct AsciiNames {
     std::size_t ascii = avail;  // bytes before the first non-ASCII one, within avail
     for (std::size_t w = 0; w < kWords; ++w) {
       const std::uint64_t word = window[w];
-      const std::uint64_t low = word & ~kHighBits;
-      const std::uint64_t atLeastA = low + (0x80 - 'a') * kEveryByte;
-      const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kEveryByte;
-      const std::uint64_t lower = atLeastA & ~pastZ & ~word & kHighBits;
-      window[w] = word ^ (lower >> 2);
+      window[w] = UpperAsciiLetters(word);
       if (const std::uint64_t high = word & kHighBits; high != 0 && ascii == avail)
         ascii = std::min(avail, w * 8 + FirstByte(high));
     }
@@ -311,17 +302,10 @@ struct AsciiNames {
     const std::uint64_t first = Load(p);
     const std::uint64_t second = Load(p + 8);
     if (((first | second) & kHighBits) != 0) return false;
-    auto upper = [](std::uint64_t word) {
-      const std::uint64_t atLeastA = word + (0x80 - 'a') * kEveryByte;
-      const std::uint64_t pastZ = word + (0x80 - 'z' - 1) * kEveryByte;
-      return word ^ ((atLeastA & ~pastZ & kHighBits) >> 2);
-    };
     auto others = [](std::uint64_t word) {  // 0x80 in the bytes that are no letter A to Z
-      const std::uint64_t atLeastA = word + (0x80 - 'A') * kEveryByte;
-      const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kEveryByte;
-      return ~(atLeastA & ~pastZ) & kHighBits;
+      return ~AsciiBytesBetween(word, 'A', 'Z') & kHighBits;
     };
-    std::uint64_t words[kWords] = {upper(first), upper(second), 0, 0};
+    std::uint64_t words[kWords] = {UpperAsciiLetters(first), UpperAsciiLetters(second), 0, 0};
     const std::uint64_t firstOthers = others(words[0]);
     const std::uint64_t secondOthers = others(words[1]);
     std::size_t run;

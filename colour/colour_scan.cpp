@@ -653,7 +653,7 @@ class WantedPrefix {
     const std::uint64_t mask = FirstBytes(compared);
     const std::uint64_t word = Load8(text.data() + value.start) & mask;
     if ((word & (0x80 * kEveryByte)) != 0) return true;
-    if (UpperAscii(word) != (word_ & mask)) return false;
+    if (UpperAsciiLetters(word) != (word_ & mask)) return false;
     return value.length > kPlainBytes || value.length == size_;
   }
 
@@ -665,13 +665,6 @@ class WantedPrefix {
     return std::endian::native == std::endian::little ? ~std::uint64_t{0} >> unused
                                                       : ~std::uint64_t{0} << unused;
   }
-  // Bytes below 0x80: each a to z loses its case bit.
-  static std::uint64_t UpperAscii(std::uint64_t word) {
-    const std::uint64_t atLeastA = word + (0x80 - 'a') * kEveryByte;
-    const std::uint64_t pastZ = word + (0x80 - 'z' - 1) * kEveryByte;
-    return word ^ ((atLeastA & ~pastZ & (0x80 * kEveryByte)) >> 2);
-  }
-
   std::uint64_t word_ = 0;  // the first eight bytes of the wanted text, zero past its end
   std::size_t size_;
 };

@@ -33,6 +33,22 @@ inline TextChar UpperCharAt(std::string_view text, std::size_t pos) {
 // The whole text upper-cased.
 std::string UpperCase(std::string_view text);
 
+// Eight bytes at a time, as loaded from the text: 0x80 in each byte that is an ASCII byte from
+// lo to hi, 0 in every other (bytes of 0x80 and above never are).
+constexpr std::uint64_t AsciiBytesBetween(std::uint64_t word, char lo, char hi) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t low = word & ~kHighBits;
+  const std::uint64_t atLeastLo = low + static_cast<std::uint64_t>(0x80 - lo) * kEveryByte;
+  const std::uint64_t pastHi = low + static_cast<std::uint64_t>(0x80 - hi - 1) * kEveryByte;
+  return atLeastLo & ~pastHi & ~word & kHighBits;
+}
+
+// The eight bytes with each ASCII letter a to z upper-cased; every other byte as it is.
+constexpr std::uint64_t UpperAsciiLetters(std::uint64_t word) {
+  return word ^ (AsciiBytesBetween(word, 'a', 'z') >> 2);
+}
+
 // True when some non-ASCII character that begins with this byte upper-cases to the ASCII
 // character target. Lets a scan for ASCII text skip bytes that cannot be part of a match.
 bool LeadByteMayUpperTo(unsigned char lead, char target);
