@@ -137,6 +137,8 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
     return true;
   }();
   (void)factoryInstalled;
+  // For the whole process, wherever a box holds a page: the program, and the tests and
+  // benchmarks that measure it.
   static const bool blocksReturned = ReturnLargeBlocksAtOnce();
   (void)blocksReturned;
   QAccessible::installActivationObserver(this);

@@ -97,7 +97,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     inserted += range.text.size();
     changes = changes || span.end > span.start || !range.text.empty();
   }
-  const bool alone = !gathered_ && !restored_;
+  const bool alone = !gathered_;
   std::optional<RecordedRanges> record;
   if (changes && SendScintilla(SCI_GETUNDOCOLLECTION) != 0) {
     // Steps undone are dropped by Scintilla as a new one comes, and with them their records:
@@ -137,9 +137,10 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
 }
 
-// A change that no line can come out of needing to be cut, made on its own, is not looked
-// through for long lines once it is done: for a convert-all that look moved the storage gap
-// across the text and searched it, 5 ms on the 20 MB page.
+// A change that no line can come out of needing to be cut, made on its own (alone: nothing was
+// gathered before it) and restoring no cuts, is not looked through for long lines once it is
+// done: for a convert-all that look moved the storage gap across the text and searched it, 5 ms
+// on the 20 MB page.
 void TxtSrc::SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts) {
   if (alone && !mayNeedCuts && !restored_) linesChecked_ = true;
 }
@@ -244,7 +245,7 @@ void TxtSrc::Replay() {
   RecordedRanges& record = *found;
   PieceCursor pieces(record, back);
   const std::size_t count = record.pieces.size();
-  const bool alone = !gathered_ && !restored_;
+  const bool alone = !gathered_;
   const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   EditSpans(
@@ -257,14 +258,8 @@ void TxtSrc::Replay() {
   // first piece to the end of the last.
   const std::size_t first = record.pieces.front().position;
   const RecordedRanges::Piece& last = record.pieces.back();
-  std::size_t before = 0;
-  std::size_t after = 0;
-  for (const RecordedRanges::Piece& piece : record.pieces) {
-    before += piece.before;
-    after += piece.after;
-  }
   const std::size_t beforeStretch = last.position + last.before - first;
-  const std::size_t afterStretch = beforeStretch - before + after;
+  const std::size_t afterStretch = beforeStretch - record.before.size() + record.after.size();
   if (back) {
     Gather(first, afterStretch, beforeStretch);
   } else {
