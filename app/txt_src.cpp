@@ -45,9 +45,6 @@ constexpr std::size_t kStyleSlice = 1 << 20;
 // with the same time to wrap it and the same keys.
 constexpr long kMeasuredRuns = 1 << 14;
 
-// The longest read of a cut text copied and patched on its own (see TextAt).
-constexpr std::size_t kPatchedRead = 1024 * 1024;
-
 // An insertion of at most this many bytes is left in style 0 (see KeepStyling): a run that it
 // joins stays short enough for Scintilla's cache of measured runs most of the time.
 constexpr std::size_t kUnstyledInsertion = 64;
@@ -188,11 +185,12 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
   } else if ((type & SC_MOD_BEFOREINSERT) != 0) {
     largestInsertion_ = std::max(largestInsertion_, bytes);
     emit aboutToChange(at, 0, bytes);
-    ApplyToText(true, at, bytes);
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     emit aboutToChange(at, bytes, 0);
-    ApplyToText(false, at, bytes);
+    // Once what listens has read the bytes: an undo of a text inserted before it was cut
+    // deletes its cuts.
+    if (cut_) EndLinesOfCuts(at, at + bytes);
     Gather(at, bytes, 0);
   }
 }
@@ -319,7 +317,6 @@ void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inser
 }
 
 void TxtSrc::FinishChange() {
-  if (cut_) ResolveInsertion();
   std::optional<std::pair<std::size_t, std::size_t>> touched = restored_;
   restored_.reset();
   if (gathered_) {
@@ -331,7 +328,6 @@ void TxtSrc::FinishChange() {
   // A whole text set anew has had its lines cut already.
   if (touched && !linesChecked_) CutLongLines(touched->first, touched->second);
   linesChecked_ = false;
-  editsInChange_ = 0;
   if (unstyled_ && gathered_) FollowChange(*unstyled_, *gathered_);
   if (largestInsertion_ <= kUnstyledInsertion) KeepStyling(styledAtStart_);
   largestInsertion_ = 0;
@@ -374,9 +370,7 @@ bool TxtSrc::viewportEvent(QEvent* event) {
   return QsciScintilla::viewportEvent(event);
 }
 
-// Room for size bytes and some typing, at least 64 KiB more: for the box's storage after a load,
-// and for the copy of a cut text (a string that grows doubles its storage, and the copy of a
-// 16 MB page would hold 32 MB after a key).
+// Room for size bytes and some typing, at least 64 KiB more, for the box's storage after a load.
 std::size_t TxtSrc::RoomFor(std::size_t size) {
   return size + std::max<std::size_t>(64 * 1024, size / 32);
 }
@@ -407,10 +401,7 @@ void TxtSrc::Load(Fill&& fill) {
   const ChangeScope scope(*this);
   // The lines of the text before are all replaced, cuts and all.
   cut_ = false;
-  textStale_ = false;
-  insertion_.reset();
   unstyled_.reset();
-  std::string().swap(text_);
   // A load is no edit the user could undo.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   // fill cuts the long lines, before the caret is placed: placing it lays out its line.
@@ -426,11 +417,6 @@ void TxtSrc::Load(Fill&& fill) {
 }
 
 std::string_view TxtSrc::Text() const {
-  if (cut_) {
-    ResolveInsertion();
-    if (textStale_) RebuildText();
-    return text_;
-  }
   const auto* characters =
       static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
   const std::size_t length = Length();
@@ -442,32 +428,18 @@ std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
   const std::size_t size = Length();
   from = std::min(from, size);
   length = std::min(length, size - from);
-  if (cut_) ResolveInsertion();
-  // A long read makes the copy anew rather than one more copy of its stretch: the swatches read
-  // from the start of the text to the view, and the stretch, kept until the next read, held the
-  // whole 16 MB one-line page a second time after an undo (4.6 bytes per byte of it, not 3.6).
-  if (cut_ && textStale_ && length > kPatchedRead) {
-    std::string().swap(stretch_);
-    RebuildText();
-  }
-  if (cut_ && !textStale_) return std::string_view(text_).substr(from, length);
   if (length == 0) return {};
   const auto* characters = reinterpret_cast<const char*>(SendScintilla(
       SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
   if (characters == nullptr) return {};
-  if (!cut_) return std::string_view(characters, length);
-  // Only the stretch is patched: the whole copy is not made again for every read of a change
-  // of many steps.
-  stretch_.assign(characters, length);
-  PatchCuts(from, std::span<char>(stretch_.data(), stretch_.size()));
-  return stretch_;
+  return std::string_view(characters, length);
 }
 
 void TxtSrc::SetText(std::string_view text) {
   const ChangeScope scope(*this);
-  // The copy of the text is edited by the replacement below; a text read from it is copied.
+  // A text read from the box (Text(), TextAt()) lies in the storage the replacement below edits.
   std::string own;
-  if (cut_ && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+  if (InStorage(text)) {
     own.assign(text);
     text = own;
   }
@@ -508,7 +480,7 @@ void TxtSrc::SetSelText(std::string_view text) {
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   std::string own;
-  if (cut_ && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+  if (InStorage(text)) {
     own.assign(text);
     text = own;
   }
@@ -615,17 +587,6 @@ void TxtSrc::JumpTo(std::size_t position, bool extend) {
 void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {
   RestoreCutsAroundSelection();
   QsciScintilla::inputMethodEvent(event);
-}
-
-// A copy or a drag of the selection takes the text as it is, not the cut lines Scintilla holds.
-QMimeData* TxtSrc::toMimeData(const QByteArray& text, bool rectangular) const {
-  if (cut_ && !rectangular && SendScintilla(SCI_GETSELECTIONS) == 1 &&
-      static_cast<std::size_t>(text.size()) == SelLength()) {
-    const std::string_view selected = TextAt(SelStart(), SelLength());
-    return QsciScintilla::toMimeData(
-        QByteArray(selected.data(), static_cast<qsizetype>(selected.size())), false);
-  }
-  return QsciScintilla::toMimeData(text, rectangular);
 }
 
 std::string_view TxtSrc::LineEnd() const {

@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,10 +36,10 @@ class BackgroundWrap;
 // Every change of the text is reported by changed(), once per change; listen to that, not to
 // QScintilla's textChanged, which the box raises only for some changes.
 //
-// A line longer than a few kilobytes (a minified page is one line of megabytes) is handed to
-// Scintilla cut into shorter lines at some of its spaces and tabs, shown as line ends; see
-// txt_src_cuts.cpp. Text(), TextAt(), SelText(), the clipboard and changed() always give the text
-// as it is; only Scintilla's own calls see the cut lines, so read the text through the box's calls.
+// A line longer than a few kilobytes (a minified page is one line of megabytes) is held by
+// Scintilla as shorter lines, cut at some of its spaces and tabs, which are shown as line ends;
+// see txt_src_cuts.cpp. Scintilla's text is still the text as it is, byte for byte: only its lines
+// differ, so ask the box, not Scintilla, where a line of the text ends.
 class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
   Q_OBJECT
 
@@ -119,7 +118,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
  private:
   // Changes are announced to assistive technology only while a client listens (see .cpp).
@@ -187,8 +185,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   struct Span;
   static void FollowChange(Span& stretch, const Change& change);
 
-  // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text shown to Scintilla as a
-  // line end, marked with an indicator whose value is the byte it stands for.
+  // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
+  // line ends, marked with an indicator whose value is that byte.
   void CutLongLines(std::size_t from, std::size_t to);
   void RestoreCuts(std::size_t from, std::size_t to);
   // Restores the cuts on the lines a key or the input method may edit, from the line before
@@ -202,17 +200,15 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void QuietlyOver(std::size_t count, Edit&& edit);
   void MarkCut(std::size_t at, char byte);
   static std::size_t RoomFor(std::size_t size);
-  static void AssignWithRoom(std::string& text, std::string_view bytes);
-  static void MakeRoom(std::string& text, std::size_t size);
-  void ApplyToText(bool insertion, std::size_t position, std::size_t length);
-  void ResolveInsertion() const;
-  void ApplyRangesToText(std::size_t count, const std::function<ReplacedSpan(std::size_t)>& span,
-                         const std::function<std::string_view(std::size_t)>& text);
-  using Cut = LineCut;  // a cut's position and the byte it stands for (see line_cuts.h)
-  void TakeCuts(std::string&& text, const std::vector<Cut>& cuts);
+  using Cut = LineCut;  // a cut's position and its byte (see line_cuts.h)
+  void TakeCuts(const std::vector<Cut>& cuts);
   std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
-  void PatchCuts(std::size_t from, std::span<char> bytes) const;
-  void RebuildText() const;
+  // Scintilla's bytes [at, at + length), written in place (see txt_src_cuts.cpp).
+  char* BytesAt(std::size_t at, std::size_t length);
+  // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
+  void EndLinesOfCuts(std::size_t from, std::size_t to);
+  // Whether text lies in Scintilla's storage, which an edit moves.
+  bool InStorage(std::string_view text) const;
 
   void KeysKeepToTheRowShown();
   template <typename Fill>
@@ -252,18 +248,11 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::optional<Change> gathered_;
   // Lines restored for an edit that may not have changed anything, cut again once it ends.
   std::optional<std::pair<std::size_t, std::size_t>> restored_;
-  // While some lines are cut, the text as it is (Scintilla holds the cut one); rebuilt from
-  // Scintilla's text and the cuts when stale, after changes too many to follow one by one.
-  bool cut_ = false;
-  mutable std::string text_;
-  mutable bool textStale_ = false;
-  mutable std::string stretch_;  // what TextAt() read while the copy was stale
+  bool cut_ = false;  // some lines are cut
   struct Span {
     std::size_t begin = 0;
     std::size_t end = 0;
   };
-  mutable std::optional<Span> insertion_;  // made room for in the copy, not yet copied
-  int editsInChange_ = 0;
   std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
   std::size_t largestInsertion_ = 0;  // the longest insertion of the change
   bool linesChecked_ = false;         // the change's long lines are cut already
@@ -312,7 +301,6 @@ class TxtSrc::Loading {
   long lineEnd_ = -1;
   bool pendingCr_ = false;
   void* document_ = nullptr;  // made by Finish, until shown
-  std::string text_;          // the text as it is where it has cuts
 };
 
 class TxtSrc::ChangeScope {

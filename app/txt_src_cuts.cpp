@@ -1,12 +1,11 @@
-// The source box's long lines: a line longer than kLongLine is handed to Scintilla cut at some
-// of its blanks, and the box keeps the text as it is beside it.
+// The source box's long lines: a line longer than kLongLine is held by Scintilla as lines cut at
+// some of its blanks.
 
 #include "app/txt_src.h"
 
 #include <QKeyEvent>
 #include <algorithm>
-#include <cstring>
-#include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,20 +18,23 @@ namespace {
 
 // Scintilla lays out a line as a whole whenever it changes or is shown: a key typed on a
 // one-line page of 16 MB took 3 s with every run's width from the cache, and the layout held
-// about ten bytes per byte of the line. So a line longer than kLongLine is handed to Scintilla
-// cut into lines of kCutEvery bytes or a little more, each ended at the first space or tab past
-// that length (app/line_cuts.h): Scintilla holds a line end in its place, and an indicator keeps
-// the byte. A line
-// wrapped at a space looks as a line cut there, so all a person sees is a row, every sixty or
-// so on a narrow box, that ends short of the right edge. A stretch with no space or tab stays
-// whole, and the byte before a line end is never cut, which would show an empty row.
+// about ten bytes per byte of the line. So a line longer than kLongLine is cut for Scintilla into
+// lines of kCutEvery bytes or a little more, each ended at the first space or tab past that
+// length (app/line_cuts.h). A line wrapped at a space looks as a line cut there, so all a person
+// sees is a row, every sixty or so on a narrow box, that ends short of the right edge. A stretch
+// with no space or tab stays whole, and the byte before a line end is never cut, which would show
+// an empty row.
+//
+// Scintilla keeps the text as it is, blanks and all, and the cut lines beside it: it finds where
+// lines start by looking for line ends in the bytes it inserts or deletes, and after that reads
+// the byte that ends a line only to tell CR LF from a single line end. So a cut is made by a
+// line end that Scintilla inserts in place of the blank, which is then written back over it in
+// Scintilla's storage; before Scintilla deletes a cut, the line end is written there again, so
+// that the line goes with it (EndLinesOfCuts). The text needs no copy beside Scintilla's (a 16 MB
+// one-line page held 3.3 bytes per byte of it with one), and an indicator marks the cuts.
 constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
 // More cuts than this at once are made with wrapping off (see WithoutWrapping).
 constexpr std::size_t kManyCuts = 64;
-
-// The copy of the text follows this many insertions and deletions of one change; a change of
-// more (a convert-all's undo has 40,000) makes the copy again from Scintilla's when next read.
-constexpr int kFollowedEdits = 16;
 
 // The keys that only move the caret or select, and so never edit the text.
 bool OnlyMoves(const QKeyEvent& key) {
@@ -57,21 +59,6 @@ bool OnlyMoves(const QKeyEvent& key) {
 
 }  // namespace
 
-// The copy of the text is kept with room for typing (see RoomFor).
-void TxtSrc::AssignWithRoom(std::string& text, std::string_view bytes) {
-  std::string().swap(text);
-  text.reserve(RoomFor(bytes.size()));
-  text.assign(bytes);
-}
-
-void TxtSrc::MakeRoom(std::string& text, std::size_t size) {
-  if (size <= text.capacity()) return;
-  std::string grown;
-  grown.reserve(RoomFor(size));
-  grown.append(text);
-  text.swap(grown);
-}
-
 void TxtSrc::MarkCut(std::size_t at, char byte) {
   SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
   SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
@@ -87,88 +74,43 @@ void TxtSrc::QuietlyOver(std::size_t count, Edit&& edit) {
   }
 }
 
-// A loaded text handed over already cut (cutting afterwards took 30 ms for a 16 MB line): text is
-// the text as it is, Scintilla holds the cuts' line ends.
-void TxtSrc::TakeCuts(std::string&& text, const std::vector<Cut>& cuts) {
-  text_ = std::move(text);
+// A loaded text handed over with its cuts as line ends (cutting afterwards took 30 ms for a 16 MB
+// line): their blanks are written back.
+void TxtSrc::TakeCuts(const std::vector<Cut>& cuts) {
   cut_ = true;
   Quietly([&] {
-    for (const auto& [at, byte] : cuts) MarkCut(at, byte);
+    for (const auto& [at, byte] : cuts) {
+      if (char* bytes = BytesAt(at, 1)) *bytes = byte;
+      MarkCut(at, byte);
+    }
   });
 }
 
-// Follows one insertion or deletion in the copy of the text while lines are cut. What Scintilla
-// inserts is always the text as it is: no edit it records removes a cut (see RestoreCuts), so
-// its undo never brings back a cut's line end. The notice before an insertion does not carry
-// the inserted bytes, so room is made for them and they are copied from Scintilla's text once
-// it holds them (ResolveInsertion), at the next notice or read.
-void TxtSrc::ApplyToText(bool insertion, std::size_t position, std::size_t length) {
-  if (!cut_ || textStale_) return;
-  ResolveInsertion();
-  if (textStale_) return;
-  if (++editsInChange_ > kFollowedEdits || position > text_.size() ||
-      (!insertion && length > text_.size() - position)) {
-    textStale_ = true;
-    return;
-  }
-  if (insertion) {
-    MakeRoom(text_, text_.size() + length);
-    text_.insert(position, length, '\0');
-    insertion_ = Span{position, position + length};
-  } else {
-    text_.erase(position, length);
+char* TxtSrc::BytesAt(std::size_t at, std::size_t length) {
+  // Scintilla's storage is its own, not read-only: the pointer is const only to say that an edit
+  // through it goes unnoticed, which is what a cut wants.
+  return reinterpret_cast<char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(at),
+                                               static_cast<long>(length)));
+}
+
+void TxtSrc::EndLinesOfCuts(std::size_t from, std::size_t to) {
+  for (const auto& [at, byte] : CutsBetween(from, to)) {
+    if (char* bytes = BytesAt(at, 1)) *bytes = '\n';
   }
 }
 
-// The copy of the text after ReplaceRanges: the values are overwritten in place where each keeps
-// its length (a convert-all of codes), else the copy is put together anew from its pieces.
-void TxtSrc::ApplyRangesToText(std::size_t count,
-                               const std::function<ReplacedSpan(std::size_t)>& span,
-                               const std::function<std::string_view(std::size_t)>& text) {
-  ResolveInsertion();
-  if (textStale_) return;
-  bool sameLengths = true;
-  for (std::size_t i = 0; i < count && sameLengths; ++i) {
-    const ReplacedSpan s = span(i);
-    sameLengths = s.end - s.start == text(i).size();
-  }
-  if (sameLengths) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view bytes = text(i);
-      std::copy(bytes.begin(), bytes.end(), text_.begin() + span(i).start);
-    }
-    return;
-  }
-  std::string rebuilt;
-  rebuilt.reserve(RoomFor(Length()));
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const ReplacedSpan s = span(i);
-    rebuilt.append(text_, kept, s.start - kept);
-    rebuilt.append(text(i));
-    kept = s.end;
-  }
-  rebuilt.append(text_, kept);
-  text_.swap(rebuilt);
-}
-
-void TxtSrc::ResolveInsertion() const {
-  if (!insertion_) return;
-  const Span span = *insertion_;
-  insertion_.reset();
-  if (span.end > Length()) {
-    textStale_ = true;
-    return;
-  }
-  const auto* characters = reinterpret_cast<const char*>(
-      SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(span.begin),
-                    static_cast<long>(span.end - span.begin)));
-  if (characters == nullptr) {
-    textStale_ = true;
-    return;
-  }
-  std::copy(characters, characters + (span.end - span.begin), text_.begin() + span.begin);
-  PatchCuts(span.begin, std::span<char>(text_.data() + span.begin, span.end - span.begin));
+// The two parts of Scintilla's storage, either side of its gap, are read where they are.
+bool TxtSrc::InStorage(std::string_view text) const {
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  const auto gap = static_cast<std::size_t>(SendScintilla(SCI_GETGAPPOSITION));
+  const auto within = [&](std::size_t from, std::size_t count) {
+    if (count == 0) return false;
+    const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
+        SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(count)));
+    return bytes != nullptr && std::less_equal<>()(bytes, text.data()) &&
+           std::less<>()(text.data(), bytes + count);
+  };
+  return !text.empty() && (within(0, gap) || within(gap, length - gap));
 }
 
 // The cuts in [from, to), from their indicator.
@@ -188,21 +130,6 @@ std::vector<TxtSrc::Cut> TxtSrc::CutsBetween(std::size_t from, std::size_t to) c
     at = end;
   }
   return cuts;
-}
-
-// Writes the bytes of the cuts in [from, from + bytes.size()) into bytes, Scintilla's text there.
-void TxtSrc::PatchCuts(std::size_t from, std::span<char> bytes) const {
-  for (const auto& [at, byte] : CutsBetween(from, from + bytes.size())) bytes[at - from] = byte;
-}
-
-void TxtSrc::RebuildText() const {
-  const auto* characters =
-      static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::size_t length = characters != nullptr ? Length() : 0;
-  insertion_.reset();
-  AssignWithRoom(text_, std::string_view(characters != nullptr ? characters : "", length));
-  PatchCuts(0, std::span<char>(text_.data(), text_.size()));
-  textStale_ = false;
 }
 
 // Cut and restored lines are changes of what Scintilla holds, not of the text: made without
@@ -241,22 +168,18 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
   if (bytes == nullptr) return;
   const std::vector<Cut> cuts = LongLineCuts(std::string_view(bytes, end - start), start);
   if (cuts.empty()) return;
-  if (!cut_) {
-    // The text as it is, before the first cut makes Scintilla's differ from it.
-    AssignWithRoom(text_, Text());
-    cut_ = true;
-    textStale_ = false;
-  }
+  cut_ = true;
   QuietlyOver(cuts.size(), [&] {
     for (const auto& [at, byte] : cuts) {
       ReplaceSpan(at, at + 1, "\n");
+      if (char* cut = BytesAt(at, 1)) *cut = byte;
       MarkCut(at, byte);
     }
   });
 }
 
-// Gives back the bytes of the cuts in [from, to), so that an edit the box records there
-// removes the text as it is.
+// Joins the lines cut in [from, to) again, so that an edit the box records there deletes the
+// text as it is, never a line end written in place of a blank.
 void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (!cut_) return;
   to = Clamp(to);
@@ -264,6 +187,8 @@ void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (cuts.empty()) return;
   QuietlyOver(cuts.size(), [&] {
     for (const auto& [at, byte] : cuts) {
+      // No notice comes before a quiet edit: the line end is written here.
+      if (char* cut = BytesAt(at, 1)) *cut = '\n';
       ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
       SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
     }

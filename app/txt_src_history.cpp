@@ -198,8 +198,6 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text) {
       }
     });
   });
-  // Made without notices, so the copy of the text takes the ranges here, in one pass.
-  if (cut_) ApplyRangesToText(count, span, text);
 }
 
 // A convert-all is undone and redone as one step of many small changes: unannounced, as it

@@ -199,27 +199,6 @@ bool TxtSrc::Loading::Finish() {
     return false;
   }
   buffer_.reset();
-  if (cuts_.empty()) return true;
-  // The text as it is, beside the cut one: read from the document through the host, which lets
-  // it go again at once (a document shown in two views is told of every change twice).
-  QsciScintillaBase& host = box_.LoaderHost();
-  host.SendScintilla(SCI_SETDOCPOINTER, 0UL, document_);
-  const auto* characters =
-      static_cast<const char*>(host.SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const auto length = static_cast<std::size_t>(host.SendScintilla(SCI_GETLENGTH));
-  try {
-    AssignWithRoom(text_, std::string_view(characters != nullptr ? characters : "",
-                                           characters != nullptr ? length : 0));
-    for (const auto& [at, byte] : cuts_) text_[at] = byte;
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
-  }
-  host.SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
-  if (failed_ || text_.size() != base_) {
-    failed_ = true;
-    Release();
-    return false;
-  }
   return true;
 }
 
@@ -244,7 +223,7 @@ void TxtSrc::Show(Loading& loading) {
   settings.ApplyTo(*this);
   SendScintilla(SCI_SETEOLMODE,
                 loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
-  if (!loading.cuts_.empty()) TakeCuts(std::move(loading.text_), loading.cuts_);
+  if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
   Gather(0, removed, 0);
   Gather(0, 0, inserted);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/frm_tool.h"
 #include "app/frm_www.h"
@@ -71,6 +72,52 @@ inline std::string WrappingLines(int lines, std::size_t letters) {
 
 // Messages the windows show are written out here rather than taken from the code, so that a
 // changed text fails the tests.
+// Where Scintilla's lines start, in order: after the text's line ends and the box's cuts.
+inline std::vector<std::size_t> LineStarts(TxtSrc& box) {
+  const long lines = box.SendScintilla(TxtSrc::SCI_GETLINECOUNT);
+  std::vector<std::size_t> starts;
+  for (long line = 0; line < lines; ++line) {
+    starts.push_back(static_cast<std::size_t>(
+        box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))));
+  }
+  return starts;
+}
+
+// The text as Scintilla's lines show it: a line end written over the blank of every cut.
+inline std::string ShownLines(TxtSrc& box) {
+  std::string shown(box.Text());
+  const std::vector<std::size_t> starts = LineStarts(box);
+  for (std::size_t line = 1; line < starts.size(); ++line) {
+    char& end = shown.at(starts[line] - 1);
+    if (end != '\n' && end != '\r') end = '\n';
+  }
+  return shown;
+}
+
+// Where Scintilla's lines first fail to fit the text, or nothing when they fit: a line starts
+// after every line end of the text (CR LF as one), and elsewhere only after a blank, a cut.
+inline std::string LinesMisfit(TxtSrc& box) {
+  const std::string_view text = box.Text();
+  const std::vector<std::size_t> starts = LineStarts(box);
+  std::size_t next = 1;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const bool lineEnd =
+        c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'));
+    const bool lineStarts = next < starts.size() && starts[next] == at + 1;
+    if (lineEnd && !lineStarts) return "no line starts after the line end at " + std::to_string(at);
+    if (lineStarts && !lineEnd && c != ' ' && c != '\t') {
+      return "a line starts after byte " + std::to_string(at) + ", neither a line end nor a blank";
+    }
+    if (lineStarts) ++next;
+  }
+  if (next != starts.size()) {
+    return "line " + std::to_string(next) + " starts at " + std::to_string(starts[next]) +
+           ", out of order or past the text";
+  }
+  return {};
+}
+
 inline const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
 
 // A small page with a code and a long colour name.

@@ -60,14 +60,6 @@ ssize_t FailingRead(int fd, void* buffer, std::size_t count) {
   return got;
 }
 
-// The text Scintilla holds itself: the long lines cut.
-std::string Shown(TxtSrc& box) {
-  const auto* characters =
-      static_cast<const char*>(box.SendScintillaPtrResult(TxtSrc::SCI_GETCHARACTERPOINTER));
-  return std::string(characters,
-                     static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_GETLENGTH)));
-}
-
 class DocumentsPiecesTest : public QObject {
   Q_OBJECT
 
@@ -124,12 +116,12 @@ void DocumentsPiecesTest::whatStraddlesTwoPiecesReadsBackAsItIs() {
   TxtSrc& box = w.txtSRC();
   QCOMPARE(box.Text().size(), page.size());
   QVERIFY(box.Text() == page);
-  // Scintilla holds the cuts of the whole text as line ends.
+  // Scintilla's lines end at the cuts of the whole text.
   const std::vector<LineCut> cuts = LongLineCuts(page, 0);
   QVERIFY(cuts.size() > 3);
   std::string cut = page;
   for (const auto& [at, byte] : cuts) cut[at] = '\n';
-  QVERIFY(Shown(box) == cut);
+  QVERIFY(ShownLines(box) == cut);
   QCOMPARE(box.LineEnd(), std::string_view("\n"));
   // What is copied and converted is the text as it is.
   QCOMPARE(box.TextAt(cuts.back().first - 1, 3), page.substr(cuts.back().first - 1, 3));
@@ -166,7 +158,7 @@ void DocumentsPiecesTest::aReadFailingPartWayChangesNothing() {
   box.SetSelStart(2);
   box.SetSelLength(3);
   const DocumentState before = Capture(w.Palette());
-  const std::string shown = Shown(box);
+  const std::string shown = ShownLines(box);
   QVERIFY(box.isModified());
   QVERIFY(box.SendScintilla(TxtSrc::SCI_CANUNDO) != 0);
   const long top = box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE);
@@ -181,7 +173,7 @@ void DocumentsPiecesTest::aReadFailingPartWayChangesNothing() {
   QCOMPARE(w.desktop.messages.size(), 1);
   QVERIFY(w.desktop.messages.front().contains(QStringLiteral("second.html")));
   QCOMPARE(Capture(w.Palette()), before);
-  QVERIFY(Shown(box) == shown);
+  QVERIFY(ShownLines(box) == shown);
   QVERIFY(box.isModified());
   QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE), top);
   // The box's undo goes on from where it was, over the typing.
@@ -215,7 +207,7 @@ void DocumentsPiecesTest::theBoxKeepsItsSettingsOverANewDocument() {
   // The cut shows as a line end, and the text is copied as it is.
   QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETLINECOUNT), 3L);
   QCOMPARE(std::string(box.TextAt(10007, 3)), std::string("x y"));
-  QCOMPARE(Shown(box).substr(10007, 3), std::string("x\ny"));
+  QCOMPARE(ShownLines(box).substr(10007, 3), std::string("x\ny"));
   // A fresh start: nothing to undo, not modified, caret at 0; typing is recorded and undone.
   QVERIFY(!box.isModified());
   QCOMPARE(box.SendScintilla(TxtSrc::SCI_CANUNDO), 0L);

@@ -189,7 +189,7 @@ class SourceLongLinesTest : public QObject {
     QCOMPARE(windows.Text(), page);
     box.setFocus();
 
-    enum class Key { Type, Backspace, Delete, Enter, CutAndPaste, Copy };
+    enum class Key { Type, Backspace, Delete, Enter, CutAndPaste, Copy, CopyAndPaste };
     struct Step {
       const char* name;
       Key key;
@@ -206,6 +206,8 @@ class SourceLongLinesTest : public QObject {
         {"Backspace a selection across a cut", Key::Backspace, -5, 9},
         {"cut across a cut, paste at another", Key::CutAndPaste, -4, 8},
         {"copy across a cut", Key::Copy, -6, 12},
+        // Long enough to be cut where it is pasted, and its undo deletes those cuts.
+        {"copy across cuts, paste at another", Key::CopyAndPaste, -3000, 12000},
     };
     std::mt19937 random(7);
     std::string expected = page;
@@ -213,22 +215,27 @@ class SourceLongLinesTest : public QObject {
       for (const Step& step : steps) {
         const long lines = box.SendScintilla(TxtSrc::SCI_GETLINECOUNT);
         const auto line = static_cast<long>(1 + random() % static_cast<unsigned>(lines - 1));
-        const std::size_t at = LineStart(box, line) + step.before;
+        // On whole characters: the page has Japanese in it.
+        const auto onCharacter = [&](std::size_t p) {
+          while ((static_cast<unsigned char>(expected[p]) & 0xC0) == 0x80) --p;
+          return p;
+        };
+        const std::size_t at = onCharacter(LineStart(box, line) + step.before);
+        const std::size_t end = onCharacter(at + step.length);
         box.SetSelStart(at);
-        box.SetSelLength(step.length);
-        const std::size_t end = at + step.length;
+        box.SetSelLength(end - at);
         switch (step.key) {
           case Key::Type:
             QTest::keyClick(&box, Qt::Key_Q);
-            expected.replace(at, step.length, 1, 'q');
+            expected.replace(at, end - at, 1, 'q');
             break;
           case Key::Backspace:
             QTest::keyClick(&box, Qt::Key_Backspace);
-            if (step.length == 0) {
+            if (end == at) {
               const std::size_t from = CharacterBefore(expected, at);
               expected.erase(from, at - from);
             } else {
-              expected.erase(at, step.length);
+              expected.erase(at, end - at);
             }
             break;
           case Key::Delete:
@@ -240,10 +247,10 @@ class SourceLongLinesTest : public QObject {
             expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), '\n');
             break;
           case Key::CutAndPaste: {
-            const std::string taken = expected.substr(at, step.length);
+            const std::string taken = expected.substr(at, end - at);
             QTest::keyClick(&box, Qt::Key_X, Qt::ControlModifier);
             QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), taken);
-            expected.erase(at, step.length);
+            expected.erase(at, end - at);
             const std::size_t to = LineStart(box, line / 2 + 1);
             box.SetSelStart(to);
             QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
@@ -255,9 +262,18 @@ class SourceLongLinesTest : public QObject {
             QCOMPARE(QGuiApplication::clipboard()->text().toStdString(),
                      expected.substr(at, end - at));
             break;
+          case Key::CopyAndPaste: {
+            QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+            const std::size_t to = LineStart(box, line / 2 + 1);
+            box.SetSelStart(to);
+            QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+            expected.insert(to, expected.substr(at, end - at));
+            break;
+          }
         }
         QCoreApplication::processEvents();
         QVERIFY2(windows.Text() == expected, step.name);
+        QVERIFY2(LinesMisfit(box).empty(), (step.name + (": " + LinesMisfit(box))).c_str());
       }
     }
     // Still cut, with the three line ends typed.
@@ -270,9 +286,11 @@ class SourceLongLinesTest : public QObject {
     }
     QCoreApplication::processEvents();
     QVERIFY(windows.Text() == page);
+    QVERIFY2(LinesMisfit(box).empty(), LinesMisfit(box).c_str());
     while (undone-- > 0) box.redo();
     QCoreApplication::processEvents();
     QVERIFY(windows.Text() == expected);
+    QVERIFY2(LinesMisfit(box).empty(), LinesMisfit(box).c_str());
   }
 
   // After the box's undo or redo of a change of many steps, reads of a stretch and of most of
@@ -301,6 +319,7 @@ class SourceLongLinesTest : public QObject {
         QVERIFY2(box.TextAt(from, length) == std::string_view(*text).substr(from, length),
                  qPrintable(QStringLiteral("%1 bytes from %2").arg(length).arg(from)));
       }
+      QVERIFY2(LinesMisfit(box).empty(), LinesMisfit(box).c_str());
     }
   }
 
@@ -356,6 +375,7 @@ class SourceLongLinesTest : public QObject {
         if (step == 1) box.undo();
         if (step == 2) box.redo();
         QCOMPARE(std::string(box.Text()), steps[step]);
+        QVERIFY2(LinesMisfit(box).empty(), LinesMisfit(box).c_str());
         QVERIFY2(longest(box) <= kLongLine + 1,
                  qPrintable(QStringLiteral("%1, step %2: a line of %3 bytes")
                                 .arg(c.name)
