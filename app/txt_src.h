@@ -144,6 +144,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
     };
     int token = 0;
     bool undone = false;
+    // Every piece keeps its length and has no line end before or after: the change and its undo
+    // write the pieces over in place.
+    bool inPlace = true;
     // Whether a line may need cutting after the change is made, or after it is undone.
     bool cutsMade = false;
     bool cutsUndone = false;
@@ -155,7 +158,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::optional<RecordedRanges> Record(const std::vector<Replacement>& ranges, std::size_t removed,
                                        std::size_t inserted);
   template <typename Spans, typename Texts>
-  void EditSpans(std::size_t count, Spans&& span, Texts&& text);
+  void EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace);
   void SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts);
   void StepHistory(bool back);
   void OnRecordedStep(int token, bool back);
@@ -239,6 +242,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Runs a change that may add or remove many lines with line wrapping off (see below).
   template <typename Edit>
   void WithoutWrapping(Edit&& edit);
+  int rewraps_ = 0;  // WithoutWrapping under way that switch wrapping on again as they end
 
   // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
   void OnStyleNeeded(int position);
@@ -322,11 +326,17 @@ class TxtSrc::ChangeScope {
 // change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
 // Such changes are made with wrapping off; switching it on again lays out lazily, only what
 // is shown.
+//
+// Switched on again, wrapping also drops the layout of every line, so a line's bytes written over
+// in place in the meantime are laid out anew (see rewraps_).
 template <typename Edit>
 void TxtSrc::WithoutWrapping(Edit&& edit) {
   const long mode = SendScintilla(SCI_GETWRAPMODE);
+  const bool rewraps = mode != SC_WRAP_NONE;
   SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+  rewraps_ += rewraps ? 1 : 0;
   edit();
+  rewraps_ -= rewraps ? 1 : 0;
   SendScintilla(SCI_SETWRAPMODE, mode);
 }
 

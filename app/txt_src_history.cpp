@@ -10,14 +10,20 @@
 // 2.49-2.52 and 2.48-2.52.
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "app/line_cuts.h"
+#include "app/line_ends.h"
 #include "app/txt_src.h"
 
 namespace tintel {
 
 namespace {
+
+bool HasLineEnd(std::string_view bytes) {
+  return LineEndIn(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
+}
 
 // Many changes at once are made with only the given notices on (kChangeNotices, or none when
 // the caller reports the change itself), and textChanged is raised once afterwards.
@@ -110,7 +116,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     EditSpans(
         record->pieces.size(), [&](std::size_t i) { return pieces.Span(i); },
-        [&](std::size_t i) { return pieces.Text(i); });
+        [&](std::size_t i) { return pieces.Text(i); }, record->inPlace);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     record->token = ++lastToken_;
     SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(lastToken_), 0L);
@@ -124,7 +130,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     SendScintilla(SCI_BEGINUNDOACTION);
     EditSpans(
         spans.size(), [&](std::size_t i) { return spans[i]; },
-        [&](std::size_t i) { return std::string_view(ranges[i].text); });
+        [&](std::size_t i) { return std::string_view(ranges[i].text); }, false);
     SendScintilla(SCI_ENDUNDOACTION);
   }
   if (removed != 0 || inserted != 0) {
@@ -168,6 +174,8 @@ std::optional<TxtSrc::RecordedRanges> TxtSrc::Record(const std::vector<Replaceme
     const std::string_view removed = TextAt(span.start, bytes);
     record.cutsMade = record.cutsMade || line_cuts::MayNeedCuts(removed, range.text);
     record.cutsUndone = record.cutsUndone || line_cuts::MayNeedCuts(range.text, removed);
+    record.inPlace = record.inPlace && bytes == range.text.size() && !HasLineEnd(removed) &&
+                     !HasLineEnd(range.text);
     record.before.append(removed);
     record.after.append(range.text);
   }
@@ -179,8 +187,15 @@ std::optional<TxtSrc::RecordedRanges> TxtSrc::Record(const std::vector<Replaceme
 // lines between them, which a replacement of the whole stretch would delete and insert again.
 // No notice is asked for: two per range would cost a tenth of a convert-all, and the caller
 // reports the change from the spans.
+//
+// inPlace: every span keeps its length and no line end goes or comes, as in a convert-all of
+// codes and its undo, and Scintilla records none of it. The spans' bytes are then written over
+// in Scintilla's storage, as a cut's are (see txt_src_cuts.cpp): its lines stay as they are, and
+// its layouts are dropped as wrapping is switched on again. Deleted and inserted, each value
+// moved Scintilla's gap, and so the text and its styles, across the stretch before it, and
+// Scintilla found its rows twice: more than half of a convert-all of the 16 MB one-line page.
 template <typename Spans, typename Texts>
-void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text) {
+void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace) {
   if (count == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
     largestInsertion_ = std::max(largestInsertion_, text(i).size());
@@ -190,6 +205,16 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text) {
   }
   Unannounced(*this, 0L, [&] {
     WithoutWrapping([&] {
+      if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 &&
+          SendScintilla(SCI_GETUNDOCOLLECTION) == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const ReplacedSpan s = span(i);
+          const std::string_view bytes = text(i);
+          emit aboutToChange(s.start, bytes.size(), bytes.size());
+          if (char* at = BytesAt(s.start, bytes.size())) std::copy(bytes.begin(), bytes.end(), at);
+        }
+        return;
+      }
       for (std::size_t i = count; i-- > 0;) {
         const ReplacedSpan s = span(i);
         const std::string_view bytes = text(i);
@@ -248,7 +273,7 @@ void TxtSrc::Replay() {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
   EditSpans(
       count, [&](std::size_t i) { return pieces.Span(i); },
-      [&](std::size_t i) { return pieces.Text(i); });
+      [&](std::size_t i) { return pieces.Text(i); }, record.inPlace);
   SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
   record.undone = back;
   if (count == 0) return;

@@ -227,6 +227,7 @@ class TxtSrcChangesTest : public QObject {
   void replaceRangesAndUndoReportTheSpanOfEveryRange();
   void accessibilityNoticesStayOff();
   void awkwardRangesAreTakenAsInMemory();
+  void rangesThatKeepTheirLengthsAreDrawnAtTheirWidths();
 };
 
 void TxtSrcChangesTest::eachChangeIsOneSignalWithItsStretch_data() {
@@ -374,6 +375,41 @@ void TxtSrcChangesTest::awkwardRangesAreTakenAsInMemory() {
     reference.ReplaceRanges(ranges);
     QCOMPARE(box.Text(), reference.Text());
   }
+}
+
+// Ranges that keep their lengths are written over in place: the line they are on is laid out
+// anew, so what follows them is drawn where it is in a box that loaded the text as it is.
+void TxtSrcChangesTest::rangesThatKeepTheirLengthsAreDrawnAtTheirWidths() {
+  const std::string narrow = "<p>iiiiii iiiiii</p>\nnext line\n";
+  const std::string wide = "<p>WWWWWW WWWWWW</p>\nnext line\n";
+  const std::vector<Replacement> ranges = {{3, 6, "WWWWWW"}, {10, 6, "WWWWWW"}};
+  const std::size_t after = narrow.find("</p>");
+  const auto xOf = [](TxtSrc& box, std::size_t position) {
+    return box.SendScintilla(TxtSrc::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(position));
+  };
+  TxtSrc box;
+  TxtSrc fresh;
+  for (TxtSrc* b : {&box, &fresh}) {
+    b->resize(600, 200);
+    b->show();
+  }
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  box.LoadDocumentText(narrow);
+  fresh.LoadDocumentText(narrow);
+  const long narrowX = xOf(box, after);
+  QCOMPARE(narrowX, xOf(fresh, after));
+  fresh.LoadDocumentText(wide);
+  const long wideX = xOf(fresh, after);
+  QVERIFY(wideX > narrowX);
+
+  box.ReplaceRanges(ranges);
+  QCOMPARE(box.Text(), std::string_view(wide));
+  QCOMPARE(xOf(box, after), wideX);
+  box.undo();
+  QCOMPARE(box.Text(), std::string_view(narrow));
+  QCOMPARE(xOf(box, after), narrowX);
+  box.redo();
+  QCOMPARE(xOf(box, after), wideX);
 }
 
 }  // namespace

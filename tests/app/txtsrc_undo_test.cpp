@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -93,6 +94,10 @@ void TxtSrcUndoTest::eachStepTakesOneChange_data() {
        {Ranges(two), kUndo, Ranges(other), kUndo, kRedo},
        "QbcdefRh"},
       {"Scintilla's own undo of ranges", {Ranges(two), kScintillaUndo}, "abcdefgh"},
+      {"ranges that keep their lengths, undone and redone",
+       {Ranges({{1, 2, "XY"}, {5, 1, "Z"}}), kUndo, kRedo},
+       "aXYdeZgh",
+       3},
       {"a range that changes nothing, then one that does, undone",
        {Ranges({{1, 0, ""}, {3, 1, "D"}}), kUndo},
        "abcdefgh",
@@ -133,10 +138,13 @@ void TxtSrcUndoTest::randomTurnsKeepToTheHistory() {
       const std::size_t choice = below(10);
       QString did;
       if (choice < 4) {
+        // Half of them keep every range's length, as a convert-all of codes does.
+        const bool keepLengths = below(2) == 0;
         std::vector<Replacement> ranges;
         for (std::size_t p = below(now.size() / 3 + 1); p <= now.size() && ranges.size() < 8;) {
           const std::size_t length = below(5);
-          ranges.push_back({p, length, std::string(below(6), static_cast<char>('A' + below(26)))});
+          const std::size_t size = keepLengths ? std::min(length, now.size() - p) : below(6);
+          ranges.push_back({p, length, std::string(size, static_cast<char>('A' + below(26)))});
           p += length + 1 + below(30);
         }
         MemorySourceView expected(now);
