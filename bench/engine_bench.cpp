@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/engine_cases.h"
@@ -19,6 +22,7 @@
 #include "colour/colour_count.h"
 #include "colour/conversion.h"
 #include "colour/find_color.h"
+#include "colour/parallel_walk.h"
 #include "colour/value_walk.h"
 
 namespace {
@@ -78,6 +82,27 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
     }
   }
   state.counters["values"] = static_cast<double>(values);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// The same walk found on every core a stretch at a time, as tintel-cli walks a large page.
+void ForwardWalkOnThreads(benchmark::State& state, const std::string& page,
+                          const ColorTable& table) {
+  constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
+  const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t values = 0;
+  for (auto _ : state) {
+    values = 0;
+    tintel::WalkInParallel(page, table, jobs, kStretchBytes,
+                           [&values](std::span<const Selection> found) {
+                             benchmark::DoNotOptimize(found.data());
+                             values += found.size();
+                             return 0;
+                           });
+  }
+  state.counters["values"] = static_cast<double>(values);
+  state.counters["threads"] = static_cast<double>(jobs);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
@@ -197,6 +222,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FindNextColor/full_walk/40MiB", [&p](benchmark::State& s) {
     ForwardWalk(s, p.page40, p.table);
   })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "FindNextColor/full_walk_on_threads/20MiB",
+      [&p](benchmark::State& s) { ForwardWalkOnThreads(s, p.page20, p.table); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("ColourCount/20MiB", [&p](benchmark::State& s) {
     CountColours(s, p.page20, p.table, false, false);
   })->Unit(benchmark::kMillisecond);

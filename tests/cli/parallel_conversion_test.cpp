@@ -12,6 +12,7 @@
 #include "colour/upper_case.h"
 #include "colour/value_walk.h"
 #include "tests/colour/reference/random_documents.h"
+#include "tests/colour/search_cases.h"
 
 namespace tintel::testing {
 namespace {
@@ -53,9 +54,7 @@ TEST(ParallelConversion, GivesTheEngineWalksReplacementsOnRandomDocuments) {
     // Several documents in one, so that stretches fall between and inside their values.
     for (int more = 0; more < 3; ++more) c.text += documents.Next().text;
     // Before is one of the document's own values, so that replacements happen.
-    std::vector<Selection> values;
-    ValueWalk walk(c.text, c.table);
-    while (const std::optional<Selection> v = walk.Next()) values.push_back(*v);
+    const std::vector<Selection> values = WholeWalk(c.text, c.table);
     std::string before = "FF0000";
     if (!values.empty()) {
       const Selection pick = values[documents.Uniform(0, values.size() - 1)];

@@ -10,6 +10,8 @@
 
 #include "colour/color_table.h"
 #include "colour/memory_source_view.h"
+#include "colour/value_walk.h"
+#include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/marked_text.h"
 #include "tests/colour/reference/random_documents.h"
 
@@ -20,6 +22,14 @@ inline const ColorTable& ExampleTable() {
       "FF0000:RED", "000080:NAVY", "0000FF:BLUE", "8A2BE2:BLUEVIOLET", "C0C0C0:SILVER",
       "00FF00:lime", "123456:", "NOCOLON", "FFFFFF:WHITE"});
   return table;
+}
+
+// Every value of the walk over text, in order.
+inline std::vector<Selection> WholeWalk(std::string_view text, const ColorTable& table) {
+  std::vector<Selection> values;
+  ValueWalk walk(text, table);
+  while (const std::optional<Selection> v = walk.Next()) values.push_back(*v);
+  return values;
 }
 
 // Runs search on a view made from a marked text; gives the marked text afterwards.

@@ -16,13 +16,6 @@
 namespace tintel::testing {
 namespace {
 
-std::vector<Selection> WholeWalk(std::string_view text, const ColorTable& table) {
-  std::vector<Selection> values;
-  ValueWalk walk(text, table);
-  while (const std::optional<Selection> v = walk.Next()) values.push_back(*v);
-  return values;
-}
-
 std::vector<Selection> Overlapping(const std::vector<Selection>& values, std::size_t begin,
                                    std::size_t end) {
   std::vector<Selection> in;

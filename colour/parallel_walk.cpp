@@ -1,0 +1,161 @@
+#include "colour/parallel_walk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include "colour/run_in_order.h"
+#include "colour/utf8.h"
+#include "colour/value_walk.h"
+
+namespace tintel {
+
+namespace {
+
+// The first values of a stretch's walk that a walk from before may meet; ordinary pages meet
+// at the first or second, past these the join goes on one value at a time.
+constexpr std::size_t kHeadValues = 64;
+
+// What one stretch's own walk gave.
+struct Stretch {
+  std::size_t end = 0;
+  std::vector<Selection> head;      // its first values, at most kHeadValues
+  std::vector<Selection> kept;      // its values before end that are kept
+  bool leaves = false;              // kept.back() is where the walk is left
+  std::optional<Selection> beyond;  // its first value at or after end; nothing once it ended
+};
+
+// Stretches begin on a byte that begins a character however the text is stepped through.
+std::size_t StretchStart(std::string_view text, std::size_t pos) {
+  pos = std::min(pos, text.size());
+  while (pos < text.size() && IsContinuationByte(static_cast<unsigned char>(text[pos]))) ++pos;
+  return pos;
+}
+
+class ParallelWalk {
+ public:
+  ParallelWalk(std::string_view text, const ColorTable& table, std::size_t chunkBytes,
+               const ValuesSink& sink, const ValueTest& keep, const ValueTest& leave)
+      : text_(text),
+        table_(table),
+        chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
+        sink_(sink),
+        keep_(keep),
+        leave_(leave) {}
+
+  std::size_t Count() const { return (text_.size() + chunkBytes_ - 1) / chunkBytes_; }
+  bool Left() const { return left_; }
+
+  // Walks stretch i from its own start (the first from the start of the text, as the whole
+  // walk does).
+  Stretch Walk(std::size_t i) const {
+    Stretch stretch;
+    const std::size_t begin = StretchStart(text_, i * chunkBytes_);
+    stretch.end = i + 1 == Count() ? text_.size() : StretchStart(text_, (i + 1) * chunkBytes_);
+    if (stopped_.load(std::memory_order_relaxed)) return stretch;
+    ValueWalk walk(text_, table_);
+    if (i > 0) walk.ContinueIn(text_, Selection{begin, 0});
+    std::optional<Selection> value = walk.Next();
+    for (; value && value->start < stretch.end; value = walk.Next()) {
+      if (stretch.head.size() < kHeadValues) stretch.head.push_back(*value);
+      if (!Kept(*value)) continue;
+      stretch.kept.push_back(*value);
+      if (Leaves(*value)) {
+        stretch.leaves = true;
+        return stretch;
+      }
+    }
+    stretch.beyond = value;
+    return stretch;
+  }
+
+  // Joins stretch i onto the whole walk; 0 or what the sink returned.
+  int Join(std::size_t i, const Stretch& stretch) {
+    if (error_ != 0 || done_) return error_;
+    if (i == 0) return Take(stretch, 0);
+    // The whole walk goes on by itself until it meets the stretch's walk or leaves the stretch.
+    std::optional<ValueWalk> own;
+    while (next_ && next_->start < stretch.end) {
+      const auto met = std::lower_bound(
+          stretch.head.begin(), stretch.head.end(), next_->start,
+          [](const Selection& value, std::size_t start) { return value.start < start; });
+      if (met != stretch.head.end() && *met == *next_) return Take(stretch, next_->start);
+      if (Kept(*next_)) {
+        if (const int error = Emit(std::span<const Selection>(&*next_, 1))) return error;
+        if (Leaves(*next_)) return Leave();
+      }
+      if (!own) {
+        own.emplace(text_, table_);
+        own->ContinueIn(text_, *next_);
+      }
+      next_ = own->Next();
+    }
+    if (!next_) done_ = true;
+    return 0;
+  }
+
+ private:
+  bool Kept(Selection value) const { return !keep_ || keep_(value); }
+  bool Leaves(Selection value) const { return leave_ && leave_(value); }
+
+  // The stretch's walk is the whole walk from its value at from on.
+  int Take(const Stretch& stretch, std::size_t from) {
+    const auto first = std::lower_bound(
+        stretch.kept.begin(), stretch.kept.end(), from,
+        [](const Selection& value, std::size_t start) { return value.start < start; });
+    if (const int error = Emit(std::span<const Selection>(first, stretch.kept.end()))) {
+      return error;
+    }
+    if (stretch.leaves) return Leave();
+    next_ = stretch.beyond;
+    if (!next_) done_ = true;
+    return 0;
+  }
+
+  int Emit(std::span<const Selection> values) {
+    if (values.empty()) return 0;
+    error_ = sink_(values);
+    if (error_ != 0) Stop();
+    return error_;
+  }
+
+  int Leave() {
+    Stop();
+    done_ = true;
+    left_ = true;
+    return 0;
+  }
+
+  void Stop() { stopped_.store(true, std::memory_order_relaxed); }
+
+  std::string_view text_;
+  const ColorTable& table_;
+  std::size_t chunkBytes_;
+  const ValuesSink& sink_;
+  const ValueTest& keep_;
+  const ValueTest& leave_;
+  std::atomic<bool> stopped_ = false;
+  std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
+  bool done_ = false;              // every value kept has gone to the sink
+  bool left_ = false;
+  int error_ = 0;
+};
+
+}  // namespace
+
+int WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+                   std::size_t chunkBytes, const ValuesSink& sink, const ValueTest& keep,
+                   const ValueTest& leave, bool* left) {
+  if (left != nullptr) *left = false;
+  if (text.empty()) return 0;
+  ParallelWalk walk(text, table, chunkBytes, sink, keep, leave);
+  int error = 0;
+  RunInOrder<Stretch>(
+      walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
+      [&](std::size_t i, Stretch& stretch) { error = walk.Join(i, stretch); });
+  if (left != nullptr) *left = walk.Left();
+  return error;
+}
+
+}  // namespace tintel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "colour/find_color.h"
+
+namespace tintel {
+
+class ColorTable;
+
+// Takes the next values in order; 0 to go on, anything else stops the walk and is returned by it.
+using ValuesSink = std::function<int(std::span<const Selection>)>;
+// A question asked of a value of the walk, at its place in the text.
+using ValueTest = std::function<bool(Selection)>;
+
+// The walk over text (ValueWalk), found on up to jobs threads a stretch of chunkBytes at a time:
+// the values for which keep holds (every value when keep is empty) are handed to sink in order.
+//
+// Each stretch is walked from its own start at once, the walk over the whole text not known
+// yet; the stretches are then joined in order: the whole walk, which comes into a stretch from
+// the one before, goes on one value at a time until it selects a value the stretch's own walk
+// also selected, and from there the two are the same walk (a search depends only on the value
+// it starts from and the text behind it). On ordinary pages they meet at the first or second
+// value.
+//
+// leave, when given, is asked of every value kept: once it holds, that value is the last one
+// handed out and *left is set, for a caller whose walk goes on otherwise from there.
+//
+// Holds the values kept of the stretches walked ahead of sink: a few per kilobyte of them.
+int WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+                   std::size_t chunkBytes, const ValuesSink& sink, const ValueTest& keep = {},
+                   const ValueTest& leave = {}, bool* left = nullptr);
+
+}  // namespace tintel

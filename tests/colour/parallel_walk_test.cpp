@@ -1,0 +1,89 @@
+// The walk found in stretches on several threads hands out exactly the values of the walk over
+// the whole text, wherever the stretches are cut and however many threads walk them.
+#include "colour/parallel_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "colour/color_table.h"
+#include "tests/colour/search_cases.h"
+
+namespace tintel::testing {
+namespace {
+
+std::string Describe(const std::vector<Selection>& values) {
+  std::string text;
+  for (const Selection& v : values) {
+    text += std::to_string(v.start) + "+" + std::to_string(v.length) + " ";
+  }
+  return text;
+}
+
+TEST(ParallelWalk, GivesTheWholeWalkOnRandomDocuments) {
+  RandomDocuments documents(20261220);
+  for (int round = 0; round < 1500; ++round) {
+    RandomCase c = documents.Next();
+    // Several documents in one, so that stretches fall between and inside their values.
+    for (int more = 0; more < 3; ++more) c.text += documents.Next().text;
+    const std::size_t chunkBytes = documents.Uniform(1, 96);
+    const auto jobs = static_cast<unsigned>(documents.Uniform(1, 4));
+    // Every value, or only those of even length: what is not kept still leads the walk.
+    const bool every = documents.Uniform(0, 1) == 0;
+    const ValueTest keep =
+        every ? ValueTest() : [](Selection value) { return value.length % 2 == 0; };
+    std::vector<Selection> expected;
+    for (const Selection& v : WholeWalk(c.text, c.table)) {
+      if (every || v.length % 2 == 0) expected.push_back(v);
+    }
+    std::vector<Selection> found;
+    const int error = WalkInParallel(
+        c.text, c.table, jobs, chunkBytes,
+        [&](std::span<const Selection> values) {
+          found.insert(found.end(), values.begin(), values.end());
+          return 0;
+        },
+        keep);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(found, expected) << "round " << round << ", stretches of " << chunkBytes << ", "
+                               << jobs << " threads, expected " << Describe(expected);
+  }
+}
+
+// A sink that stops the walk, and a value where the walk is left, end it there; nothing more
+// comes after either, whatever the threads had walked ahead.
+TEST(ParallelWalk, EndsWhereTheSinkStopsItOrTheWalkIsLeft) {
+  const ColorTable table = ColorTable::FromFileText("FF0000:RED\r\n");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "<font color=red> <b color=#00ff00> ";
+  const std::vector<Selection> all = WholeWalk(text, table);
+  ASSERT_EQ(all.size(), 400u);
+  for (const unsigned jobs : {1u, 4u}) {
+    std::vector<Selection> found;
+    const int error = WalkInParallel(text, table, jobs, 50, [&](std::span<const Selection> values) {
+      found.insert(found.end(), values.begin(), values.end());
+      return found.size() >= 100 ? 7 : 0;
+    });
+    EXPECT_EQ(error, 7);
+    ASSERT_GE(found.size(), 100u);
+    EXPECT_EQ(found, std::vector<Selection>(all.begin(), all.begin() + found.size()));
+
+    found.clear();
+    bool left = false;
+    const Selection leaveAt = all[250];
+    EXPECT_EQ(WalkInParallel(
+                  text, table, jobs, 50,
+                  [&](std::span<const Selection> values) {
+                    found.insert(found.end(), values.begin(), values.end());
+                    return 0;
+                  },
+                  {}, [&](Selection value) { return value == leaveAt; }, &left),
+              0);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(found, std::vector<Selection>(all.begin(), all.begin() + 251));
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
