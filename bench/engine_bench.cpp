@@ -86,7 +86,7 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// The same walk found on every core a stretch at a time, as tintel-cli walks a large page.
+// The same walk found on every core a stretch at a time, as a convert-all walks a page.
 void ForwardWalkOnThreads(benchmark::State& state, const std::string& page,
                           const ColorTable& table) {
   constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
@@ -240,12 +240,17 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ColourCount/all_rows_by_count/20MiB", [&p](benchmark::State& s) {
     CountColours(s, p.page20, p.table, false, true);
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ConvertAll/20MiB", [&p](benchmark::State& s) {
-    tintel::bench::ConvertAll(s, p.page20, p.table);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ConvertAll/40MiB", [&p](benchmark::State& s) {
-    tintel::bench::ConvertAll(s, p.page40, p.table);
-  })->Unit(benchmark::kMillisecond);
+  // Real time: the walk of a convert-all runs on every core (colour/parallel_walk.h).
+  benchmark::RegisterBenchmark(
+      "ConvertAll/20MiB",
+      [&p](benchmark::State& s) { tintel::bench::ConvertAll(s, p.page20, p.table); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(
+      "ConvertAll/40MiB",
+      [&p](benchmark::State& s) { tintel::bench::ConvertAll(s, p.page40, p.table); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 
   benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {
     PlanConvertAll(s, p.page20, p.table);

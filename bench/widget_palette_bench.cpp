@@ -158,16 +158,20 @@ int main(int argc, char** argv) {
   Windows windows;
   const Pages& p = pages;
   Windows& w = windows;
-  benchmark::RegisterBenchmark("Engine/ConvertAll/20MiB", [&p](benchmark::State& s) {
-    tintel::bench::ConvertAll(s, p.page20, p.table);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Widget/ConvertAll/20MiB", [&w, &p](benchmark::State& s) {
-    WidgetConvertAll(s, w, p, false);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Widget/ConvertAll_and_repaint/20MiB", [&w,
-                                                                       &p](benchmark::State& s) {
-    WidgetConvertAll(s, w, p, true);
-  })->Unit(benchmark::kMillisecond);
+  // Real time where a convert-all walks the page on every core (colour/parallel_walk.h).
+  benchmark::RegisterBenchmark(
+      "Engine/ConvertAll/20MiB",
+      [&p](benchmark::State& s) { tintel::bench::ConvertAll(s, p.page20, p.table); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Widget/ConvertAll/20MiB",
+                               [&w, &p](benchmark::State& s) { WidgetConvertAll(s, w, p, false); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Widget/ConvertAll_and_repaint/20MiB",
+                               [&w, &p](benchmark::State& s) { WidgetConvertAll(s, w, p, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("Widget/BoxUndo_of_ConvertAll/20MiB", [&w, &p](benchmark::State& s) {
     WidgetBoxUndoOfConvertAll(s, w, p);
   })->Unit(benchmark::kMillisecond);

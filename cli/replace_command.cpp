@@ -20,7 +20,6 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
-#include "cli/parallel_conversion.h"
 #include "cli/unified_diff.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"

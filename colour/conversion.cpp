@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace tintel {
 
 namespace {
 
-constexpr std::size_t kProgressEvery = std::size_t{64} << 10;
+constexpr std::size_t kProgressEvery = kConvertStretchBytes;
 
 std::int32_t ToSnapshotPosition(std::size_t position) {
   constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -107,6 +109,67 @@ std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view 
   return replacements;
 }
 
+namespace {
+
+// Hands sink the replacements of convert-all's own walk over text that begin at or after from.
+int SinkConvertAllWalk(std::string_view text, std::string_view code, std::string_view before,
+                       const ColorTable& table, std::size_t from, const ValuesSink& sink,
+                       const ConvertProgressHook& progress) {
+  constexpr std::size_t kBatch = 4096;
+  ConvertAllWalk walk(text, code, before, table, progress);
+  std::vector<Selection> batch;
+  while (std::optional<Replacement> next = walk.Next()) {
+    if (next->start < from) continue;
+    batch.push_back({next->start, next->length});
+    if (batch.size() >= kBatch) {
+      if (const int error = sink(batch)) return error;
+      batch.clear();
+    }
+  }
+  return batch.empty() ? 0 : sink(batch);
+}
+
+}  // namespace
+
+int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
+                         const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
+                         const ValuesSink& sink, const ConvertProgressHook& progress) {
+  // The walk that takes over where the conversion leaves the plain walk starts again from the
+  // start of the text: what it tells of the stretch gone out already is not told again.
+  std::size_t told = 0;
+  ConvertProgressHook forward;
+  if (progress) {
+    forward = [&](std::size_t done, std::size_t total) {
+      if (done < told) return;
+      told = done;
+      progress(done, total);
+    };
+  }
+  // A code that may leave the plain walk at every value it writes: only convert-all's own walk
+  // follows that.
+  if (!IsColourCode(code) || CodeLeavesPlainWalk(code) || text.empty()) {
+    return SinkConvertAllWalk(text, code, before, table, 0, sink, forward);
+  }
+  std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
+  ParallelWalkRules rules;
+  rules.keep = [&](Selection value) {
+    return ConvertAllReplaces(text.substr(value.start, value.length), before);
+  };
+  rules.leave = [&](Selection value) { return ReplacementLeavesPlainWalk(text, value, code); };
+  if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
+  const ParallelWalkEnd end = WalkInParallel(
+      text, table, jobs, stretchBytes,
+      [&](std::span<const Selection> values) {
+        emittedTo = values.back().start + 1;
+        return sink(values);
+      },
+      rules);
+  if (end.error != 0) return end.error;
+  if (end.left) return SinkConvertAllWalk(text, code, before, table, emittedTo, sink, forward);
+  if (forward) forward(text.size(), text.size());
+  return 0;
+}
+
 PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
                                    bool convertAll, const ColorTable& table,
                                    const ConvertProgressHook& progress) {
@@ -160,23 +223,26 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
                             PaletteEffects& effects) {
   const std::string_view text = view.Text();
   // Each replaced value is kept, at the place its code will have in the converted text, as the
-  // walk finds it: its bytes are still in the cache then. Read once the walk had ended, they
-  // came from memory, about 60 ns a value (8 % of a convert-all of the 20 MB page).
+  // walk hands its stretch over: its bytes were read a moment before. Read once the walk had
+  // ended, they came from memory, about 60 ns a value (8 % of a convert-all of the 20 MB page).
   std::vector<Replacement> replacements;
-  ConvertAllWalk walk(text, code, before, table, progress);
-  std::size_t end = 0;
   std::ptrdiff_t moved = 0;
-  while (std::optional<Replacement> next = walk.Next()) {
-    if (held_ == Held::kRanges) {
-      const ReplacedSpan span = ClampedSpan(*next, end, text.size());
-      earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.start) + moved),
-                   next->text.size(), text.substr(span.start, span.end - span.start));
-      moved += static_cast<std::ptrdiff_t>(next->text.size()) -
-               static_cast<std::ptrdiff_t>(span.end - span.start);
-      end = span.end;
-    }
-    replacements.push_back(std::move(*next));
-  }
+  ConvertAllInParallel(
+      text, code, before, table, std::max(1u, std::thread::hardware_concurrency()),
+      kConvertStretchBytes,
+      [&](std::span<const Selection> values) {
+        for (const Selection& value : values) {
+          if (held_ == Held::kRanges) {
+            earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + moved),
+                         code.size(), text.substr(value.start, value.length));
+            moved += static_cast<std::ptrdiff_t>(code.size()) -
+                     static_cast<std::ptrdiff_t>(value.length);
+          }
+          replacements.push_back({value.start, value.length, code});
+        }
+        return 0;
+      },
+      progress);
   if (!replacements.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
     UndoSelStart_ = ToSnapshotPosition(replacements.front().start);

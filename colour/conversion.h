@@ -11,6 +11,7 @@
 #include "colour/colour_code.h"
 #include "colour/earlier_text.h"
 #include "colour/find_color.h"
+#include "colour/parallel_walk.h"
 #include "colour/source_view.h"
 #include "colour/value_walk.h"
 
@@ -29,8 +30,8 @@ struct PaletteEffects {
 };
 
 // How far a convert-all walk is: done of total bytes of the text. Called now and then while
-// the walk goes on, at least every 64 KiB of text walked, and once at its end with done equal
-// to total.
+// the walk goes on, at least every kConvertStretchBytes of text walked, and once at its end with
+// done equal to total.
 using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
 
 // Whether convert-all replaces a value written as written: its text, upper-cased, equals before
@@ -54,6 +55,20 @@ bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::str
 std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
                                         std::string_view before, const ColorTable& table,
                                         const ConvertProgressHook& progress = {});
+
+// The values of PlanConvertAll, handed to sink in order, found on up to jobs threads a stretch of
+// stretchBytes at a time (WalkInParallel). Where the conversion leaves the plain walk
+// (ReplacementLeavesPlainWalk) the rest comes from ConvertAllWalk itself, which walks again what
+// has gone out already. progress is told as each stretch is joined and as ConvertAllWalk tells
+// it, never going back; as often as the hook promises when stretchBytes is at most
+// kConvertStretchBytes. 0, or what sink returned to stop.
+int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
+                         const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
+                         const ValuesSink& sink, const ConvertProgressHook& progress = {});
+// The stretch a convert-all walks on a thread, and the step of its progress. The threads wait
+// for each other at every stretch: with stretches of 64 KiB a convert-all of the 20 MB page took
+// 36 ms, with 1 MiB 4 ms (9 ms on one thread).
+inline constexpr std::size_t kConvertStretchBytes = std::size_t{1} << 20;
 
 // The same walk, one replacement at a time, for a caller that acts on each as it is found
 // (writes the converted text out as it goes). text, code, before and table must outlive it.

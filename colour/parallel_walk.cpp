@@ -36,16 +36,14 @@ std::size_t StretchStart(std::string_view text, std::size_t pos) {
 class ParallelWalk {
  public:
   ParallelWalk(std::string_view text, const ColorTable& table, std::size_t chunkBytes,
-               const ValuesSink& sink, const ValueTest& keep, const ValueTest& leave)
+               const ValuesSink& sink, const ParallelWalkRules& rules)
       : text_(text),
         table_(table),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
-        keep_(keep),
-        leave_(leave) {}
+        rules_(rules) {}
 
   std::size_t Count() const { return (text_.size() + chunkBytes_ - 1) / chunkBytes_; }
-  bool Left() const { return left_; }
 
   // Walks stretch i from its own start (the first from the start of the text, as the whole
   // walk does).
@@ -70,9 +68,18 @@ class ParallelWalk {
     return stretch;
   }
 
-  // Joins stretch i onto the whole walk; 0 or what the sink returned.
-  int Join(std::size_t i, const Stretch& stretch) {
-    if (error_ != 0 || done_) return error_;
+  // Joins stretch i onto the whole walk, and tells how far it has come.
+  void Join(std::size_t i, const Stretch& stretch) {
+    if (error_ != 0 || done_) return;
+    JoinWalk(i, stretch);
+    if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+  }
+
+  ParallelWalkEnd End() const { return {error_, left_}; }
+
+ private:
+  // 0 or what the sink returned.
+  int JoinWalk(std::size_t i, const Stretch& stretch) {
     if (i == 0) return Take(stretch, 0);
     // The whole walk goes on by itself until it meets the stretch's walk or leaves the stretch.
     std::optional<ValueWalk> own;
@@ -95,9 +102,8 @@ class ParallelWalk {
     return 0;
   }
 
- private:
-  bool Kept(Selection value) const { return !keep_ || keep_(value); }
-  bool Leaves(Selection value) const { return leave_ && leave_(value); }
+  bool Kept(Selection value) const { return !rules_.keep || rules_.keep(value); }
+  bool Leaves(Selection value) const { return rules_.leave && rules_.leave(value); }
 
   // The stretch's walk is the whole walk from its value at from on.
   int Take(const Stretch& stretch, std::size_t from) {
@@ -133,8 +139,7 @@ class ParallelWalk {
   const ColorTable& table_;
   std::size_t chunkBytes_;
   const ValuesSink& sink_;
-  const ValueTest& keep_;
-  const ValueTest& leave_;
+  const ParallelWalkRules& rules_;
   std::atomic<bool> stopped_ = false;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
   bool done_ = false;              // every value kept has gone to the sink
@@ -144,18 +149,15 @@ class ParallelWalk {
 
 }  // namespace
 
-int WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
-                   std::size_t chunkBytes, const ValuesSink& sink, const ValueTest& keep,
-                   const ValueTest& leave, bool* left) {
-  if (left != nullptr) *left = false;
-  if (text.empty()) return 0;
-  ParallelWalk walk(text, table, chunkBytes, sink, keep, leave);
-  int error = 0;
+ParallelWalkEnd WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+                               std::size_t chunkBytes, const ValuesSink& sink,
+                               const ParallelWalkRules& rules) {
+  if (text.empty()) return {};
+  ParallelWalk walk(text, table, chunkBytes, sink, rules);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
-      [&](std::size_t i, Stretch& stretch) { error = walk.Join(i, stretch); });
-  if (left != nullptr) *left = walk.Left();
-  return error;
+      [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });
+  return walk.End();
 }
 
 }  // namespace tintel

@@ -16,8 +16,23 @@ using ValuesSink = std::function<int(std::span<const Selection>)>;
 // A question asked of a value of the walk, at its place in the text.
 using ValueTest = std::function<bool(Selection)>;
 
+// What a walk in parallel hands out, and what it tells on the way.
+struct ParallelWalkRules {
+  ValueTest keep;  // the values handed to sink; every value when empty
+  // Asked of every value kept, when given: once it holds, that value is the last one handed out
+  // and the walk is left, for a caller whose walk goes on otherwise from there.
+  ValueTest leave;
+  // After each stretch is joined: every value kept that begins before reached has gone to sink.
+  std::function<void(std::size_t reached)> reached;
+};
+
+struct ParallelWalkEnd {
+  int error = 0;      // what sink returned to stop the walk, else 0
+  bool left = false;  // the walk was left at the last value handed out (see leave)
+};
+
 // The walk over text (ValueWalk), found on up to jobs threads a stretch of chunkBytes at a time:
-// the values for which keep holds (every value when keep is empty) are handed to sink in order.
+// the values rules keep are handed to sink in order.
 //
 // Each stretch is walked from its own start at once, the walk over the whole text not known
 // yet; the stretches are then joined in order: the whole walk, which comes into a stretch from
@@ -26,12 +41,9 @@ using ValueTest = std::function<bool(Selection)>;
 // it starts from and the text behind it). On ordinary pages they meet at the first or second
 // value.
 //
-// leave, when given, is asked of every value kept: once it holds, that value is the last one
-// handed out and *left is set, for a caller whose walk goes on otherwise from there.
-//
 // Holds the values kept of the stretches walked ahead of sink: a few per kilobyte of them.
-int WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
-                   std::size_t chunkBytes, const ValuesSink& sink, const ValueTest& keep = {},
-                   const ValueTest& leave = {}, bool* left = nullptr);
+ParallelWalkEnd WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+                               std::size_t chunkBytes, const ValuesSink& sink,
+                               const ParallelWalkRules& rules = {});
 
 }  // namespace tintel

@@ -16,10 +16,10 @@ namespace {
 
 ColorTable Table() { return ColorTable({"FF0000:RED", "0000FF:BLUE"}); }
 
-// About 1 MiB with a value every 50 bytes, every other one FF0000.
+// About 8 progress steps with a value every 50 bytes, every other one FF0000.
 std::string LongPage() {
   std::string page;
-  for (int i = 0; page.size() < (std::size_t{1} << 20); ++i) {
+  for (int i = 0; page.size() < 8 * kConvertStretchBytes; ++i) {
     page += i % 2 == 0 ? "<td bgcolor=#ff0000>" : "<font color=blue>";
     page += "some text between the colours  ";
   }
@@ -40,15 +40,15 @@ TEST(ConvertProgress, ReportsTheWalkInOrderAndItsEnd) {
   Conversion conversion;
   const PaletteEffects effects =
       conversion.Convert(view, "00FF00", "FF0000", true, table, Recording(calls));
-  ASSERT_GT(effects.replaced, 10'000u);
+  ASSERT_GT(effects.replaced, 80'000u);
 
-  ASSERT_GE(calls.size(), 8u);  // at least every 64 KiB of the 1 MiB
+  ASSERT_GE(calls.size(), 8u);  // at least every step of the eight
   EXPECT_EQ(calls.back(), std::make_pair(page.size(), page.size()));
   std::size_t previous = 0;
   for (const auto& [done, total] : calls) {
     EXPECT_EQ(total, page.size());
     EXPECT_GE(done, previous);
-    EXPECT_LE(done - previous, std::size_t{64 << 10} + 64);
+    EXPECT_LE(done - previous, kConvertStretchBytes + 64);
     previous = done;
   }
 

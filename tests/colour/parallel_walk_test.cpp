@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,23 +32,30 @@ TEST(ParallelWalk, GivesTheWholeWalkOnRandomDocuments) {
     const auto jobs = static_cast<unsigned>(documents.Uniform(1, 4));
     // Every value, or only those of even length: what is not kept still leads the walk.
     const bool every = documents.Uniform(0, 1) == 0;
-    const ValueTest keep =
-        every ? ValueTest() : [](Selection value) { return value.length % 2 == 0; };
+    ParallelWalkRules rules;
+    if (!every) rules.keep = [](Selection value) { return value.length % 2 == 0; };
+    // Whatever is told reached has gone out: no value kept before it comes later.
+    std::size_t reached = 0;
+    bool late = false;
+    rules.reached = [&](std::size_t at) { reached = std::max(reached, at); };
     std::vector<Selection> expected;
     for (const Selection& v : WholeWalk(c.text, c.table)) {
       if (every || v.length % 2 == 0) expected.push_back(v);
     }
     std::vector<Selection> found;
-    const int error = WalkInParallel(
+    const ParallelWalkEnd end = WalkInParallel(
         c.text, c.table, jobs, chunkBytes,
         [&](std::span<const Selection> values) {
+          late = late || values.front().start < reached;
           found.insert(found.end(), values.begin(), values.end());
           return 0;
         },
-        keep);
-    ASSERT_EQ(error, 0);
+        rules);
+    ASSERT_EQ(end.error, 0);
+    ASSERT_FALSE(end.left);
     ASSERT_EQ(found, expected) << "round " << round << ", stretches of " << chunkBytes << ", "
                                << jobs << " threads, expected " << Describe(expected);
+    ASSERT_FALSE(late) << "round " << round;
   }
 }
 
@@ -61,26 +69,28 @@ TEST(ParallelWalk, EndsWhereTheSinkStopsItOrTheWalkIsLeft) {
   ASSERT_EQ(all.size(), 400u);
   for (const unsigned jobs : {1u, 4u}) {
     std::vector<Selection> found;
-    const int error = WalkInParallel(text, table, jobs, 50, [&](std::span<const Selection> values) {
-      found.insert(found.end(), values.begin(), values.end());
-      return found.size() >= 100 ? 7 : 0;
-    });
-    EXPECT_EQ(error, 7);
+    const ParallelWalkEnd stopped =
+        WalkInParallel(text, table, jobs, 50, [&](std::span<const Selection> values) {
+          found.insert(found.end(), values.begin(), values.end());
+          return found.size() >= 100 ? 7 : 0;
+        });
+    EXPECT_EQ(stopped.error, 7);
     ASSERT_GE(found.size(), 100u);
     EXPECT_EQ(found, std::vector<Selection>(all.begin(), all.begin() + found.size()));
 
     found.clear();
-    bool left = false;
     const Selection leaveAt = all[250];
-    EXPECT_EQ(WalkInParallel(
-                  text, table, jobs, 50,
-                  [&](std::span<const Selection> values) {
-                    found.insert(found.end(), values.begin(), values.end());
-                    return 0;
-                  },
-                  {}, [&](Selection value) { return value == leaveAt; }, &left),
-              0);
-    EXPECT_TRUE(left);
+    ParallelWalkRules rules;
+    rules.leave = [&](Selection value) { return value == leaveAt; };
+    const ParallelWalkEnd left = WalkInParallel(
+        text, table, jobs, 50,
+        [&](std::span<const Selection> values) {
+          found.insert(found.end(), values.begin(), values.end());
+          return 0;
+        },
+        rules);
+    EXPECT_EQ(left.error, 0);
+    EXPECT_TRUE(left.left);
     EXPECT_EQ(found, std::vector<Selection>(all.begin(), all.begin() + 251));
   }
 }

@@ -1,7 +1,5 @@
 // Convert-all walked in stretches on several threads hands out exactly the replacements of the
 // engine's own walk, wherever the stretches are cut and however many threads walk them.
-#include "cli/parallel_conversion.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,11 +27,11 @@ std::vector<Selection> InParallel(std::string_view text, std::string_view code,
                                   std::string_view before, const ColorTable& table, unsigned jobs,
                                   std::size_t chunkBytes) {
   std::vector<Selection> found;
-  const int error = cli::ConvertAllInParallel(
-      text, code, before, table, jobs, chunkBytes, [&](std::span<const Selection> values) {
-        found.insert(found.end(), values.begin(), values.end());
-        return 0;
-      });
+  const int error = ConvertAllInParallel(text, code, before, table, jobs, chunkBytes,
+                                         [&](std::span<const Selection> values) {
+                                           found.insert(found.end(), values.begin(), values.end());
+                                           return 0;
+                                         });
   EXPECT_EQ(error, 0);
   return found;
 }
@@ -104,11 +102,11 @@ TEST(ParallelConversion, StopsAtTheSinksFailureAndReturnsIt) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "<font color=red>x</font> ";
   int calls = 0;
-  const int error = cli::ConvertAllInParallel(text, "00FF00", "RED", table, 4, 100,
-                                              [&](std::span<const Selection>) {
-                                                ++calls;
-                                                return calls == 3 ? 32 : 0;
-                                              });
+  const int error =
+      ConvertAllInParallel(text, "00FF00", "RED", table, 4, 100, [&](std::span<const Selection>) {
+        ++calls;
+        return calls == 3 ? 32 : 0;
+      });
   EXPECT_EQ(error, 32);
   EXPECT_EQ(calls, 3);
 }
