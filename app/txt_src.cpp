@@ -80,10 +80,12 @@ void ForgetAccessibleView(QObject* box) {
 // that size has been freed, and a freed heap block stays in the process: a convert-all's lists of
 // the 20,000 values of the 20 MB page, freed, were still held at the next one, whose peak was
 // 2.55 bytes per byte of the page instead of 2.48. Large blocks are always mapped, and given
-// back as they are freed.
+// back as they are freed. glibc also gives each thread that allocates a heap of its own, which
+// keeps what it held: the threads of a convert-all's walk, one per core, took the peak of the
+// 20 MB page from 2.43 to 2.48. Every thread allocates from the one heap; they allocate little.
 bool ReturnLargeBlocksAtOnce() {
 #if defined(__GLIBC__)
-  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
 #else
   return false;
 #endif
