@@ -227,19 +227,27 @@ int main(int argc, char** argv) {
       [&p](benchmark::State& s) { ForwardWalkOnThreads(s, p.page20, p.table); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("ColourCount/20MiB", [&p](benchmark::State& s) {
-    CountColours(s, p.page20, p.table, false, false);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ColourCount/with_occurrences/20MiB", [&p](benchmark::State& s) {
-    CountColours(s, p.page20, p.table, true, false);
-  })->Unit(benchmark::kMillisecond);
+  // Real time: the count walks beside itself on every core.
+  benchmark::RegisterBenchmark(
+      "ColourCount/20MiB",
+      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, false, false); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(
+      "ColourCount/with_occurrences/20MiB",
+      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark(
       "ColourCount/again/with_occurrences/20MiB",
       [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); })
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ColourCount/all_rows_by_count/20MiB", [&p](benchmark::State& s) {
-    CountColours(s, p.page20, p.table, false, true);
-  })->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(
+      "ColourCount/all_rows_by_count/20MiB",
+      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, false, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   // Real time: the walk of a convert-all runs on every core (colour/parallel_walk.h).
   benchmark::RegisterBenchmark(
       "ConvertAll/20MiB",

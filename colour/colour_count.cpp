@@ -6,10 +6,12 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 
 #include "colour/find_color.h"
+#include "colour/parallel_walk.h"
 #include "colour/upper_case.h"
 #include "colour/value_walk.h"
 #include "colour/written_forms.h"
@@ -195,31 +197,46 @@ class ValueRing {
 
 }  // namespace
 
-// The walk is the larger share of a count and cannot be split, since each value starts where
-// the one before ends; what can go beside it is the hashing of the values it has found.
+// The walk is the larger share of a count: it goes on every core (WalkInParallel) from a thread
+// of its own, and the hashing of the values it has found goes on beside it.
 bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& table,
                                    std::size_t document, const std::atomic<bool>* stop) {
   ValueRing ring;
   std::exception_ptr failure;
   std::thread walker([&] {
     std::uint64_t c = 0;
+    Selection* chunk = nullptr;
+    std::size_t n = 0;
+    // Chunk c to fill; false once the count has given up or is to stop.
+    const auto take = [&] {
+      chunk = ring.Chunk(c);
+      if (chunk == nullptr) return false;
+      if (stop && stop->load(std::memory_order_relaxed)) {
+        ring.Written(c, ValueRing::kStopped);
+        return false;
+      }
+      n = 0;
+      return true;
+    };
     try {
-      ValueWalk walk(text, table);
-      for (;; ++c) {
-        Selection* chunk = ring.Chunk(c);
-        if (chunk == nullptr) return;
-        if (stop && stop->load(std::memory_order_relaxed)) {
-          ring.Written(c, ValueRing::kStopped);
-          return;
-        }
-        std::size_t n = 0;
-        while (n < ValueRing::kChunk) {
-          const std::optional<Selection> found = walk.Next();
-          if (!found) break;
-          chunk[n++] = *found;
-        }
-        ring.Written(c, n);
-        if (n < ValueRing::kChunk) return;
+      if (!take()) return;
+      const ParallelWalkEnd end = WalkInParallel(text, table, WalkThreads(), kWalkStretchBytes,
+                                                 [&](std::span<const Selection> values) {
+                                                   for (const Selection& value : values) {
+                                                     if (n == ValueRing::kChunk) {
+                                                       ring.Written(c++, n);
+                                                       if (!take()) return 1;
+                                                     }
+                                                     chunk[n++] = value;
+                                                   }
+                                                   return 0;
+                                                 });
+      if (end.error != 0) return;
+      // A chunk shorter than kChunk is the last: a full one is followed by an empty one.
+      ring.Written(c, n);
+      if (n == ValueRing::kChunk) {
+        ++c;
+        if (take()) ring.Written(c, 0);
       }
     } catch (...) {
       failure = std::current_exception();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -228,8 +227,7 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
   std::vector<Replacement> replacements;
   std::ptrdiff_t moved = 0;
   ConvertAllInParallel(
-      text, code, before, table, std::max(1u, std::thread::hardware_concurrency()),
-      kConvertStretchBytes,
+      text, code, before, table, WalkThreads(), kConvertStretchBytes,
       [&](std::span<const Selection> values) {
         for (const Selection& value : values) {
           if (held_ == Held::kRanges) {

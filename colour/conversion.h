@@ -65,10 +65,8 @@ std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view 
 int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
                          const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
                          const ValuesSink& sink, const ConvertProgressHook& progress = {});
-// The stretch a convert-all walks on a thread, and the step of its progress. The threads wait
-// for each other at every stretch: with stretches of 64 KiB a convert-all of the 20 MB page took
-// 36 ms, with 1 MiB 4 ms (9 ms on one thread).
-inline constexpr std::size_t kConvertStretchBytes = std::size_t{1} << 20;
+// The stretch a convert-all walks on a thread, and the step of its progress.
+inline constexpr std::size_t kConvertStretchBytes = kWalkStretchBytes;
 
 // The same walk, one replacement at a time, for a caller that acts on each as it is found
 // (writes the converted text out as it goes). text, code, before and table must outlive it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "colour/run_in_order.h"
@@ -148,6 +149,8 @@ class ParallelWalk {
 };
 
 }  // namespace
+
+unsigned WalkThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 ParallelWalkEnd WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
                                std::size_t chunkBytes, const ValuesSink& sink,

@@ -16,6 +16,14 @@ using ValuesSink = std::function<int(std::span<const Selection>)>;
 // A question asked of a value of the walk, at its place in the text.
 using ValueTest = std::function<bool(Selection)>;
 
+// The stretch a thread walks at a time, in a walk over a whole page. The threads wait for each
+// other at every stretch: with stretches of 64 KiB a convert-all of the 20 MB page took 36 ms,
+// with 1 MiB 4 ms (9 ms on one thread).
+inline constexpr std::size_t kWalkStretchBytes = std::size_t{1} << 20;
+
+// The threads of a walk over a whole page: one per core.
+unsigned WalkThreads();
+
 // What a walk in parallel hands out, and what it tells on the way.
 struct ParallelWalkRules {
   ValueTest keep;  // the values handed to sink; every value when empty

@@ -159,6 +159,27 @@ TEST(ColourCount, WalkingOnASecondThreadCountsTheSame) {
   }
 }
 
+// The walk beside the count hands its values over in chunks of a thousand or so, found on
+// several threads a stretch at a time: counts that end on a chunk's end, or walk many stretches,
+// see every value the walk selects once, in order.
+TEST(ColourCount, WalkedBesideItSeesEveryValueAtChunkAndStretchEnds) {
+  for (const std::size_t values :
+       {std::size_t{1023}, std::size_t{1024}, std::size_t{2048}, std::size_t{300'000}}) {
+    std::string text;
+    for (std::size_t i = 0; i < values; ++i) text += i % 3 == 0 ? "color=navy " : "color=red ";
+    ColourCount aside(true);
+    aside.WalkAsideFrom(0);
+    ASSERT_TRUE(aside.Add(text, ExampleTable()));
+    ASSERT_EQ(aside.Occurrences().size(), values);
+    std::size_t at = 0;
+    for (const ValueOccurrence& o : aside.Occurrences()) {
+      at = text.find('=', at) + 1;
+      ASSERT_EQ(o.offset, at) << values << " values";
+    }
+    EXPECT_EQ(aside.Totals().occurrences, values);
+  }
+}
+
 TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
   constexpr std::uint32_t kSeed = 0x5c07;
   RandomDocuments random(kSeed);
