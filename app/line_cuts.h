@@ -33,9 +33,7 @@ inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 // bytes, or a line end removed), or a blank coming into a long line that had none to cut at.
 inline bool MayNeedCuts(std::string_view removed, std::string_view inserted) {
   const char* const blanks = inserted.data() + inserted.size();
-  return inserted.size() > removed.size() ||
-         LineEndIn(removed.data(), removed.data() + removed.size()) !=
-             removed.data() + removed.size() ||
+  return inserted.size() > removed.size() || HasLineEnd(removed) ||
          BlankIn(inserted.data(), blanks) != blanks;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <string_view>
 
 namespace tintel {
 
@@ -18,6 +19,11 @@ inline const char* FirstOfIn(const char* begin, const char* end, char a, char b)
 // The first line end in [begin, end), else end. Lines are cut at CR too, as Scintilla does.
 inline const char* LineEndIn(const char* begin, const char* end) {
   return FirstOfIn(begin, end, '\n', '\r');
+}
+
+inline bool HasLineEnd(std::string_view bytes) {
+  const char* const end = bytes.data() + bytes.size();
+  return LineEndIn(bytes.data(), end) != end;
 }
 
 }  // namespace tintel

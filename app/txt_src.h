@@ -189,7 +189,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   static void FollowChange(Span& stretch, const Change& change);
 
   // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
-  // line ends, marked with an indicator whose value is that byte.
+  // line ends, marked with an indicator.
   void CutLongLines(std::size_t from, std::size_t to);
   void RestoreCuts(std::size_t from, std::size_t to);
   // Restores the cuts on the lines a key or the input method may edit, from the line before
@@ -201,13 +201,14 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Quietly(Edit&& edit);
   template <typename Edit>
   void QuietlyOver(std::size_t count, Edit&& edit);
-  void MarkCut(std::size_t at, char byte);
+  void MarkCut(std::size_t at);
   static std::size_t RoomFor(std::size_t size);
   using Cut = LineCut;  // a cut's position and its byte (see line_cuts.h)
   void TakeCuts(const std::vector<Cut>& cuts);
-  std::vector<Cut> CutsBetween(std::size_t from, std::size_t to) const;
-  // Scintilla's bytes [at, at + length), written in place (see txt_src_cuts.cpp).
-  char* BytesAt(std::size_t at, std::size_t length);
+  // Where the cuts in [from, to) are.
+  std::vector<std::size_t> CutsBetween(std::size_t from, std::size_t to) const;
+  // bytes written over Scintilla's from at, unnoticed by it (see txt_src_cuts.cpp).
+  void WriteOver(std::size_t at, std::string_view bytes);
   // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
   void EndLinesOfCuts(std::size_t from, std::size_t to);
   // Whether text lies in Scintilla's storage, which an edit moves.

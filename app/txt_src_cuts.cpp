@@ -59,8 +59,8 @@ bool OnlyMoves(const QKeyEvent& key) {
 
 }  // namespace
 
-void TxtSrc::MarkCut(std::size_t at, char byte) {
-  SendScintilla(SCI_SETINDICATORVALUE, static_cast<long>(static_cast<unsigned char>(byte)));
+void TxtSrc::MarkCut(std::size_t at) {
+  SendScintilla(SCI_SETINDICATORVALUE, 1L);
   SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
 }
 
@@ -80,23 +80,22 @@ void TxtSrc::TakeCuts(const std::vector<Cut>& cuts) {
   cut_ = true;
   Quietly([&] {
     for (const auto& [at, byte] : cuts) {
-      if (char* bytes = BytesAt(at, 1)) *bytes = byte;
-      MarkCut(at, byte);
+      WriteOver(at, std::string_view(&byte, 1));
+      MarkCut(at);
     }
   });
 }
 
-char* TxtSrc::BytesAt(std::size_t at, std::size_t length) {
+void TxtSrc::WriteOver(std::size_t at, std::string_view bytes) {
   // Scintilla's storage is its own, not read-only: the pointer is const only to say that an edit
   // through it goes unnoticed, which is what a cut wants.
-  return reinterpret_cast<char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(at),
-                                               static_cast<long>(length)));
+  auto* storage = reinterpret_cast<char*>(SendScintilla(
+      SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), static_cast<long>(bytes.size())));
+  if (storage != nullptr) std::copy(bytes.begin(), bytes.end(), storage);
 }
 
 void TxtSrc::EndLinesOfCuts(std::size_t from, std::size_t to) {
-  for (const auto& [at, byte] : CutsBetween(from, to)) {
-    if (char* bytes = BytesAt(at, 1)) *bytes = '\n';
-  }
+  for (const std::size_t at : CutsBetween(from, to)) WriteOver(at, "\n");
 }
 
 // The two parts of Scintilla's storage, either side of its gap, are read where they are.
@@ -113,9 +112,9 @@ bool TxtSrc::InStorage(std::string_view text) const {
   return !text.empty() && (within(0, gap) || within(gap, length - gap));
 }
 
-// The cuts in [from, to), from their indicator.
-std::vector<TxtSrc::Cut> TxtSrc::CutsBetween(std::size_t from, std::size_t to) const {
-  std::vector<Cut> cuts;
+// From their indicator.
+std::vector<std::size_t> TxtSrc::CutsBetween(std::size_t from, std::size_t to) const {
+  std::vector<std::size_t> cuts;
   for (std::size_t at = from; at < to;) {
     const long value = SendScintilla(
         SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
@@ -123,9 +122,7 @@ std::vector<TxtSrc::Cut> TxtSrc::CutsBetween(std::size_t from, std::size_t to) c
         SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
     if (end <= at) break;
     if (value != 0) {
-      for (std::size_t p = at; p < std::min(end, to); ++p) {
-        cuts.emplace_back(p, static_cast<char>(value));
-      }
+      for (std::size_t p = at; p < std::min(end, to); ++p) cuts.push_back(p);
     }
     at = end;
   }
@@ -172,8 +169,8 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
   QuietlyOver(cuts.size(), [&] {
     for (const auto& [at, byte] : cuts) {
       ReplaceSpan(at, at + 1, "\n");
-      if (char* cut = BytesAt(at, 1)) *cut = byte;
-      MarkCut(at, byte);
+      WriteOver(at, std::string_view(&byte, 1));
+      MarkCut(at);
     }
   });
 }
@@ -183,12 +180,13 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
 void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (!cut_) return;
   to = Clamp(to);
-  const std::vector<Cut> cuts = CutsBetween(from, to);
+  const std::vector<std::size_t> cuts = CutsBetween(from, to);
   if (cuts.empty()) return;
   QuietlyOver(cuts.size(), [&] {
-    for (const auto& [at, byte] : cuts) {
+    for (const std::size_t at : cuts) {
+      const char byte = TextAt(at, 1).front();
       // No notice comes before a quiet edit: the line end is written here.
-      if (char* cut = BytesAt(at, 1)) *cut = '\n';
+      WriteOver(at, "\n");
       ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
       SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
     }

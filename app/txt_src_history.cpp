@@ -21,10 +21,6 @@ namespace tintel {
 
 namespace {
 
-bool HasLineEnd(std::string_view bytes) {
-  return LineEndIn(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
-}
-
 // Many changes at once are made with only the given notices on (kChangeNotices, or none when
 // the caller reports the change itself), and textChanged is raised once afterwards.
 template <typename Edit>
@@ -211,7 +207,7 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
           const ReplacedSpan s = span(i);
           const std::string_view bytes = text(i);
           emit aboutToChange(s.start, bytes.size(), bytes.size());
-          if (char* at = BytesAt(s.start, bytes.size())) std::copy(bytes.begin(), bytes.end(), at);
+          WriteOver(s.start, bytes);
         }
         return;
       }

@@ -16,7 +16,7 @@ namespace tintel {
 
 namespace {
 
-constexpr std::size_t kProgressEvery = kConvertStretchBytes;
+constexpr std::size_t kProgressEvery = kWalkStretchBytes;
 
 std::int32_t ToSnapshotPosition(std::size_t position) {
   constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -227,7 +227,7 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
   std::vector<Replacement> replacements;
   std::ptrdiff_t moved = 0;
   ConvertAllInParallel(
-      text, code, before, table, WalkThreads(), kConvertStretchBytes,
+      text, code, before, table, WalkThreads(), kWalkStretchBytes,
       [&](std::span<const Selection> values) {
         for (const Selection& value : values) {
           if (held_ == Held::kRanges) {

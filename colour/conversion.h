@@ -30,7 +30,7 @@ struct PaletteEffects {
 };
 
 // How far a convert-all walk is: done of total bytes of the text. Called now and then while
-// the walk goes on, at least every kConvertStretchBytes of text walked, and once at its end with
+// the walk goes on, at least every kWalkStretchBytes of text walked, and once at its end with
 // done equal to total.
 using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
 
@@ -61,12 +61,10 @@ std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view 
 // (ReplacementLeavesPlainWalk) the rest comes from ConvertAllWalk itself, which walks again what
 // has gone out already. progress is told as each stretch is joined and as ConvertAllWalk tells
 // it, never going back; as often as the hook promises when stretchBytes is at most
-// kConvertStretchBytes. 0, or what sink returned to stop.
+// kWalkStretchBytes. 0, or what sink returned to stop.
 int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
                          const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
                          const ValuesSink& sink, const ConvertProgressHook& progress = {});
-// The stretch a convert-all walks on a thread, and the step of its progress.
-inline constexpr std::size_t kConvertStretchBytes = kWalkStretchBytes;
 
 // The same walk, one replacement at a time, for a caller that acts on each as it is found
 // (writes the converted text out as it goes). text, code, before and table must outlive it.

@@ -19,7 +19,7 @@ ColorTable Table() { return ColorTable({"FF0000:RED", "0000FF:BLUE"}); }
 // About 8 progress steps with a value every 50 bytes, every other one FF0000.
 std::string LongPage() {
   std::string page;
-  for (int i = 0; page.size() < 8 * kConvertStretchBytes; ++i) {
+  for (int i = 0; page.size() < 8 * kWalkStretchBytes; ++i) {
     page += i % 2 == 0 ? "<td bgcolor=#ff0000>" : "<font color=blue>";
     page += "some text between the colours  ";
   }
@@ -48,7 +48,7 @@ TEST(ConvertProgress, ReportsTheWalkInOrderAndItsEnd) {
   for (const auto& [done, total] : calls) {
     EXPECT_EQ(total, page.size());
     EXPECT_GE(done, previous);
-    EXPECT_LE(done - previous, kConvertStretchBytes + 64);
+    EXPECT_LE(done - previous, kWalkStretchBytes + 64);
     previous = done;
   }
 
