@@ -29,7 +29,7 @@ system="$(mktemp -d "${TMPDIR:-/tmp}/tintel-$release.XXXXXX")"
 chmod 755 "$system"
 cleanup() {
   # Unmount before removing, and never follow a mount out of the folder.
-  for mounted in var/cache/apt/archives dev/pts dev/shm dev sys proc; do
+  for mounted in var/cache/apt/archives dev/pts dev/shm dev sys proc ""; do
     umount "$system/$mounted" 2>/dev/null || true
   done
   rm -rf --one-file-system "$system"
@@ -50,6 +50,9 @@ rm -f "$system.log"
 echo "debootstrap took $((SECONDS - started)) s"
 
 cp /etc/resolv.conf "$system/etc/resolv.conf"
+# The system's root a mount point of its own, as a booted system's is: the tests that run as
+# nobody make their mounts private to them, which needs it.
+mount --bind "$system" "$system"
 mount -t proc proc "$system/proc"
 mount -t sysfs sys "$system/sys"
 # The host's devices (Xvfb and Chromium want /dev/shm, apt a terminal).

@@ -41,6 +41,14 @@ run_as_nobody() {
     "${as_nobody[@]}" "$@"
     return
   fi
+  # Where / is no mount point of its own (a plain chroot), no namespace can be made private.
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "test.sh: the user nobody cannot reach $root (a folder above it is closed to other" \
+      "users), and this system cannot open the way in a mount namespace of its own: clone" \
+      "tintel where other users may read it (/opt, /srv, /home), or run the tests as an" \
+      "ordinary user" >&2
+    return 1
+  fi
   unshare --mount --propagation private bash -euo pipefail -c '
     root="$1"
     shift
@@ -64,6 +72,10 @@ run_as_nobody() {
     exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
   ' run_as_nobody "$root" "$@"
 }
+# Before minutes of building: can nobody be given the tree?
+if [[ "$(id -u)" == 0 ]]; then
+  run_as_nobody test -r "$root/CMakeLists.txt"
+fi
 run_unprivileged_tests() {
   local build="$1" name command folder output
   [[ "$(id -u)" == 0 ]] || return 0
