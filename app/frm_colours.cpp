@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +83,7 @@ int ColoursModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ColoursModel::data(const QModelIndex& index, int role) const {
   if (!snapshot_ || !index.isValid()) return {};
+  if (index.column() == kAfter) return AfterData(snapshot_->count.Row(RowAt(index.row())), role);
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::TextAlignmentRole)
     return {};
   const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
@@ -121,6 +123,8 @@ QVariant ColoursModel::headerData(int section, Qt::Orientation orientation, int 
       return Qt8(messages::kColoursCountHeader);
     case kConvertAll:
       return Qt8(messages::kColoursConvertAllHeader);
+    case kAfter:
+      return Qt8(messages::kColoursAfterHeader);
     default:
       return {};
   }
@@ -149,11 +153,14 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   lstColours->setColumnWidth(ColoursModel::kCount, 60);
   lblTotals = new QLabel(this);
   lblTotals->setObjectName(QStringLiteral("lblTotals"));
+  BuildAfterColumn();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(lstColours);
   layout->addWidget(lblTotals);
+  layout->addWidget(cmdApplyAfter, 0, Qt::AlignLeft);
+  layout->addWidget(lblStatus);
 
   pause_ = new QTimer(this);
   pause_->setSingleShot(true);
@@ -171,8 +178,10 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   });
   connect(lstColours, &QTableView::clicked, this,
           [this](const QModelIndex& index) { lstColours_Choose(index.row()); });
-  connect(lstColours, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { lstColours_Next(index.row()); });
+  connect(lstColours, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    // On the 変更後 cell a double-click edits or picks (BuildAfterColumn).
+    if (index.column() != ColoursModel::kAfter) lstColours_Next(index.row());
+  });
   connect(lstColours->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             // Moves made with the arrow keys choose too; a click has chosen already.
@@ -203,7 +212,7 @@ void frmColours::Place() {
   const std::string top = settings.ReadSetting(kColoursSection, "Top");
   const std::string width = settings.ReadSetting(kColoursSection, "Width");
   const std::string height = settings.ReadSetting(kColoursSection, "Height");
-  const SizeTwips designed = screen.ToTwips(QSize(460, 420).grownBy(FrameMargins(*this)));
+  const SizeTwips designed = screen.ToTwips(QSize(560, 440).grownBy(FrameMargins(*this)));
   SizeTwips outer = designed;
   if (!width.empty() && !height.empty()) {
     outer = {ReadNumber(width), ReadNumber(height)};
