@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_colours.h"
+#include "app/overview/frm_colours.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

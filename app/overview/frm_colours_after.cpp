@@ -1,0 +1,173 @@
+// The overview's 変更後 column and its one-step conversion: a code typed into a row's cell or
+// picked on its swatch, kept by the row's before key while the page is open, and the button
+// that converts every row with a code at once.
+
+#include <QApplication>
+#include <QColor>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/overview/frm_colours.h"
+#include "app/palette/colour_dialog.h"
+#include "app/palette/convert_progress.h"
+#include "app/palette/frm_tool.h"
+#include "app/palette/palette_fields.h"
+#include "app/palette/swatch.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/desktop.h"
+#include "colour/colour_code.h"
+#include "messages/messages.h"
+
+namespace tintel {
+
+namespace {
+
+QString Qt8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The 変更後 cell: a swatch, which a double-click opens the colour dialog on, and the code,
+// which a double-click, F2 or a typed key edits in place.
+class AfterCellDelegate : public QStyledItemDelegate {
+ public:
+  AfterCellDelegate(QObject* parent, std::function<void(int row)> swatchDoubleClicked)
+      : QStyledItemDelegate(parent), swatchDoubleClicked_(std::move(swatchDoubleClicked)) {}
+
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton &&
+          SwatchRect(option, index).contains(mouse->position().toPoint())) {
+        swatchDoubleClicked_(index.row());
+        return true;
+      }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+  }
+
+ private:
+  // From the cell's left edge to just past its decoration, the cell's height.
+  QRect SwatchRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    const QRect decoration =
+        style->subElementRect(QStyle::SE_ItemViewItemDecoration, &item, item.widget);
+    return QRect(QPoint(option.rect.left(), option.rect.top()),
+                 QPoint(decoration.right() + 2, option.rect.bottom()));
+  }
+
+  std::function<void(int row)> swatchDoubleClicked_;
+};
+
+}  // namespace
+
+QVariant ColoursModel::AfterData(const ColourRow& row, int role) const {
+  const AfterCodes::Entry* entry = after_.Find(BeforeKey(row));
+  const bool left = entry && !Together(row);
+  switch (role) {
+    case Qt::DisplayRole:
+      if (!entry) return {};
+      return left ? Qt8(entry->code) + QStringLiteral("  ") + Qt8(messages::kColoursNotTogether)
+                  : Qt8(entry->code);
+    case Qt::EditRole:
+      return entry ? Qt8(entry->code) : QString();
+    case Qt::DecorationRole:
+      // An empty cell shows a swatch of the button face, as cPicA does, to double-click.
+      if (!entry) return QApplication::palette().color(QPalette::Button);
+      return FromScreenColour(PaintColor(entry->code));
+    case Qt::ToolTipRole:
+      if (left) return Qt8(messages::kColoursNotTogether);
+      return {};
+    case Qt::ForegroundRole:
+      if (left) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+      return {};
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags ColoursModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == kAfter) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool ColoursModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!snapshot_ || !index.isValid() || index.column() != kAfter || role != Qt::EditRole)
+    return false;
+  const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
+  const QString typed = value.toString();
+  if (after_.Type(BeforeKey(row), typed.toStdString(), Together(row)) ==
+      AfterCodes::Typed::kRejected) {
+    emit afterRejected(typed);
+    return false;
+  }
+  emit dataChanged(index, index);
+  return true;
+}
+
+void ColoursModel::SetAfter(int row, std::string code) {
+  if (!snapshot_ || row < 0 || row >= rowCount()) return;
+  const ColourRow counted = snapshot_->count.Row(RowAt(row));
+  after_.Set(BeforeKey(counted), std::move(code), Together(counted));
+  emit dataChanged(index(row, kAfter), index(row, kAfter));
+}
+
+void ColoursModel::AfterChanged() {
+  if (rowCount() > 0) emit dataChanged(index(0, kAfter), index(rowCount() - 1, kAfter));
+}
+
+void frmColours::BuildAfterColumn() {
+  lstColours->setItemDelegateForColumn(
+      ColoursModel::kAfter,
+      new AfterCellDelegate(lstColours, [this](int row) { lstColours_AfterDblClick(row); }));
+  // Only the 変更後 cells are editable (ColoursModel::flags).
+  lstColours->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+  lstColours->setColumnWidth(ColoursModel::kConvertAll, 100);
+  cmdApplyAfter = new QPushButton(Qt8(messages::kColoursApplyAfter), this);
+  cmdApplyAfter->setObjectName(QStringLiteral("cmdApplyAfter"));
+  lblStatus = new QLabel(this);
+  lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  lblStatus->setWordWrap(true);
+  connect(cmdApplyAfter, &QPushButton::clicked, this, &frmColours::cmdApplyAfter_Click);
+  connect(&model_, &ColoursModel::afterRejected, this, [this](const QString& typed) {
+    lblStatus->setText(QString::fromStdString(messages::ColoursWrongAfter(typed.toStdString())));
+  });
+  connect(&palette_, &frmTool::documentOpened, this, &frmColours::DocumentOpened);
+}
+
+void frmColours::DocumentOpened() {
+  model_.After().Clear();
+  model_.AfterChanged();
+  lblStatus->clear();
+}
+
+void frmColours::lstColours_AfterDblClick(int row) {
+  const ColoursSnapshot* snapshot = model_.Snapshot();
+  if (!snapshot || row < 0 || row >= model_.rowCount()) return;
+  const ColourRow counted = snapshot->count.Row(model_.RowAt(row));
+  const AfterCodes::Entry* entry = model_.After().Find(ColoursModel::BeforeKey(counted));
+  const ScreenColour initial = entry ? PaintColor(entry->code) : counted.colour;
+  const qint64 chosen = palette_.Desktop().PickColor(this, initial);
+  if (chosen == -1) return;
+  model_.SetAfter(row, AfterCodeOf(static_cast<quint32>(chosen)).toStdString());
+}
+
+void frmColours::cmdApplyAfter_Click() {
+  // Filled in with the engine's set conversion.
+}
+
+}  // namespace tintel
