@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -25,12 +26,16 @@
 #include "app/palette/swatch.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
+#include "colour/colour_changes.h"
 #include "colour/colour_code.h"
+#include "colour/conversion.h"
 #include "messages/messages.h"
 
 namespace tintel {
 
 namespace {
+
+constexpr std::size_t kNoChange = static_cast<std::size_t>(-1);
 
 QString Qt8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -167,7 +172,58 @@ void frmColours::lstColours_AfterDblClick(int row) {
 }
 
 void frmColours::cmdApplyAfter_Click() {
-  // Filled in with the engine's set conversion.
+  if (palette_.NoDocument()) return;
+  const AfterCodes& after = model_.After();
+  if (after.Empty()) {
+    lblStatus->setText(Qt8(messages::kColoursNoAfter));
+    return;
+  }
+  // The rows in the order of their first place in the page, then those no longer on it; a row
+  // that the step cannot reach is told, not converted.
+  std::vector<std::string> keys;
+  if (const ColoursSnapshot* snapshot = model_.Snapshot()) {
+    for (std::size_t r = 0; r < snapshot->count.RowCount(); ++r) {
+      std::string key = ColoursModel::BeforeKey(snapshot->count.Row(r));
+      if (after.Find(key)) keys.push_back(std::move(key));
+    }
+  }
+  for (const auto& [key, entry] : after.Entries()) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  ColourChanges changes;
+  std::vector<std::size_t> changeOf(keys.size(), kNoChange);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const AfterCodes::Entry& entry = *after.Find(keys[i]);
+    if (!entry.together) continue;
+    changeOf[i] = changes.size();
+    changes.push_back({keys[i], entry.code});
+  }
+
+  PaletteEffects effects;
+  if (!changes.empty()) {
+    // As a convert-all: a long step shows how far it is and takes no other command meanwhile.
+    ConvertProgress progress(this);
+    effects = palette_.Conversion().ConvertChanges(
+        palette_.txtSRC(), changes, palette_.ColourReach(),
+        [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+    progress.Finish();
+    ShowEffectsOnPalette(palette_, effects);
+  }
+
+  std::vector<messages::ColoursChanged> report;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const AfterCodes::Entry& entry = *after.Find(keys[i]);
+    messages::ColoursChanged row{keys[i], entry.code};
+    row.together = changeOf[i] != kNoChange;
+    if (row.together) row.values = effects.replacedBy.at(changeOf[i]);
+    report.push_back(row);
+  }
+  lblStatus->setText(QString::fromStdString(messages::ColoursStepReport(report)));
+  // The converted rows now show their 変更後 codes as their own; the rows left keep theirs.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (changeOf[i] != kNoChange) model_.After().Forget(keys[i]);
+  }
+  model_.AfterChanged();
 }
 
 }  // namespace tintel

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/overview/frm_colours.h"
+#include "colour/memory_source_view.h"
 #include "tests/app/app_fixture.h"
+#include "tests/colour/reference/find_reference.h"
 
 namespace tintel::testing {
 namespace {
@@ -93,6 +95,36 @@ QPoint CodePoint(frmColours& overview, const QModelIndex& cell) {
   return {rect.left() + 50, rect.center().y()};
 }
 
+// The step as it reads, on a copy of text: the literal forward search from the start; each
+// value it selects, upper-cased, becomes the after code of the first row whose before key it
+// is, once, and the search goes on after the new code. How many values each row changed.
+struct RowChange {
+  std::string before, after;
+};
+std::vector<std::size_t> RefStep(std::string& text, const std::vector<RowChange>& rows,
+                                 const ColorTable& table) {
+  MemorySourceView view(text);
+  std::vector<std::size_t> changed(rows.size(), 0);
+  std::string found = RefFindNextColor(view, table);
+  std::size_t previous = 0;
+  while (!found.empty() && view.SelStart() != previous) {
+    previous = view.SelStart();
+    const std::string key = RefUpperCaseText(view.SelText());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (key != rows[i].before) continue;
+      const std::size_t at = view.SelStart();
+      view.SetSelText(rows[i].after);
+      view.SetSelStart(at);
+      view.SetSelLength(rows[i].after.size());
+      ++changed[i];
+      break;
+    }
+    found = RefFindNextColor(view, table);
+  }
+  text = std::string(view.Text());
+  return changed;
+}
+
 const std::string kPage =
     "<body bgcolor=\"#ff0000\" text=red>\r\n"
     "<font color=00FF00>a</font><font color=silver>b</font>\r\n"
@@ -105,6 +137,8 @@ class ColoursAfterTest : public QObject {
   void typedCodesAreNormalisedOrRefused();
   void aDoubleClickOnTheSwatchPicksTheColour();
   void codesStayWhileThePageIsOpenAndGoOnOpen();
+  void theButtonConvertsEveryRowAtOnceAndUndoesAsOne();
+  void theButtonWithoutCodesOrDocumentSaysSo();
 };
 
 // The cell takes what txtA takes, normalised as txtA is; anything else is refused on the
@@ -215,6 +249,98 @@ void ColoursAfterTest::codesStayWhileThePageIsOpenAndGoOnOpen() {
   QCOMPARE(AfterOf(again, QStringLiteral("FF0000")), QString());
   QCOMPARE(AfterOf(again, QStringLiteral("0000FF")), QString());
   QCOMPARE(again.lblStatus->text(), QString());
+}
+
+// Swaps (FF0000 and 00FF00), a chain (0000FF to FFFF00, FFFF00 to ABCDEF), a row whose values
+// have left the page, and a name, which the step leaves and says so.
+void ColoursAfterTest::theButtonConvertsEveryRowAtOnceAndUndoesAsOne() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  const std::string page =
+      "<body bgcolor=\"#ff0000\" text=#00ff00>\r\n"
+      "<font color=00FF00>a</font><font color=red>b</font>\r\n"
+      "<td bgcolor=0000ff><p color=\"ff0000\"><b color=#0000FF><i color=ffff00>";
+  const std::string gone = "<u color=#123456>";
+  w.Show(page + gone);
+  frmColours& overview = OpenOverview(w);
+  TypeAfter(overview, QStringLiteral("FF0000"), QStringLiteral("00ff00"));
+  TypeAfter(overview, QStringLiteral("00FF00"), QStringLiteral("ff0000"));
+  TypeAfter(overview, QStringLiteral("0000FF"), QStringLiteral("ffff00"));
+  TypeAfter(overview, QStringLiteral("FFFF00"), QStringLiteral("abcdef"));
+  TypeAfter(overview, QStringLiteral("RED"), QStringLiteral("0000ff"));
+  TypeAfter(overview, QStringLiteral("123456"), QStringLiteral("654321"));
+  w.Select(page.size(), gone.size());
+  QTest::keyClick(&w.txtSRC(), Qt::Key_Delete);
+  Settle(overview);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(RowOf(overview, QStringLiteral("123456")), -1);
+
+  std::string expected = page;
+  const std::vector<std::size_t> changed = RefStep(expected,
+                                                   {{"FF0000", "00FF00"},
+                                                    {"00FF00", "FF0000"},
+                                                    {"0000FF", "FFFF00"},
+                                                    {"FFFF00", "ABCDEF"},
+                                                    {"123456", "654321"}},
+                                                   w.Palette().ColorTable());
+  QCOMPARE(changed, (std::vector<std::size_t>{2, 1, 2, 1, 0}));
+  QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
+  QCOMPARE(w.Text(), expected);
+  QCOMPARE(overview.lblStatus->text(),
+           QStringLiteral("一括変換しました: FF0000 → 00FF00 2 個、00FF00 → FF0000 1 個、"
+                          "0000FF → FFFF00 2 個、FFFF00 → ABCDEF 1 個、123456 → 654321 0 個 "
+                          "(RED: 名前は一括変換できません)"));
+  // The palette as after a convert-all: the first converted value selected and shown.
+  QCOMPARE(w.Sel(), (Selection{page.find("ff0000"), 6}));
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
+  QVERIFY(w.Palette().cmdUndo->isEnabled());
+  // The rows show their new codes, with empty 変更後 cells; the name keeps its code.
+  Settle(overview);
+  QCOMPARE(AfterOf(overview, QStringLiteral("00FF00")), QString());
+  QCOMPARE(overview.Model()
+               .index(RowOf(overview, QStringLiteral("00FF00")), ColoursModel::kCount)
+               .data()
+               .toInt(),
+           2);
+  QCOMPARE(AfterOf(overview, QStringLiteral("ABCDEF")), QString());
+  QCOMPARE(AfterOf(overview, QStringLiteral("RED")),
+           QStringLiteral("0000FF  名前は一括変換できません"));
+  QCOMPARE(AfterOf(overview, QStringLiteral("FFFF00")), QString());
+
+  // The box's own undo takes the step back as one, and its redo puts it again.
+  w.txtSRC().undo();
+  QCOMPARE(w.Text(), page);
+  w.txtSRC().redo();
+  QCOMPARE(w.Text(), expected);
+  // So does 変更前に戻す, with the first converted value selected as it was.
+  QTest::mouseClick(w.Palette().cmdUndo, Qt::LeftButton);
+  QCOMPARE(w.Text(), page);
+  QCOMPARE(w.Sel(), (Selection{page.find("ff0000"), 6}));
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("FF0000"));
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+}
+
+void ColoursAfterTest::theButtonWithoutCodesOrDocumentSaysSo() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  frmColours& overview = OpenOverview(w);
+  QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
+  QCOMPARE(w.desktop.messages, QStringList{kNoDocument});
+  w.Show(kPage);
+  overview.Recount();
+  Settle(overview);
+  QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
+  QCOMPARE(overview.lblStatus->text(), QStringLiteral("変更後の色が入っていません。"));
+  // Only a name: nothing is converted, and nothing is offered to undo.
+  TypeAfter(overview, QStringLiteral("RED"), QStringLiteral("0000ff"));
+  QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
+  QCOMPARE(w.Text(), kPage);
+  QCOMPARE(overview.lblStatus->text(),
+           QStringLiteral("何も変換していません (RED: 名前は一括変換できません)"));
+  QVERIFY(!w.Palette().cmdUndo->isEnabled());
+  QCOMPARE(w.desktop.messages.size(), 1);
 }
 
 }  // namespace
