@@ -212,7 +212,7 @@ void frmColours::Place() {
   const std::string top = settings.ReadSetting(kColoursSection, "Top");
   const std::string width = settings.ReadSetting(kColoursSection, "Width");
   const std::string height = settings.ReadSetting(kColoursSection, "Height");
-  const SizeTwips designed = screen.ToTwips(QSize(560, 440).grownBy(FrameMargins(*this)));
+  const SizeTwips designed = screen.ToTwips(QSize(660, 440).grownBy(FrameMargins(*this)));
   SizeTwips outer = designed;
   if (!width.empty() && !height.empty()) {
     outer = {ReadNumber(width), ReadNumber(height)};
