@@ -164,11 +164,16 @@ void frmColours::lstColours_AfterDblClick(int row) {
   const ColoursSnapshot* snapshot = model_.Snapshot();
   if (!snapshot || row < 0 || row >= model_.rowCount()) return;
   const ColourRow counted = snapshot->count.Row(model_.RowAt(row));
-  const AfterCodes::Entry* entry = model_.After().Find(ColoursModel::BeforeKey(counted));
+  const std::string key = ColoursModel::BeforeKey(counted);
+  const AfterCodes::Entry* entry = model_.After().Find(key);
   const ScreenColour initial = entry ? PaintColor(entry->code) : counted.colour;
+  // A count may end while the dialog is open and order the rows anew: the row is held by its
+  // key, not its place.
   const qint64 chosen = palette_.Desktop().PickColor(this, initial);
   if (chosen == -1) return;
-  model_.SetAfter(row, AfterCodeOf(static_cast<quint32>(chosen)).toStdString());
+  model_.After().Set(key, AfterCodeOf(static_cast<quint32>(chosen)).toStdString(),
+                     ColoursModel::Together(counted));
+  model_.AfterChanged();
 }
 
 void frmColours::cmdApplyAfter_Click() {

@@ -210,9 +210,22 @@ void ColoursAfterTest::aDoubleClickOnTheSwatchPicksTheColour() {
   QCOMPARE(AfterOf(overview, QStringLiteral("FF0000")), QStringLiteral("0080FF"));
   // Neither went to an occurrence in the source (a double-click on the other cells does).
   QCOMPARE(w.Sel(), (Selection{kPage.find("ff0000"), 6}));
+  // A count that ends while the dialog is open, ordering the rows anew, does not move the
+  // colour chosen to another row.
+  w.desktop.whileColourDialogOpen = [&] {
+    w.Select(kPage.size(), 0);
+    w.txtSRC().SetSelText("<i color=0000ff><i color=0000ff><i color=0000ff>");
+    Settle(overview);
+    QCOMPARE(RowOf(overview, QStringLiteral("0000FF")), 0);
+  };
+  w.desktop.colourReplies = {0x00336699};
+  DoubleClick(viewport, SwatchPoint(overview, AfterCell(overview, QStringLiteral("0000FF"))));
+  w.desktop.whileColourDialogOpen = nullptr;
+  QCOMPARE(AfterOf(overview, QStringLiteral("0000FF")), QStringLiteral("996633"));
+  QCOMPARE(AfterOf(overview, QStringLiteral("FF0000")), QStringLiteral("0080FF"));
   // On the code, a double-click edits it in place and opens no dialog.
   DoubleClick(viewport, CodePoint(overview, AfterCell(overview, QStringLiteral("00FF00"))));
-  QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{2});
+  QCOMPARE(w.desktop.colourDialogInitials.size(), std::size_t{3});
   auto* editor = viewport->findChild<QLineEdit*>();
   QVERIFY(editor);
   QTest::keyClicks(editor, QStringLiteral("123abc"));
