@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/colour_map.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
@@ -385,6 +386,28 @@ int ReplaceToStandardOutput(const std::string& path, const Request& request, con
   return kSuccess;
 }
 
+// The changes of --map, or of --from and --to; nothing, with the refused lines of the map on
+// standard error, when the map cannot be used.
+std::optional<Request> RequestOf(const Arguments& arguments, const Setup& setup) {
+  const Reach reach = setup.ColourReach();
+  if (!arguments.map) {
+    return Request{OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
+                   reach};
+  }
+  std::string text;
+  if (const FileResult loaded = ReadWholeFile(*arguments.map, text); !loaded.ok) {
+    PrintError(loaded.error);
+    return std::nullopt;
+  }
+  ColourMap map = ParseColourMap(text, reach);
+  if (!map.errors.empty()) {
+    for (const MapError& error : map.errors) PrintError(DescribeMapError(*arguments.map, error));
+    PrintError(messages::kMapRefused);
+    return std::nullopt;
+  }
+  return Request{std::move(map.changes), reach};
+}
+
 bool ColourDiff(const Arguments& arguments) {
   if (arguments.colour == DiffColour::kAuto) return ::isatty(STDOUT_FILENO) == 1;
   return arguments.colour == DiffColour::kAlways;
@@ -395,13 +418,9 @@ bool ColourDiff(const Arguments& arguments) {
 bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
 
 int RunReplace(const Arguments& arguments, const Setup& setup) {
-  if (arguments.map) {
-    PrintError("--map: not built yet");
-    return kUsageError;
-  }
-  const Request request{
-      OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
-      setup.ColourReach()};
+  std::optional<Request> read = RequestOf(arguments, setup);
+  if (!read) return kUsageError;
+  const Request request = std::move(*read);
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
     return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
 

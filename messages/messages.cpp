@@ -253,6 +253,34 @@ std::string WrongColourWhen(std::string_view value) {
   return Joined({"--color の値が正しくありません: 「", value, "」(auto、always か never)"});
 }
 
+namespace {
+
+std::string MapLine(std::string_view map, std::size_t line) {
+  return Joined({"変換表「", map, "」の ", std::to_string(line), " 行目: "});
+}
+
+}  // namespace
+
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text) {
+  return Joined({MapLine(map, line), "読めません: 「", text,
+                 "」(「変更前 変更後」の 2 つを空白で区切って書いてください)"});
+}
+
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更前の色「", word,
+                 "」は 6 桁の色コードでも色の名前でもありません。"});
+}
+
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更後の色「", word, "」は 6 桁の色コードではありません。"});
+}
+
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine) {
+  return Joined({MapLine(map, line), "変更前の色「", word, "」は ", std::to_string(firstLine),
+                 " 行目にもあります。"});
+}
+
 std::string WrongReach(std::string_view value) {
   if (value == "css")
     return "--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "

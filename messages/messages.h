@@ -142,6 +142,20 @@ std::string CannotReadPathList(std::string_view source, std::string_view why);
 std::string WrongExtensions(std::string_view list);
 std::string WrongJobs(std::string_view value);
 std::string WrongColourWhen(std::string_view value);
+// The lines of a map file (replace --map) that are refused, each with its line number.
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text);
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word);
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word);
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine);
+// After the refused lines: nothing has been converted.
+inline constexpr std::string_view kMapRefused =
+    "変換表に誤りがあるため、どのファイルも変換していません。";
+// The first lines of colours --map-template.
+inline constexpr std::string_view kMapTemplateHead =
+    "# tintel-cli replace --map: 1 行に 1 色、「変更前 "
+    "変更後」。変更後の色コードを書き換えてください。\n"
+    "# 変更後が変更前と同じ色の行は何も変えません。\n";
 // --reach naming no reach of this build (the CSS reach is said to come).
 std::string WrongReach(std::string_view value);
 std::string ExclusiveOptions(std::string_view first, std::string_view second);

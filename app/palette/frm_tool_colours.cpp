@@ -72,6 +72,17 @@ void frmTool::cmdConvert_Click() {
   ShowEffectsOnPalette(*this, effects);
 }
 
+PaletteEffects frmTool::ConvertChanges(const ColourChanges& changes) {
+  if (NoDocument()) return {};
+  ConvertProgress progress(this);
+  const PaletteEffects effects = conversion_.ConvertChanges(
+      txtSRC(), changes, ColourReach(),
+      [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+  progress.Finish();
+  ShowEffectsOnPalette(*this, effects);
+  return effects;
+}
+
 void frmTool::cmdUndo_Click() {
   ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColourReach()));
 }
