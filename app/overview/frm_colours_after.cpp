@@ -20,7 +20,6 @@
 
 #include "app/overview/frm_colours.h"
 #include "app/palette/colour_dialog.h"
-#include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
 #include "app/palette/swatch.h"
@@ -204,16 +203,11 @@ void frmColours::cmdApplyAfter_Click() {
     changes.push_back({keys[i], entry.code});
   }
 
-  PaletteEffects effects;
-  if (!changes.empty()) {
-    // As a convert-all: a long step shows how far it is and takes no other command meanwhile.
-    ConvertProgress progress(this);
-    effects = palette_.Conversion().ConvertChanges(
-        palette_.txtSRC(), changes, palette_.ColourReach(),
-        [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
-    progress.Finish();
-    ShowEffectsOnPalette(palette_, effects);
-  }
+  // On the palette, as a convert-all: one step of 変更前に戻す and of the box's undo.
+  const PaletteEffects effects =
+      changes.empty() ? PaletteEffects{} : palette_.ConvertChanges(changes);
+  // Nothing converted where no document was open after all (the palette said so).
+  if (!changes.empty() && effects.replacedBy.size() != changes.size()) return;
 
   std::vector<messages::ColoursChanged> report;
   for (std::size_t i = 0; i < keys.size(); ++i) {

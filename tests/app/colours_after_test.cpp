@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "app/overview/frm_colours.h"
-#include "colour/memory_source_view.h"
 #include "tests/app/app_fixture.h"
-#include "tests/colour/reference/find_reference.h"
+#include "tests/colour/reference/changes_reference.h"
 
 namespace tintel::testing {
 namespace {
@@ -93,36 +92,6 @@ QPoint SwatchPoint(frmColours& overview, const QModelIndex& cell) {
 QPoint CodePoint(frmColours& overview, const QModelIndex& cell) {
   const QRect rect = overview.lstColours->visualRect(cell);
   return {rect.left() + 50, rect.center().y()};
-}
-
-// The step as it reads, on a copy of text: the literal forward search from the start; each
-// value it selects, upper-cased, becomes the after code of the first row whose before key it
-// is, once, and the search goes on after the new code. How many values each row changed.
-struct RowChange {
-  std::string before, after;
-};
-std::vector<std::size_t> RefStep(std::string& text, const std::vector<RowChange>& rows,
-                                 const ColorTable& table) {
-  MemorySourceView view(text);
-  std::vector<std::size_t> changed(rows.size(), 0);
-  std::string found = RefFindNextColor(view, table);
-  std::size_t previous = 0;
-  while (!found.empty() && view.SelStart() != previous) {
-    previous = view.SelStart();
-    const std::string key = RefUpperCaseText(view.SelText());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (key != rows[i].before) continue;
-      const std::size_t at = view.SelStart();
-      view.SetSelText(rows[i].after);
-      view.SetSelStart(at);
-      view.SetSelLength(rows[i].after.size());
-      ++changed[i];
-      break;
-    }
-    found = RefFindNextColor(view, table);
-  }
-  text = std::string(view.Text());
-  return changed;
 }
 
 const std::string kPage =
@@ -289,15 +258,16 @@ void ColoursAfterTest::theButtonConvertsEveryRowAtOnceAndUndoesAsOne() {
   QCOMPARE(w.Text(), page);
   QCOMPARE(RowOf(overview, QStringLiteral("123456")), -1);
 
-  std::string expected = page;
-  const std::vector<std::size_t> changed = RefStep(expected,
-                                                   {{"FF0000", "00FF00"},
-                                                    {"00FF00", "FF0000"},
-                                                    {"0000FF", "FFFF00"},
-                                                    {"FFFF00", "ABCDEF"},
-                                                    {"123456", "654321"}},
-                                                   w.Palette().ColorTable());
-  QCOMPARE(changed, (std::vector<std::size_t>{2, 1, 2, 1, 0}));
+  // The literal reading: for each value the first row whose key it is, applied once.
+  const RefChangesResult reference = RefConvertChanges(page,
+                                                       {{"FF0000", "00FF00"},
+                                                        {"00FF00", "FF0000"},
+                                                        {"0000FF", "FFFF00"},
+                                                        {"FFFF00", "ABCDEF"},
+                                                        {"123456", "654321"}},
+                                                       w.Palette().ColorTable());
+  QCOMPARE(reference.replacedBy, (std::vector<std::size_t>{2, 1, 2, 1, 0}));
+  const std::string& expected = reference.text;
   QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
   QCOMPARE(w.Text(), expected);
   QCOMPARE(overview.lblStatus->text(),
