@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -182,18 +181,11 @@ void frmColours::cmdApplyAfter_Click() {
     lblStatus->setText(Qt8(messages::kColoursNoAfter));
     return;
   }
-  // The rows in the order of their first place in the page, then those no longer on it; a row
-  // that the step cannot reach is told, not converted.
+  // Every row with a code, also one whose values have left the page, in the order of their keys:
+  // the keys differ, so no value has two rows and the order changes nothing but the report. A
+  // row that the step cannot reach is told, not converted.
   std::vector<std::string> keys;
-  if (const ColoursSnapshot* snapshot = model_.Snapshot()) {
-    for (std::size_t r = 0; r < snapshot->count.RowCount(); ++r) {
-      std::string key = ColoursModel::BeforeKey(snapshot->count.Row(r));
-      if (after.Find(key)) keys.push_back(std::move(key));
-    }
-  }
-  for (const auto& [key, entry] : after.Entries()) {
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
-  }
+  for (const auto& [key, entry] : after.Entries()) keys.push_back(key);
   ColourChanges changes;
   std::vector<std::size_t> changeOf(keys.size(), kNoChange);
   for (std::size_t i = 0; i < keys.size(); ++i) {

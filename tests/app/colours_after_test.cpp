@@ -271,8 +271,8 @@ void ColoursAfterTest::theButtonConvertsEveryRowAtOnceAndUndoesAsOne() {
   QTest::mouseClick(overview.cmdApplyAfter, Qt::LeftButton);
   QCOMPARE(w.Text(), expected);
   QCOMPARE(overview.lblStatus->text(),
-           QStringLiteral("一括変換しました: FF0000 → 00FF00 2 個、00FF00 → FF0000 1 個、"
-                          "0000FF → FFFF00 2 個、FFFF00 → ABCDEF 1 個、123456 → 654321 0 個 "
+           QStringLiteral("一括変換しました: 0000FF → FFFF00 2 個、00FF00 → FF0000 1 個、"
+                          "123456 → 654321 0 個、FF0000 → 00FF00 2 個、FFFF00 → ABCDEF 1 個 "
                           "(RED: 名前は一括変換できません)"));
   // The palette as after a convert-all: the first converted value selected and shown.
   QCOMPARE(w.Sel(), (Selection{page.find("ff0000"), 6}));
