@@ -42,12 +42,17 @@ bool color_reach::CodeLeavesPlainWalk(std::string_view code) {
 
 bool color_reach::ReplacementLeavesPlainWalk(std::string_view text, Selection value,
                                              std::string_view code) {
-  if (CodeLeavesPlainWalk(code)) return true;
   const std::size_t end = value.start + value.length;
   for (std::size_t pos = PreviousCharStart(text, end); pos < end; ++pos) {
     if (ColorWordEnd(text, pos) != std::string_view::npos) return true;
   }
-  return false;
+  if (!CodeLeavesPlainWalk(code)) return false;
+  // The code's C begins a word COLOR only with the four letters behind the value; each is one
+  // character of at most four bytes.
+  constexpr std::size_t kBehind = 16;
+  std::string joined(1, code.back());
+  joined.append(text.substr(end, kBehind));
+  return ColorWordEnd(joined, 0) != std::string_view::npos;
 }
 
 ColourChanges OneChange(std::string_view code, std::string_view before) {

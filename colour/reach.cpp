@@ -152,10 +152,11 @@ bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_vi
   return true;
 }
 
-bool WrittenAlwaysLeavesPlainWalk(std::string_view written, const Reach& reach) {
+bool WrittenAlwaysLeavesPlainWalk([[maybe_unused]] std::string_view written, const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
-      return color_reach::CodeLeavesPlainWalk(written);
+      // A code ending in C leaves it only where the text behind spells OLOR (see above).
+      return false;
   }
   return true;
 }
