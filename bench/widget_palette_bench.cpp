@@ -28,6 +28,8 @@
 #include "bench/page_generator.h"
 #include "bench/widget_bench.h"
 #include "colour/color_table.h"
+#include "colour/colour_changes.h"
+#include "colour/conversion.h"
 #include "colour/find_color.h"
 #include "colour/reach.h"
 
@@ -140,6 +142,10 @@ void WidgetOverviewStep(benchmark::State& state, Windows& windows, const Pages& 
                         ? next
                         : std::string("123456");
   }
+  tintel::ColourChanges changes;
+  for (const Code& code : ring) changes.push_back({code.key, code.after});
+  state.counters["values"] = static_cast<double>(
+      tintel::PlanConvertAll(pages.page20, changes, palette.ColourReach()).size());
   std::size_t converted = 0;
   for (auto _ : state) {
     state.PauseTiming();
