@@ -247,7 +247,9 @@ void frmColours::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool frmColours::Counting() const { return worker_ != nullptr || pause_->isActive() || copying_; }
+bool frmColours::Counting() const {
+  return worker_ != nullptr || pause_->isActive() || copying_ || deferred_ != nullptr;
+}
 
 void frmColours::TextChanged() {
   ++generation_;
@@ -339,15 +341,23 @@ void frmColours::CountFinished() {
   const bool stopped = stop_;
   std::shared_ptr<ColoursSnapshot> done = std::move(running_);
   const bool again = pending_ || stopped || done->generation != generation_;
-  if (!again) {
-    model_.SetSnapshot(done);
-    // The count shown before is no longer read by the model: its memory serves the next one.
-    spare_ = std::exchange(shown_, std::move(done));
-    ShowTotals();
+  if (!again && EditingAfter()) {
+    // A new list would close the 変更後 editor and lose what is typed: shown when it closes.
+    if (deferred_) spare_ = std::move(deferred_);
+    deferred_ = std::move(done);
+  } else if (!again) {
+    ShowSnapshot(std::move(done));
   } else {
     spare_ = std::move(done);
   }
   if (again) StartCount();
+}
+
+void frmColours::ShowSnapshot(std::shared_ptr<ColoursSnapshot> done) {
+  model_.SetSnapshot(done);
+  // The count shown before is no longer read by the model: its memory serves the next one.
+  spare_ = std::exchange(shown_, std::move(done));
+  ShowTotals();
 }
 
 void frmColours::ShowTotals() {

@@ -101,7 +101,7 @@ class frmColours : public QWidget {
   void ShowPlaced();
   // Counts now, without waiting for the pause after a change (on opening the window).
   void Recount();
-  // True while a count is running or waiting to run.
+  // True while a count is running, waiting to run or, finished, waiting to be shown.
   bool Counting() const;
 
  public slots:
@@ -129,6 +129,9 @@ class frmColours : public QWidget {
   void CopySlice();
   void CountCopy();
   void CountFinished();
+  void ShowSnapshot(std::shared_ptr<ColoursSnapshot> done);
+  // Whether a 変更後 cell is being edited (frm_colours_after.cpp).
+  bool EditingAfter() const;
   void ShowTotals();
   void GoTo(int row, bool after);
   void Place();
@@ -142,10 +145,11 @@ class frmColours : public QWidget {
   QThread* worker_ = nullptr;
   std::atomic<bool> stop_ = false;
   std::shared_ptr<ColoursSnapshot> running_;
-  std::shared_ptr<ColoursSnapshot> shown_;  // what the model shows
-  std::shared_ptr<ColoursSnapshot> spare_;  // a count shown before, its memory kept
-  std::string text_;                        // the copy of the text being made or counted
-  std::uint64_t copyGeneration_ = 0;        // of the text being copied
+  std::shared_ptr<ColoursSnapshot> shown_;     // what the model shows
+  std::shared_ptr<ColoursSnapshot> spare_;     // a count shown before, its memory kept
+  std::shared_ptr<ColoursSnapshot> deferred_;  // finished while a 変更後 cell was edited
+  std::string text_;                           // the copy of the text being made or counted
+  std::uint64_t copyGeneration_ = 0;           // of the text being copied
   bool copying_ = false;
   std::uint64_t generation_ = 0;  // of the source text, one more for every change
   bool pending_ = false;          // a change came while the worker was counting

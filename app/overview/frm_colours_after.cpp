@@ -46,6 +46,17 @@ class AfterCellDelegate : public QStyledItemDelegate {
   AfterCellDelegate(QObject* parent, std::function<void(int row)> swatchDoubleClicked)
       : QStyledItemDelegate(parent), swatchDoubleClicked_(std::move(swatchDoubleClicked)) {}
 
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    ++editors_;
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    --editors_;
+    QStyledItemDelegate::destroyEditor(editor, index);
+  }
+  bool Editing() const { return editors_ > 0; }
+
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
     if (event->type() == QEvent::MouseButtonDblClick) {
@@ -72,6 +83,7 @@ class AfterCellDelegate : public QStyledItemDelegate {
   }
 
   std::function<void(int row)> swatchDoubleClicked_;
+  mutable int editors_ = 0;  // open; Qt makes and ends them through the const calls above
 };
 
 }  // namespace
@@ -133,9 +145,16 @@ void ColoursModel::AfterChanged() {
 }
 
 void frmColours::BuildAfterColumn() {
-  lstColours->setItemDelegateForColumn(
-      ColoursModel::kAfter,
-      new AfterCellDelegate(lstColours, [this](int row) { lstColours_AfterDblClick(row); }));
+  auto* delegate =
+      new AfterCellDelegate(lstColours, [this](int row) { lstColours_AfterDblClick(row); });
+  lstColours->setItemDelegateForColumn(ColoursModel::kAfter, delegate);
+  // A count that ended during the edit is shown once the view has taken what was typed.
+  connect(
+      delegate, &QAbstractItemDelegate::closeEditor, this,
+      [this] {
+        if (deferred_ && !EditingAfter()) ShowSnapshot(std::move(deferred_));
+      },
+      Qt::QueuedConnection);
   // Only the 変更後 cells are editable (ColoursModel::flags).
   lstColours->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
@@ -150,6 +169,12 @@ void frmColours::BuildAfterColumn() {
     lblStatus->setText(QString::fromStdString(messages::ColoursWrongAfter(typed.toStdString())));
   });
   connect(&palette_, &frmTool::documentOpened, this, &frmColours::DocumentOpened);
+}
+
+bool frmColours::EditingAfter() const {
+  const auto* delegate = static_cast<const AfterCellDelegate*>(
+      lstColours->itemDelegateForColumn(ColoursModel::kAfter));
+  return delegate->Editing();
 }
 
 void frmColours::DocumentOpened() {

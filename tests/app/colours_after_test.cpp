@@ -106,6 +106,7 @@ class ColoursAfterTest : public QObject {
   void typedCodesAreNormalisedOrRefused();
   void aDoubleClickOnTheSwatchPicksTheColour();
   void codesStayWhileThePageIsOpenAndGoOnOpen();
+  void aCountEndingDuringAnEditWaitsForIt();
   void theButtonConvertsEveryRowAtOnceAndUndoesAsOne();
   void theButtonWithoutCodesOrDocumentSaysSo();
 };
@@ -231,6 +232,34 @@ void ColoursAfterTest::codesStayWhileThePageIsOpenAndGoOnOpen() {
   QCOMPARE(AfterOf(again, QStringLiteral("FF0000")), QString());
   QCOMPARE(AfterOf(again, QStringLiteral("0000FF")), QString());
   QCOMPARE(again.lblStatus->text(), QString());
+}
+
+// A list made anew would close the editor and lose the keys typed so far.
+void ColoursAfterTest::aCountEndingDuringAnEditWaitsForIt() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Show(kPage);
+  frmColours& overview = OpenOverview(w);
+  const QModelIndex cell = AfterCell(overview, QStringLiteral("FF0000"));
+  overview.lstColours->setCurrentIndex(cell);
+  overview.lstColours->edit(cell);
+  auto* editor = overview.lstColours->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor);
+  TypeKeys(editor, QStringLiteral("00f"));
+  // Three more blue values: counted, the blue row would come first.
+  w.Select(kPage.size(), 0);
+  w.txtSRC().SetSelText("<i color=0000ff><i color=0000ff><i color=0000ff>");
+  QTest::qWait(800);
+  QVERIFY(overview.Counting());
+  QCOMPARE(overview.lstColours->viewport()->findChild<QLineEdit*>(), editor);
+  QCOMPARE(RowOf(overview, QStringLiteral("FF0000")), cell.row());
+  TypeKeys(editor, QStringLiteral("f00"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  Settle(overview);
+  QCOMPARE(RowOf(overview, QStringLiteral("0000FF")), 0);
+  QCOMPARE(AfterOf(overview, QStringLiteral("FF0000")), QStringLiteral("00FF00"));
+  QCOMPARE(AfterOf(overview, QStringLiteral("0000FF")), QString());
 }
 
 // Swaps (FF0000 and 00FF00), a chain (0000FF to FFFF00, FFFF00 to ABCDEF), a row whose values
