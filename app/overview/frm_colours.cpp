@@ -37,10 +37,6 @@ constexpr std::string_view kColoursSection = "Colours";
 // A slice of the copy is a few milliseconds of copying at most.
 constexpr std::size_t kCopySlice = std::size_t{4} << 20;
 
-QString Qt8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QColor ToQColor(ScreenColour colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/overview/colours_after.h"
@@ -21,6 +23,11 @@ namespace tintel {
 
 class frmTool;
 class FrameWatcher;
+
+// A text of the engine or of messages/ (UTF-8) as the overview's widgets take it.
+inline QString Qt8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // What one count of the source text found: the count itself, its rows in the three orders the
 // window offers, and the text generation it was made from.

@@ -35,10 +35,6 @@ namespace {
 
 constexpr std::size_t kNoChange = static_cast<std::size_t>(-1);
 
-QString Qt8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The 変更後 cell: a swatch, which a double-click opens the colour dialog on, and the code,
 // which a double-click, F2 or a typed key edits in place.
 class AfterCellDelegate : public QStyledItemDelegate {
