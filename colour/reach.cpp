@@ -94,6 +94,14 @@ std::string ValueKey(std::string_view text, Selection value, const Reach& reach)
   return {};
 }
 
+bool KeyIsUpperCasedText(const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return true;
+  }
+  return false;
+}
+
 bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key,
                     const Reach& reach) {
   switch (reach.Kind()) {
