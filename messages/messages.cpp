@@ -207,6 +207,28 @@ std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occ
                  " 種類 (計 ", std::to_string(occurrences), " 個)"});
 }
 
+std::string ColoursWrongAfter(std::string_view typed) {
+  return Joined({"「", typed, "」: ", kWrongAfterColour});
+}
+
+std::string ColoursStepReport(const std::vector<ColoursChanged>& rows) {
+  std::string report = "一括変換しました: ";
+  std::string left;
+  bool first = true;
+  for (const ColoursChanged& row : rows) {
+    if (!row.together) {
+      left += Joined({left.empty() ? "" : "、", row.before});
+      continue;
+    }
+    report += Joined(
+        {first ? "" : "、", row.before, " → ", row.after, " ", std::to_string(row.values), " 個"});
+    first = false;
+  }
+  if (first) report = "何も変換していません";
+  if (!left.empty()) report += Joined({" (", left, ": ", kColoursNotTogether, ")"});
+  return report;
+}
+
 std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
 
 // --- Files under faults ---

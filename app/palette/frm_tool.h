@@ -154,6 +154,10 @@ class frmTool : public QMainWindow {
   void mVer_Click();
   void mColoursUsed_Click();
 
+ signals:
+  // A document has been opened and the palette reset (frm_tool_documents.cpp).
+  void documentOpened();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
