@@ -281,8 +281,10 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
         if (replacements.empty()) {
           // Room for as many values as the first stretch promises, with a quarter more: growing
           // to 80,000 values one doubling at a time took a third of a convert-all's time, most of
-          // it the system handing out fresh pages.
-          const std::size_t reached = values.back().value.start + 1;
+          // it the system handing out fresh pages. The first values come as the first stretch's
+          // (or as a batch of the walk going on alone, over at least as many bytes); room that
+          // the values do not take up is never touched, so it holds no memory of its own.
+          const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
           const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
           replacements.reserve(expected);
           if (held_ == Held::kRanges)
