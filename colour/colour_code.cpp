@@ -80,10 +80,14 @@ ScreenColour PaintColor(std::string_view code) {
   return value;
 }
 
+bool ShowsAsItself(std::string_view upper, const ColorTable& table) {
+  return IsColourCode(upper) && !table.FindName(upper);
+}
+
 std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table) {
   std::string s = UpperCase(found);
   if (s.empty()) return std::nullopt;
-  if (!IsColourCode(s)) s = ColorNameToCode(s, table);
+  if (!ShowsAsItself(s, table)) s = ColorNameToCode(s, table);
   const ScreenColour colour = PaintColor(s);
   return BeforeColour{std::move(s), colour};
 }
