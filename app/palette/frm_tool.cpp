@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/overview/frm_colours.h"
+#include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
 #include "app/shell/frame_watcher.h"
 #include "app/shell/primary_screen.h"
@@ -69,6 +70,7 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   BuildControls();
   Connect();
   frmWWW_ = std::make_unique<frmWWW>(*this);
+  saved_ = std::make_unique<SavedText>(txtSRC());
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
   new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColour);
@@ -217,6 +219,11 @@ void frmTool::Form_Load() {
 void frmTool::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;  // a close already under way ends the mutual closing
+  // Asked once, by the window whose close came first.
+  if (!frmWWW_->Closing() && !ending_ && !MayLetDocumentGo(this)) {
+    event->ignore();
+    return;
+  }
   closing_ = true;
   ShutDown::Step step(shutDown_);
   WritePalettePosition(settings_, PrimaryScreen().OuterPosition(*this));
@@ -226,6 +233,9 @@ void frmTool::closeEvent(QCloseEvent* event) {
 }
 
 void frmTool::mEnd_Click() {
+  if (Closing()) return;
+  if (!MayLetDocumentGo(this)) return;
+  ending_ = true;
   ShutDown::Step step(shutDown_);
   CloseAbout();
   CloseColours();
@@ -275,6 +285,23 @@ bool frmTool::NoDocument() {
   if (frmWWW_->windowTitle() != QStringLiteral("tintel")) return false;
   desktop_.ShowMessage(this, QString::fromUtf8(messages::kNoDocument));
   return true;
+}
+
+bool frmTool::HasUnsavedEdits() {
+  return frmWWW_->windowTitle() != QStringLiteral("tintel") && saved_->Differs();
+}
+
+bool frmTool::MayLetDocumentGo(QWidget* owner) {
+  if (!HasUnsavedEdits()) return true;
+  switch (desktop_.AskToSave(owner)) {
+    case tintel::Desktop::SaveAnswer::kYes:
+      return SaveDocument();
+    case tintel::Desktop::SaveAnswer::kNo:
+      return true;
+    case tintel::Desktop::SaveAnswer::kCancel:
+      break;
+  }
+  return false;
 }
 
 TxtSrc& frmTool::txtSRC() { return *frmWWW_->txtSRC; }

@@ -28,6 +28,7 @@ class QPushButton;
 namespace tintel {
 
 class Desktop;
+class SavedText;
 class Swatch;
 class TxtSrc;
 class frmWWW;
@@ -66,6 +67,16 @@ class frmTool : public QMainWindow {
   // document has been opened.
   bool NoDocument();
 
+  // Before the document is let go (a close, 終了, another file opened or dropped): when its
+  // text differs from what was last opened or saved, asks whether to save it, in a box modal
+  // to owner. False when the user cancels, or answers はい and the save fails.
+  bool MayLetDocumentGo(QWidget* owner);
+  // While the program is ending and the question has been answered (or needed none): the
+  // other window's close asks nothing more.
+  bool Closing() const { return closing_ || ending_; }
+  // Whether the text differs from what was last opened or saved.
+  bool HasUnsavedEdits();
+
   // Closes the about box when it is open.
   void CloseAbout();
   // Closes the colour overview when it is open.
@@ -96,6 +107,7 @@ class frmTool : public QMainWindow {
   };
   OpenedFile& Opened() { return opened_; }
   tintel::Preview& Preview() { return preview_; }
+  SavedText& Saved() { return *saved_; }
   tintel::ShutDown& ShutDown() { return shutDown_; }
 
   // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
@@ -131,6 +143,8 @@ class frmTool : public QMainWindow {
   void mOpen_Click();
   void mSaveU_Click();
   void mSaveN_Click();
+  // 上書き保存 itself: false (after the message) when the document could not be written.
+  bool SaveDocument();
   void cmdWWW_Click();
 
   // Colour commands (frm_tool_colours.cpp).
@@ -168,8 +182,10 @@ class frmTool : public QMainWindow {
   OpenedFile opened_;
   tintel::ShutDown shutDown_;
   bool closing_ = false;
+  bool ending_ = false;  // 終了 chosen and the question answered
 
   std::unique_ptr<frmWWW> frmWWW_;
+  std::unique_ptr<SavedText> saved_;  // of frmWWW_'s box
   std::unique_ptr<frm_Version> frm_Version_;
   // Last, so that it goes first: its count reads the colour table.
   std::unique_ptr<frmColours> frmColours_;

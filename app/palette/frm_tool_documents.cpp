@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/palette/frm_tool.h"
+#include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
@@ -164,6 +165,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   tool.SetDocumentCodePage(*std::move(codePage));
   tool.Source().setWindowTitle(path);
   tool.Opened() = {path, file};
+  tool.Saved().Mark();
 
   // The palette reset: nothing of the previous document stays on the palette.
   tool.txtB->clear();
@@ -175,8 +177,9 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are. The
-// file the caption's document was read from is written itself, a link put there replaced.
-void WriteDocument(frmTool& tool, const QString& path) {
+// file the caption's document was read from is written itself, a link put there replaced. The
+// file written, or nothing (after the message) when it could not be.
+std::optional<std::filesystem::path> WriteDocument(frmTool& tool, const QString& path) {
   const bool opened = !tool.Opened().file.empty() && tool.Opened().caption == path;
   const std::filesystem::path file = opened ? tool.Opened().file : OnDisk(path);
   std::string storage;
@@ -185,16 +188,21 @@ void WriteDocument(frmTool& tool, const QString& path) {
       EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
   if (!bytes) {
     tool.Desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
-    return;
+    return std::nullopt;
   }
   const FileResult written =
       opened ? WriteResolvedFile(file, *bytes) : WriteWholeFile(file, *bytes);
-  if (!written.ok) tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
+  if (!written.ok) {
+    tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
+    return std::nullopt;
+  }
+  return file;
 }
 
 }  // namespace
 
 void frmTool::mOpen_Click() {
+  if (!MayLetDocumentGo(this)) return;
   const QString path = desktop_.ShowOpenDialog(this);
   if (path.isEmpty()) return;
   OpenDocument(path);
@@ -211,6 +219,7 @@ void frmTool::OpenDroppedFile(const QMimeData* data) {
   if (first == urls.end()) return;
   QString path = first->toLocalFile();
   if (path.isEmpty()) return;
+  if (!MayLetDocumentGo(frmWWW_.get())) return;
   // The name as its bytes where the text lost some (the caption shows what it can of them).
   std::filesystem::path name = LocalFileBytes(*first);
   if (ToPath(path) == name) name.clear();
@@ -223,15 +232,25 @@ void frmTool::OpenDroppedFile(const QMimeData* data) {
 
 void frmTool::mSaveU_Click() {
   if (NoDocument()) return;
-  WriteDocument(*this, frmWWW_->windowTitle());
+  SaveDocument();
+}
+
+bool frmTool::SaveDocument() {
+  if (!WriteDocument(*this, frmWWW_->windowTitle())) return false;
+  saved_->Mark();
+  return true;
 }
 
 void frmTool::mSaveN_Click() {
   if (NoDocument()) return;
   const QString path = desktop_.ShowSaveDialog(this);
   if (path.isEmpty()) return;
-  // The caption stays: the document is still the file last opened.
-  WriteDocument(*this, path);
+  const std::optional<std::filesystem::path> file = WriteDocument(*this, path);
+  if (!file) return;
+  // The file saved is the document from now on: its caption, and where 上書き保存 writes.
+  frmWWW_->setWindowTitle(path);
+  opened_ = {path, ResolveLinks(*file)};
+  saved_->Mark();
 }
 
 void frmTool::cmdWWW_Click() {

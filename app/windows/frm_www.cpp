@@ -96,6 +96,11 @@ void frmWWW::FillWithSource() {
 void frmWWW::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;  // a close already under way ends the mutual closing
+  // Asked once, by the window whose close came first.
+  if (!palette_.Closing() && !palette_.MayLetDocumentGo(this)) {
+    event->ignore();
+    return;
+  }
   closing_ = true;
   ShutDown::Step step(palette_.ShutDown());
   // Taken before anything else closes: closing the palette asks this window to close once

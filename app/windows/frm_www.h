@@ -29,6 +29,9 @@ class frmWWW : public QWidget {
 
   TxtSrc* txtSRC = nullptr;
 
+  // Its close has begun and goes through.
+  bool Closing() const { return closing_; }
+
   // SelStart of txtSRC at the last mouse press on it.
   int ClickPos = 0;
 
