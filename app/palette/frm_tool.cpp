@@ -43,6 +43,9 @@ BrowserFactory OrNoBrowser(BrowserFactory browsers) {
 // A fixed single border with the close box only. An ordinary window rather than a tool
 // window, which window managers keep above the program's other windows; KeepOutOfTaskbar
 // keeps it out of the taskbar and TypeAsPalette takes its minimise button away.
+constexpr std::string_view kPreviewSection = "Preview";
+constexpr std::string_view kFollowKey = "Follow";
+
 constexpr Qt::WindowFlags kPaletteFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
@@ -100,6 +103,11 @@ void frmTool::BuildMenus() {
   mColour->setObjectName(QStringLiteral("mColour"));
   mColoursUsed = mColour->addAction(QString::fromUtf8(messages::kColoursTitle));
   mColoursUsed->setObjectName(QStringLiteral("mColoursUsed"));
+  // Ticked unless the settings file says 0.
+  mPreviewFollows = mColour->addAction(QString::fromUtf8(messages::kPreviewFollowsCommand));
+  mPreviewFollows->setObjectName(QStringLiteral("mPreviewFollows"));
+  mPreviewFollows->setCheckable(true);
+  mPreviewFollows->setChecked(settings_.ReadSetting(kPreviewSection, kFollowKey) != "0");
   mHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ"));
   mHelp->setObjectName(QStringLiteral("mHelp"));
   mVer = mHelp->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
@@ -181,6 +189,8 @@ void frmTool::Connect() {
   connect(mEnd, &QAction::triggered, this, &frmTool::mEnd_Click);
   connect(mVer, &QAction::triggered, this, &frmTool::mVer_Click);
   connect(mColoursUsed, &QAction::triggered, this, &frmTool::mColoursUsed_Click);
+  connect(mPreviewFollows, &QAction::toggled, this,
+          [this](bool on) { settings_.WriteSetting(kPreviewSection, kFollowKey, on ? "1" : "0"); });
   connect(cmdNextSerch, &QPushButton::clicked, this, &frmTool::cmdNextSerch_Click);
   connect(cmdBackSerch, &QPushButton::clicked, this, &frmTool::cmdBackSerch_Click);
   connect(txtA, &QLineEdit::textChanged, this, &frmTool::txtA_Change);

@@ -135,6 +135,7 @@ class frmTool : public QMainWindow {
   QAction* mEnd = nullptr;
   QMenu* mColour = nullptr;
   QAction* mColoursUsed = nullptr;
+  QAction* mPreviewFollows = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mVer = nullptr;
 
@@ -146,6 +147,10 @@ class frmTool : public QMainWindow {
   // 上書き保存 itself: false (after the message) when the document could not be written.
   bool SaveDocument();
   void cmdWWW_Click();
+  // After a conversion, convert-all or undo: while the preview's browser window is open and
+  // the colour menu's command is ticked, the preview is written again and reloaded, once the
+  // handler has ended (frm_tool_documents.cpp).
+  void PreviewFollows();
 
   // Colour commands (frm_tool_colours.cpp).
   void cmdNextSerch_Click();
@@ -183,6 +188,7 @@ class frmTool : public QMainWindow {
   tintel::ShutDown shutDown_;
   bool closing_ = false;
   bool ending_ = false;  // 終了 chosen and the question answered
+  bool followQueued_ = false;
 
   std::unique_ptr<frmWWW> frmWWW_;
   std::unique_ptr<SavedText> saved_;  // of frmWWW_'s box

@@ -67,7 +67,9 @@ void frmTool::cmdConvert_Click() {
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
   if (!convertAll) {
-    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
+    const PaletteEffects effects = conversion_.Convert(txtSRC(), after, before, false, ColorTable_);
+    ShowEffectsOnPalette(*this, effects);
+    if (!effects.invalidCode) PreviewFollows();
     return;
   }
   // A long run shows how far it is and takes no other command until it has ended.
@@ -77,10 +79,12 @@ void frmTool::cmdConvert_Click() {
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
+  if (!effects.invalidCode) PreviewFollows();
 }
 
 void frmTool::cmdUndo_Click() {
   ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+  PreviewFollows();
 }
 
 void frmTool::FollowSourceEdits() {

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
 #include "browser/preview.h"
+#include "browser/preview_base.h"
 #include "files/document_file.h"
 #include "messages/messages.h"
 
@@ -253,20 +256,76 @@ void frmTool::mSaveN_Click() {
   saved_->Mark();
 }
 
+namespace {
+
+// The preview's copy of the page: its bytes in the document's code page, with a <base> for the
+// document's folder where the page has none, written as three pieces so that a page in UTF-8
+// is never copied. No base is added in a code page that does not write ASCII as ASCII.
+class PreviewCopy {
+ public:
+  PreviewCopy(const CodePage& codePage, const TxtSrc& box, const QString& documentPath) {
+    const std::optional<std::string_view> bytes = EncodedText(codePage, box, storage_, problem_);
+    if (!bytes) return;
+    ok_ = true;
+    pieces_[0] = *bytes;
+    const std::optional<std::size_t> at = BaseGoesAt(*bytes);
+    if (!at) return;
+    tag_ = BaseTagFor(documentPath);
+    std::string encodingProblem;
+    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
+    pieces_ = {bytes->substr(0, *at), tag_, bytes->substr(*at)};
+    count_ = 3;
+  }
+
+  // The pieces point into the copy itself.
+  PreviewCopy(const PreviewCopy&) = delete;
+  PreviewCopy& operator=(const PreviewCopy&) = delete;
+
+  bool Ok() const { return ok_; }
+  const std::string& Problem() const { return problem_; }
+  std::span<const std::string_view> Pieces() const { return {pieces_.data(), count_}; }
+
+ private:
+  std::string storage_;
+  std::string problem_;
+  std::string tag_;
+  std::array<std::string_view, 3> pieces_;
+  std::size_t count_ = 1;
+  bool ok_ = false;
+};
+
+}  // namespace
+
 void frmTool::cmdWWW_Click() {
   if (NoDocument()) return;
   const std::filesystem::path& previewFile = files_.preview;
   // A preview folder of the user's own is made when the first preview needs it.
   if (files_.makeFolders) (void)MakePrivateFolders(previewFile.parent_path());
-  std::string storage;
-  std::string problem;
-  const std::optional<std::string_view> bytes = EncodedText(codePage_, txtSRC(), storage, problem);
-  if (!bytes) {
-    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, problem)));
+  const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+  if (!copy.Ok()) {
+    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, copy.Problem())));
     return;
   }
-  const FileResult shown = preview_.Show(previewFile, *bytes);
+  const FileResult shown = preview_.Show(previewFile, copy.Pieces());
   if (!shown.ok) desktop_.ShowMessage(this, ToMessage(shown.error));
+}
+
+void frmTool::PreviewFollows() {
+  if (!mPreviewFollows->isChecked() || preview_.CurrentBrowser() == nullptr || followQueued_)
+    return;
+  // After the handler has ended, so the palette and the box show the change first.
+  followQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        followQueued_ = false;
+        if (frmWWW_->windowTitle() == QStringLiteral("tintel")) return;
+        const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+        if (!copy.Ok()) return;  // the next press of ブラウザで表示 tells why
+        // A failed write leaves the preview as it was; the press tells why.
+        (void)preview_.Follow(files_.preview, copy.Pieces());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace tintel
