@@ -18,6 +18,7 @@
 #include "app/shell/frame_watcher.h"
 #include "app/shell/primary_screen.h"
 #include "app/shell/window_frame.h"
+#include "app/source_box/found_in_view.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/frm_www.h"
 #include "colour/upper_case.h"
@@ -378,11 +379,10 @@ void frmColours::GoTo(int row, bool after) {
   if (held.size() != found->length) return;
   const std::string value = snapshot->count.Row(wanted).value;
   if (UpperCase(held) != value) return;
+  PlainView view(source);
   source.SetSelStart(found->offset);
   source.SetSelLength(found->length);
-  source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE,
-                       static_cast<unsigned long>(found->offset),
-                       static_cast<long>(found->offset + found->length));
+  view.Show();
   ShowBeforeColorOnPalette(palette_, source.SelText());
 }
 

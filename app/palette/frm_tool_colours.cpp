@@ -8,6 +8,7 @@
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
 #include "app/palette/swatch.h"
+#include "app/source_box/found_in_view.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "colour/colour_code.h"
@@ -16,13 +17,6 @@
 namespace tintel {
 
 namespace {
-
-// The found value whole in view, not only the caret at its end (a long line wraps).
-void ScrollSelectionIntoView(TxtSrc& source) {
-  const auto start = static_cast<unsigned long>(source.SelStart());
-  const auto end = static_cast<long>(source.SelStart() + source.SelLength());
-  source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, start, end);
-}
 
 // The after colour of a screen colour 0x00BBGGRR: its hexadecimal digits, "000000" in front,
 // the last six taken as BBGGRR and turned round to RRGGBB.
@@ -36,15 +30,17 @@ QString AfterCodeOf(quint32 colour) {
 
 void frmTool::cmdNextSerch_Click() {
   if (NoDocument()) return;
+  PlainView view(txtSRC());
   const std::string found = FindNextColor(txtSRC(), ColorTable_);
-  ScrollSelectionIntoView(txtSRC());
+  view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
 
 void frmTool::cmdBackSerch_Click() {
   if (NoDocument()) return;
+  PlainView view(txtSRC());
   const std::string found = FindPrevColor(txtSRC(), ColorTable_);
-  ScrollSelectionIntoView(txtSRC());
+  view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
 
@@ -66,9 +62,11 @@ void frmTool::cmdConvert_Click() {
   const std::string after = txtA->text().toStdString();
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
+  PlainView view(txtSRC());
   if (!convertAll) {
     const PaletteEffects effects = conversion_.Convert(txtSRC(), after, before, false, ColorTable_);
     ShowEffectsOnPalette(*this, effects);
+    view.Show();
     if (!effects.invalidCode) PreviewFollows();
     return;
   }
@@ -79,11 +77,14 @@ void frmTool::cmdConvert_Click() {
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
+  view.Show();
   if (!effects.invalidCode) PreviewFollows();
 }
 
 void frmTool::cmdUndo_Click() {
+  PlainView view(txtSRC());
   ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+  view.Show();
   PreviewFollows();
 }
 
