@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/palette/colour_dialog.h"
+#include "app/shell/dialog_placement.h"
 #include "app/shell/file_dialogs.h"
 #include "messages/messages.h"
 
@@ -20,6 +21,7 @@ void Prepare(QMessageBox& box, QWidget* owner) {
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                      Qt::WindowCloseButtonHint);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  CentreOnScreen(box);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QWindow>
 
 #include "app/palette/frm_tool.h"
@@ -26,6 +27,16 @@ frmWWW::frmWWW(frmTool& palette) : QWidget(nullptr, Qt::Window), palette_(palett
   // The designed place; the resize rule replaces it as soon as the window is shown.
   txtSRC->setGeometry(Twips::OfPrimaryScreen().ToPixels(75, 75, 5445, 3315));
   resize(DesignedClientSize());
+
+  // The palette has no taskbar entry: this key brings it up over this window.
+  auto* showPalette = new QShortcut(kShowPaletteKey, this);
+  showPalette->setObjectName(QStringLiteral("showPalette"));
+  showPalette->setContext(Qt::WindowShortcut);
+  connect(showPalette, &QShortcut::activated, this, [this] {
+    palette_.show();
+    palette_.raise();
+    palette_.activateWindow();
+  });
 
   connect(txtSRC, &TxtSrc::mousePressed, this, &frmWWW::txtSRC_MouseDown);
   connect(txtSRC, &TxtSrc::doubleClicked, this, &frmWWW::txtSRC_DblClick);

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -103,9 +105,15 @@ void ColoursOverviewTest::listsEachWrittenValueMostCountedFirst() {
   QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "C0C0C0 C0C0C0 1 all",
                                         "FF0000 RED 1", "C0C0C0 SILVER 1"}));
   QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 2 種類、書き方 4 種類 (計 6 個)"));
-  QCOMPARE(
-      overview.Model().index(0, ColoursModel::kSwatch).data(Qt::DecorationRole).value<QColor>(),
-      QColor(255, 0, 0));
+  // The swatch in its colour inside a grey frame, which shows white on a white row too.
+  const QImage swatch = overview.Model()
+                            .index(0, ColoursModel::kSwatch)
+                            .data(Qt::DecorationRole)
+                            .value<QPixmap>()
+                            .toImage();
+  QCOMPARE(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(255, 0, 0));
+  QCOMPARE(swatch.pixelColor(0, 0), QColor(0x8C, 0x8C, 0x8C));
+  QVERIFY(!overview.windowIcon().isNull());
 }
 
 void ColoursOverviewTest::headersSortByCodeAndByFirstPlace() {
@@ -119,13 +127,25 @@ void ColoursOverviewTest::headersSortByCodeAndByFirstPlace() {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   };
+  // The column sorted by shows it.
+  QVERIFY(header->isSortIndicatorShown());
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCount));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   click(ColoursModel::kCode);
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCode));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
   QCOMPARE(Rows(overview), (QStringList{"C0C0C0 C0C0C0 1 all", "C0C0C0 SILVER 1",
                                         "FF0000 FF0000 3 all", "FF0000 RED 1"}));
   click(ColoursModel::kValue);
   QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "C0C0C0 SILVER 1", "FF0000 RED 1",
                                         "C0C0C0 C0C0C0 1 all"}));
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kValue));
+  click(ColoursModel::kConvertAll);  // no order of its own: the indicator stays
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kValue));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(ColoursModel::kCount);
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCount));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   QCOMPARE(Rows(overview).front(), QStringLiteral("FF0000 FF0000 3 all"));
 }
 
