@@ -7,6 +7,7 @@
 #include "app/palette/colour_dialog.h"
 #include "app/shell/dialog_placement.h"
 #include "app/shell/file_dialogs.h"
+#include "app/shell/taskbar.h"
 #include "messages/messages.h"
 
 namespace tintel {
@@ -22,6 +23,9 @@ void Prepare(QMessageBox& box, QWidget* owner) {
                      Qt::WindowCloseButtonHint);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   CentreOnScreen(box);
+  // Window managers give a dialog their minimise button all the same (openbox does); as the
+  // palette is typed, they give none.
+  TypeAsPalette(box);
 }
 
 }  // namespace
