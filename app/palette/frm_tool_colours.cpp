@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/palette/colour_dialog.h"
 #include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
@@ -16,22 +17,10 @@
 
 namespace tintel {
 
-namespace {
-
-// The after colour of a screen colour 0x00BBGGRR: its hexadecimal digits, "000000" in front,
-// the last six taken as BBGGRR and turned round to RRGGBB.
-QString AfterCodeOf(quint32 colour) {
-  const QString digits = QString::number(colour, 16).toUpper();
-  const QString bbggrr = (QStringLiteral("000000") + digits).right(6);
-  return bbggrr.mid(4, 2) + bbggrr.mid(2, 2) + bbggrr.mid(0, 2);
-}
-
-}  // namespace
-
 void frmTool::cmdNextSerch_Click() {
   if (NoDocument()) return;
   PlainView view(txtSRC());
-  const std::string found = FindNextColor(txtSRC(), ColorTable_);
+  const std::string found = FindNextColor(txtSRC(), ColourReach());
   view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
@@ -39,7 +28,7 @@ void frmTool::cmdNextSerch_Click() {
 void frmTool::cmdBackSerch_Click() {
   if (NoDocument()) return;
   PlainView view(txtSRC());
-  const std::string found = FindPrevColor(txtSRC(), ColorTable_);
+  const std::string found = FindPrevColor(txtSRC(), ColourReach());
   view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
@@ -64,7 +53,8 @@ void frmTool::cmdConvert_Click() {
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
   PlainView view(txtSRC());
   if (!convertAll) {
-    const PaletteEffects effects = conversion_.Convert(txtSRC(), after, before, false, ColorTable_);
+    const PaletteEffects effects =
+        conversion_.Convert(txtSRC(), after, before, false, ColourReach());
     ShowEffectsOnPalette(*this, effects);
     view.Show();
     if (!effects.invalidCode) PreviewFollows();
@@ -73,7 +63,7 @@ void frmTool::cmdConvert_Click() {
   // A long run shows how far it is and takes no other command until it has ended.
   ConvertProgress progress(this);
   const PaletteEffects effects = conversion_.Convert(
-      txtSRC(), after, before, true, ColorTable_,
+      txtSRC(), after, before, true, ColourReach(),
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
@@ -81,9 +71,23 @@ void frmTool::cmdConvert_Click() {
   if (!effects.invalidCode) PreviewFollows();
 }
 
+PaletteEffects frmTool::ConvertChanges(const ColourChanges& changes) {
+  if (NoDocument()) return {};
+  PlainView view(txtSRC());
+  ConvertProgress progress(this);
+  const PaletteEffects effects = conversion_.ConvertChanges(
+      txtSRC(), changes, ColourReach(),
+      [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+  progress.Finish();
+  ShowEffectsOnPalette(*this, effects);
+  view.Show();
+  if (!effects.invalidCode) PreviewFollows();
+  return effects;
+}
+
 void frmTool::cmdUndo_Click() {
   PlainView view(txtSRC());
-  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColourReach()));
   view.Show();
   PreviewFollows();
 }

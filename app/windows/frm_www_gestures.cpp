@@ -15,7 +15,7 @@ void frmWWW::txtSRC_DblClick() {
   PlainView view(*txtSRC);
   txtSRC->SetSelStart(static_cast<std::size_t>(ClickPos));
   txtSRC->SetSelLength(0);
-  const std::string found = FindPrevColor(*txtSRC, palette_.ColorTable());
+  const std::string found = FindPrevColor(*txtSRC, palette_.ColourReach());
   view.Show();
   ShowBeforeColorOnPalette(palette_, found);
 }
