@@ -49,7 +49,7 @@ qint64 PickColor(QWidget* owner, quint32 initial) {
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   dialog.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   dialog.setCurrentColor(FromScreenColour(initial));
-  CentreOnScreen(dialog);
+  PlaceDialog(dialog, owner);
   const bool chosen = dialog.exec() == QDialog::Accepted;
   // Put back before the dialog goes, which is when Qt stores the set.
   customColours.Restore();

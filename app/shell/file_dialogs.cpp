@@ -44,7 +44,7 @@ std::unique_ptr<QFileDialog> MakeDocumentDialog(QWidget* owner, const QString& t
   const QStringList filters = QtNameFilters();
   dialog->setNameFilters(filters);
   dialog->selectNameFilter(filters.first());
-  CentreOnScreen(*dialog, QSize(800, 500));
+  PlaceDialog(*dialog, owner, QSize(800, 500));
   // The size, type and date columns as wide as what they show, the name taking the rest.
   if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* header = details->header();

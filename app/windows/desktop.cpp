@@ -22,7 +22,7 @@ void Prepare(QMessageBox& box, QWidget* owner) {
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                      Qt::WindowCloseButtonHint);
   box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-  CentreOnScreen(box);
+  PlaceDialog(box, owner);
   // Window managers give a dialog their minimise button all the same (openbox does); as the
   // palette is typed, they give none.
   TypeAsPalette(box);

@@ -117,6 +117,8 @@ void WmWindowsTest::aboutBoxAndMessageBoxesHaveOnlyTheCloseBox() {
       [](QWidget& box) { QVERIFY2(FrameFaults(box).isEmpty(), FrameFaults(box).constData()); });
 }
 
+// The open, save and colour dialogs, too large to centre over the palette in its corner, come up
+// clear of it (a small message box is centred over the window it belongs to).
 void WmWindowsTest::dialogsOpenClearOfThePalette() {
   ProgramFolder folder;
   folder.Write(QStringLiteral("a page with a long name of its own.html"), QByteArray(5000, 'x'));
@@ -157,7 +159,13 @@ void WmWindowsTest::dialogsOpenClearOfThePalette() {
              });
   WhileModal([&] { (void)ShowSaveDialog(&w.Palette(), folder.Path()); }, clear);
   WhileModal([&] { (void)QtDesktop().PickColor(&w.Palette(), 0); }, clear);
-  WhileModal([&] { QtDesktop().ShowMessage(&w.Palette(), QStringLiteral("message")); }, clear);
+  // Over the source window, the question comes up centred over it.
+  WhileModal([&] { (void)QtDesktop().AskToSave(&w.Source()); },
+             [&](QWidget& box) {
+               const QRect outer = x11::OuterGeometry(box);
+               QVERIFY(x11::OuterGeometry(w.Source()).contains(outer.center(), false));
+               QVERIFY(!outer.intersects(palette));
+             });
 }
 
 }  // namespace
