@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/shell/file_dialogs.h"
+#include "app/shell/qt_translations.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_version.h"
 #include "tests/app/app_fixture.h"
@@ -72,6 +73,8 @@ void WmWindowsTest::initTestCase() {
   if (!x11::ManagerRunning()) {
     QSKIP("needs an X server with a window manager (tests/with_window_manager.sh starts one)");
   }
+  // The dialogs in Japanese, as the program shows them: their texts are wider.
+  LoadJapaneseQtTranslations(*QCoreApplication::instance());
 }
 
 void WmWindowsTest::f2InTheSourceWindowBringsThePaletteUp() {
