@@ -145,8 +145,9 @@ int ConvertAllInParallel(std::string_view text, std::string_view code, std::stri
     };
   }
   // A code that may leave the plain walk at every value it writes: only convert-all's own walk
-  // follows that.
-  if (!IsColourCode(code) || CodeLeavesPlainWalk(code) || text.empty()) {
+  // follows that. On one thread its own walk is also the faster: it looks only at the values
+  // that can be the text replaced.
+  if (!IsColourCode(code) || CodeLeavesPlainWalk(code) || text.empty() || jobs <= 1) {
     return SinkConvertAllWalk(text, code, before, table, 0, sink, forward);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
