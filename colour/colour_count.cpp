@@ -101,7 +101,10 @@ bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_
   // A rough guess that spares a large text the first growths of the table: pages seldom
   // write more than one new value in kBytesPerNewValue bytes.
   while (slots_.size() < 2 * (entries_.size() + text.size() / kBytesPerNewValue)) Grow();
-  if (text.size() >= walkAsideFrom_) return AddBesideTheWalk(text, table, document, stop);
+  // On one core the walk and the count beside it would only take turns.
+  const unsigned threads = walkThreads_ != 0 ? walkThreads_ : WalkThreads();
+  if (text.size() >= walkAsideFrom_ && threads > 1)
+    return AddBesideTheWalk(text, table, document, stop, threads);
   return AddHere(text, table, document, stop);
 }
 
@@ -200,7 +203,8 @@ class ValueRing {
 // The walk is the larger share of a count: it goes on every core (WalkInParallel) from a thread
 // of its own, and the hashing of the values it has found goes on beside it.
 bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& table,
-                                   std::size_t document, const std::atomic<bool>* stop) {
+                                   std::size_t document, const std::atomic<bool>* stop,
+                                   unsigned threads) {
   ValueRing ring;
   std::exception_ptr failure;
   std::thread walker([&] {
@@ -220,7 +224,7 @@ bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& tabl
     };
     try {
       if (!take()) return;
-      const ParallelWalkEnd end = WalkInParallel(text, table, WalkThreads(), kWalkStretchBytes,
+      const ParallelWalkEnd end = WalkInParallel(text, table, threads, kWalkStretchBytes,
                                                  [&](std::span<const Selection> values) {
                                                    for (const Selection& value : values) {
                                                      if (n == ValueRing::kChunk) {
@@ -436,15 +440,47 @@ bool ColourCount::ValueLess(std::uint32_t a, std::uint32_t b) const {
   return ValueOf(entries_[a]) < ValueOf(entries_[b]);
 }
 
-std::vector<std::uint32_t> ColourCount::OrderByCount() const {
-  std::vector<std::uint32_t> order(entries_.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t ca = slots_[entries_[a].slot].count, cb = slots_[entries_[b].slot].count;
-    if (ca != cb) return ca > cb;
-    return ValueLess(a, b);
+// The rows are sorted as records that hold what the order compares and a listing prints,
+// gathered in one pass over the rows: a comparator that looked up each row's count and key went
+// to memory twice a comparison (half the time of tintel-cli colours on a page of a million rows).
+std::vector<ColourCount::Ranked> ColourCount::RankByCount() const {
+  constexpr std::size_t kAhead = 8;
+  std::vector<Ranked> records(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + kAhead < entries_.size()) Prefetch<0>(&slots_[entries_[i + kAhead].slot]);
+    const Entry& e = entries_[i];
+    records[i] = {e.key, slots_[e.slot].count, static_cast<std::uint32_t>(i), e.shown};
+  }
+  std::sort(records.begin(), records.end(), [this](const Ranked& a, const Ranked& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (!(a.key & kLongKey) && !(b.key & kLongKey)) return a.key < b.key;
+    return ValueLess(a.entry, b.entry);
   });
+  return records;
+}
+
+std::vector<std::uint32_t> ColourCount::OrderByCount() const {
+  const std::vector<Ranked> records = RankByCount();
+  std::vector<std::uint32_t> order;
+  order.reserve(records.size());
+  for (const Ranked& record : records) order.push_back(record.entry);
   return order;
+}
+
+void ColourCount::ListByCount(const RowLister& take) const {
+  std::string value;
+  for (const Ranked& record : RankByCount()) {
+    if (record.key & kLongKey) {
+      value.assign(longValues_[record.key & ~kLongKey]);
+    } else {
+      value.resize(record.key & 0xFF);
+      for (std::size_t b = 0; b < value.size(); ++b)
+        value[b] = static_cast<char>(record.key >> (56 - 8 * b));
+    }
+    take(record.entry, record.count, value,
+         record.shown == kShownIsValue ? std::string_view(value)
+                                       : std::string_view(shown_[record.shown].code));
+  }
 }
 
 std::vector<std::uint32_t> ColourCount::OrderByCode() const {
