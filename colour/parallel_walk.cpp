@@ -179,6 +179,20 @@ ParallelWalkEnd WalkOnOneThread(std::string_view text, const ColorTable& table,
     return 0;
   };
   ValueWalk walk(text, table);
+  if (!rules.keep && !rules.leave && !rules.reached) {
+    // Every value, nothing asked of each: the walk and a store.
+    batch.resize(kBatch);
+    std::size_t n = 0;
+    while (const std::optional<Selection> value = walk.Next()) {
+      batch[n++] = *value;
+      if (n == kBatch) {
+        if (const int error = sink(batch)) return {error, false};
+        n = 0;
+      }
+    }
+    const int error = n == 0 ? 0 : sink(std::span<const Selection>(batch.data(), n));
+    return {error, false};
+  }
   while (const std::optional<Selection> value = walk.Next()) {
     if (rules.reached && value->start >= nextEnd) {
       if (const int error = flush(value->start)) return {error, false};
