@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/text_position.h"
 #include "files/utf8.h"
@@ -21,12 +23,56 @@ constexpr std::size_t kBlock = 64 * 1024;
 // The longest byte sequence of one character in any code page iconv knows.
 constexpr std::size_t kLongestCharacter = 8;
 
+// The conversion descriptors a thread has done with, kept for its next document: iconv_open
+// looks the conversion up and loads its module, and glibc unloads a module whose last
+// descriptor is closed, so over a site of small pages opening two to five descriptors a page
+// cost more than converting them.
+class SpareDescriptors {
+ public:
+  ~SpareDescriptors() {
+    for (const Spare& spare : spares_) iconv_close(spare.cd);
+  }
+
+  iconv_t Take(const std::string& to, const std::string& from) {
+    for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+      if (it->to == to && it->from == from) {
+        const iconv_t cd = it->cd;
+        spares_.erase(it);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+      }
+    }
+    return iconv_open(to.c_str(), from.c_str());
+  }
+
+  void Give(const std::string& to, const std::string& from, iconv_t cd) {
+    if (spares_.size() >= kMostSpares) {
+      iconv_close(spares_.front().cd);
+      spares_.erase(spares_.begin());
+    }
+    spares_.push_back({to, from, cd});
+  }
+
+ private:
+  static constexpr std::size_t kMostSpares = 8;
+  struct Spare {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Spare> spares_;
+};
+
+SpareDescriptors& ThreadSpares() {
+  thread_local SpareDescriptors spares;
+  return spares;
+}
+
 class Converter {
  public:
   Converter(const std::string& to, const std::string& from)
-      : cd_(iconv_open(to.c_str(), from.c_str())), scratch_(new char[kScratch]) {}
+      : to_(to), from_(from), cd_(ThreadSpares().Take(to, from)), scratch_(new char[kScratch]) {}
   ~Converter() {
-    if (Ok()) iconv_close(cd_);
+    if (Ok()) ThreadSpares().Give(to_, from_, cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -74,6 +120,7 @@ class Converter {
 
  private:
   static constexpr std::size_t kScratch = 64 * 1024;
+  std::string to_, from_;
   iconv_t cd_;
   std::unique_ptr<char[]> scratch_;
 };
