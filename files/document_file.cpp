@@ -298,8 +298,10 @@ FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   FileBytes result;
   // A file that says it is empty may still have content (as those under /proc do): only a
-  // length the system knows can be mapped.
-  if (info.st_size > 0) {
+  // length the system knows can be mapped. A small file is read: each unmapping stops every
+  // core the process runs on to flush its page tables, so that over a site of small pages on
+  // every core, mapping them cost more than copying them.
+  if (static_cast<std::size_t>(info.st_size) >= kMapFilesFrom) {
     const auto size = static_cast<std::size_t>(info.st_size);
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
     if (mapped != MAP_FAILED) {

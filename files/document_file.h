@@ -79,7 +79,9 @@ class FileBytes {
 };
 
 // The whole file as ReadWholeFile takes it (the same checks and messages), mapped where it can
-// be. bytes is set only on success.
+// be when it is large (kMapFilesFrom bytes or more); a smaller file is read. bytes is set only on
+// success.
+inline constexpr std::size_t kMapFilesFrom = std::size_t{4} << 20;
 FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes);
 
 // Writes exactly bytes to path through a temporary file in the same folder renamed over the

@@ -55,7 +55,11 @@ TEST_F(DocumentPiecesTest, MappedReadingGivesTheBytesAndTheMessagesOfReading) {
   const std::string content("a\r\nb\rc\n\0\xFF\x82\xA0", 11);
   Put(folder_ / "a.html", content);
   Put(folder_ / "empty.html", "");
-  for (const char* name : {"a.html", "empty.html"}) {
+  // Large enough to be mapped; the others are read.
+  std::string large(kMapFilesFrom + 4097, 'x');
+  large.replace(kMapFilesFrom, content.size(), content);
+  Put(folder_ / "large.html", large);
+  for (const char* name : {"a.html", "empty.html", "large.html"}) {
     FileBytes mapped;
     std::string read;
     ASSERT_TRUE(MapWholeFile(folder_ / name, mapped).ok) << name;
@@ -63,14 +67,16 @@ TEST_F(DocumentPiecesTest, MappedReadingGivesTheBytesAndTheMessagesOfReading) {
     EXPECT_EQ(mapped.View(), read) << name;
   }
   // The bytes stay readable after the file is gone and when the holder moves.
-  FileBytes moved;
-  {
-    FileBytes mapped;
-    ASSERT_TRUE(MapWholeFile(folder_ / "a.html", mapped).ok);
-    fs::remove(folder_ / "a.html");
-    moved = std::move(mapped);
+  for (const auto& [name, bytes] : {std::pair{"a.html", content}, std::pair{"large.html", large}}) {
+    FileBytes moved;
+    {
+      FileBytes mapped;
+      ASSERT_TRUE(MapWholeFile(folder_ / name, mapped).ok);
+      fs::remove(folder_ / name);
+      moved = std::move(mapped);
+    }
+    EXPECT_TRUE(moved.View() == bytes) << name;
   }
-  EXPECT_EQ(moved.View(), content);
 
   fs::create_directory(folder_ / "folder");
   for (const fs::path& bad : {folder_ / "missing.html", folder_ / "folder"}) {
