@@ -224,6 +224,17 @@ class Decoder {
   std::string check_;
 };
 
+// The whole of bytes decoded into text in one go, when every byte decodes and nothing is
+// counted as a conversion that does not come back.
+bool DecodesCleanly(std::string_view bytes, std::string& text, const std::string& name) {
+  Converter decode("UTF-8", name);
+  if (!decode.Ok()) return false;
+  text.clear();
+  text.reserve(bytes.size() + bytes.size() / 2);
+  const auto outcome = decode.Append(bytes, text, true);
+  return outcome.error == 0 && !outcome.lossy && outcome.consumed == bytes.size();
+}
+
 std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
   const TextChar c = DecodeCharAt(text, pos);
   const LineColumn where = LineColumnCounter(text).At(pos);
@@ -322,8 +333,16 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
 std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
                                                     std::string* problem) const {
   if (isUtf8_) return std::move(bytes);
-  std::string text = Decoder(name_).Run(bytes);
-  const std::optional<std::string> back = Encode(text);
+  // Most documents decode cleanly: decoded whole, their encoding back below is the one check
+  // they need. Only one that does not goes through the decoder that keeps each byte that
+  // would not come back (a pass more, a third of the time of a page in Shift_JIS).
+  std::string text;
+  std::optional<std::string> back;
+  if (DecodesCleanly(bytes, text, name_)) back = Encode(text);
+  if (!back || *back != bytes) {
+    text = Decoder(name_).Run(bytes);
+    back = Encode(text);
+  }
   if (!back || *back != bytes) {
     if (problem) *problem = messages::NotExactOnRead(name_);
     return std::nullopt;
