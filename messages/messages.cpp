@@ -151,7 +151,7 @@ const std::string_view kCliHelp =
     "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
-    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
+    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  --version          版を出す\n"
     "\n"
@@ -286,7 +286,7 @@ const std::string_view kProgramHelp =
   "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                                         \
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
-  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
+  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"                    \
   "  -h, --help         この説明を出す\n"                                                                                   \
   "\n"                                                                                                                             \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
