@@ -28,10 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<ReadCall> readCall{&::read};
+int OpenUnnamed(const char* folder, int flags, mode_t mode) { return ::open(folder, flags, mode); }
+
+constexpr FileCalls kSystemCalls{&::read, &::writev, &::fsync, &::rename, &OpenUnnamed};
+
+std::atomic<const FileCalls*> fileCalls{&kSystemCalls};
+
+const FileCalls& Calls() { return *fileCalls.load(); }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
-  return readCall.load()(fd, buffer, count);
+  return Calls().read(fd, buffer, count);
 }
 
 FileResult Failure(std::string error) { return FileResult{false, std::move(error)}; }
@@ -233,7 +239,21 @@ FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   return ReadOpenFile(path, file, info, bytes);
 }
 
-ReadCall SetReadCall(ReadCall call) { return readCall.exchange(call); }
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+const FileCalls* SetFileCalls(const FileCalls* calls) {
+  return fileCalls.exchange(calls != nullptr ? calls : &kSystemCalls);
+}
+
+ReadCall SetReadCall(ReadCall call) {
+  // Set while no document is read: the table is changed where it stands.
+  static FileCalls table;
+  table = Calls();
+  const ReadCall replaced = table.read;
+  table.read = call;
+  SetFileCalls(&table);
+  return replaced;
+}
 
 DocumentReader::~DocumentReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -329,7 +349,7 @@ int WritePiecesTo(int fd, std::span<const std::string_view> pieces) {
       if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
     if (batch.empty()) break;
-    const ssize_t written = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+    const ssize_t written = Calls().writev(fd, batch.data(), static_cast<int>(batch.size()));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -370,7 +390,7 @@ int FillTemporary(int fd, const PieceSource& source, const struct stat* existing
     return WritePiecesTo(fd, pieces);
   });
   if (error) return error;
-  if (::fsync(fd) != 0) return errno;
+  if (Calls().fsync(fd) != 0) return errno;
   return 0;
 }
 
@@ -421,7 +441,7 @@ FileResult WriteInPlace(const fs::path& path, const fs::path& target, const stru
   };
   if (const int error = CopyFile(from, file.get(), size)) return damaged(error);
   if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) return damaged(errno);
-  if (::fsync(file.get()) != 0) return damaged(errno);
+  if (Calls().fsync(file.get()) != 0) return damaged(errno);
   if (const int error = file.Close()) return damaged(error);
   return FileResult{true, {}};
 }
@@ -451,7 +471,7 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
   fs::path temporary;
   int noted = -1;  // the slot that names temporary for the signal handler
   // Unnamed while it is written: nothing is left behind whatever ends the program.
-  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  FileDescriptor file(Calls().openUnnamed(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
   const bool unnamed = file.get() >= 0;
   if (!unnamed) {
     file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
@@ -491,12 +511,12 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
     }
   }
   if (const int error = file.Close()) return fail(error);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  if (Calls().rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
   ForgetTemporary(noted);
 
   // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  if (directory.get() >= 0) Calls().fsync(directory.get());
   return FileResult{true, {}};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace tintel {
 
@@ -51,8 +52,28 @@ class DocumentReader {
   std::size_t size_ = 0;
 };
 
-// The system's read(), which every read of a document goes through: tests put in one that fails
-// part-way. Returns the one it replaces.
+// The system calls that every read and write of a document goes through, as one table: tests
+// put in calls that fail or stop at a chosen point, and a caller may wrap them (to count or put
+// off the fsyncs of many writes, say). Each is called as the system's own would be, with errno
+// set on failure.
+struct FileCalls {
+  ssize_t (*read)(int fd, void* buffer, std::size_t count);
+  ssize_t (*writev)(int fd, const iovec* pieces, int count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  // open(folder, flags, mode) with O_TMPFILE among the flags: a file without a name in folder.
+  // Where it fails, the save goes on through a named temporary file.
+  int (*openUnnamed)(const char* folder, int flags, mode_t mode);
+};
+
+// The system's own calls.
+const FileCalls& SystemFileCalls();
+
+// From now on documents are read and written through calls, which must stay alive while they
+// are in use (a null pointer puts back the system's). Returns the table it replaces.
+const FileCalls* SetFileCalls(const FileCalls* calls);
+
+// The same for read() alone, the other calls kept as they are. Returns the one it replaces.
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
 ReadCall SetReadCall(ReadCall call);
 
