@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/exit_status.h"
@@ -411,6 +412,11 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   std::size_t changed = 0, replacedInAll = 0, failed = 0;
+  // The files written in place share two syncs of the disk, and are renamed into place between
+  // them, a few hundred at a time (files/document_file.h).
+  std::optional<SharedSyncs> sharedSyncs;
+  std::unordered_map<std::string, std::size_t> replacedIn;  // by path, while they wait
+  if (mode == Mode::kInPlace) sharedSyncs.emplace();
   Output out(stdout);
   RunInOrder<Converted>(
       files.size(), JobsFor(arguments),
@@ -427,6 +433,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
         if (replaced > 0) ++changed;
         replacedInAll += replaced;
         if (mode == Mode::kInPlace) {
+          if (replaced > 0) replacedIn[files[i]] = replaced;
           ReportCount(files[i], replaced);
         } else if (mode == Mode::kDryRun) {
           out.Write(messages::WouldReplaceCount(files[i], replaced) + '\n');
@@ -434,6 +441,22 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
           out.Write(converted.diff);
         }
       });
+  if (sharedSyncs) {
+    // A file whose new bytes could not be put in place is as it was.
+    for (const SharedSyncs::Failed& late : sharedSyncs->Flush()) {
+      PrintError(late.result.error);
+      ++failed;
+      --changed;
+      // The writer names the file it resolved the path to.
+      for (auto it = replacedIn.begin(); it != replacedIn.end(); ++it) {
+        if (ResolveLinks(it->first) != late.path) continue;
+        replacedInAll -= it->second;
+        replacedIn.erase(it);
+        break;
+      }
+      status = kFileError;
+    }
+  }
   if (mode == Mode::kDryRun)
     out.Write(messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n');
   if (!out.Flush()) {
