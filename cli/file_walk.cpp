@@ -64,7 +64,7 @@ void WalkFolder(const std::string& top, const WalkFilter& filter, WalkResult& re
       if (!filter.hidden && name.starts_with('.')) continue;
       unsigned char type = entry->d_type;
       if (type == DT_UNKNOWN) {
-        struct stat own {};
+        struct stat own{};
         if (::fstatat(::dirfd(listing), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
           continue;  // gone since the folder was read
         type = S_ISDIR(own.st_mode)   ? DT_DIR
@@ -80,7 +80,7 @@ void WalkFolder(const std::string& top, const WalkFilter& filter, WalkResult& re
       // A link is taken when it leads to a file; a link to a folder is not followed. Pipes and
       // devices are no documents (and opening a pipe would wait for a writer).
       if (type == DT_LNK) {
-        struct stat target {};
+        struct stat target{};
         if (::fstatat(::dirfd(listing), entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode))
           continue;
       } else if (type != DT_REG) {

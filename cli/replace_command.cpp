@@ -102,7 +102,7 @@ constexpr std::size_t kBatchPieces = 512;
 // reader takes one while the next is found. Anything else takes large writes.
 std::size_t BatchBytesFor(int fd) {
   constexpr int kWidePipe = 1024 * 1024;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
     int capacity = ::fcntl(fd, F_GETPIPE_SZ);
     const bool narrow = capacity > 0 && capacity < kWidePipe;
@@ -178,7 +178,7 @@ int StreamConvertedInParallel(std::string_view text, const Request& request, uns
 // The line for standard error should the document being written over its file be cut short
 // while it is read (SIGBUS in this thread); nothing outside such a write.
 thread_local const std::string* lostWhileWriting = nullptr;
-struct sigaction lostElsewhere {};
+struct sigaction lostElsewhere{};
 
 // A document is converted while its file is written, so the mapping it is read from may be
 // found cut short then: the temporary file goes, and the program stops as a failed write of
@@ -198,7 +198,7 @@ extern "C" void OnLostWhileWriting(int signal) {
 }
 
 void StopCleanlyOnLostWhileWriting() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = OnLostWhileWriting;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, &lostElsewhere);

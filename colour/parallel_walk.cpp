@@ -177,9 +177,8 @@ namespace {
 // The walk on one thread: the plain walk over the whole text, its values handed out in batches,
 // reached told as it passes each stretch's end, as the walk in stretches would tell it. Joining
 // stretches on one thread only walks the head of each twice.
-ParallelWalkEnd WalkOnOneThread(std::string_view text, const Reach& reach,
-                                std::size_t chunkBytes, const ValuesSink& sink,
-                                const ParallelWalkRules& rules) {
+ParallelWalkEnd WalkOnOneThread(std::string_view text, const Reach& reach, std::size_t chunkBytes,
+                                const ValuesSink& sink, const ParallelWalkRules& rules) {
   constexpr std::size_t kBatch = 4096;
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   std::vector<Selection> batch;

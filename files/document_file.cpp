@@ -128,9 +128,9 @@ extern "C" void RemoveTemporaryAndStop(int signal) {
 // ignored, the write fails with EFBIG and is reported as a full disk would be. A handler the
 // program set itself is left alone.
 void IgnoreFileSizeSignal() {
-  struct sigaction current {};
+  struct sigaction current{};
   if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    struct sigaction ignore {};
+    struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
@@ -240,7 +240,7 @@ FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const 
 
 FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   return ReadOpenFile(path, file, info, bytes);
 }
@@ -267,7 +267,7 @@ DocumentReader::~DocumentReader() {
 
 FileResult DocumentReader::Open(const fs::path& path) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
@@ -320,7 +320,7 @@ void FileBytes::Unmap() {
 
 FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   FileBytes result;
   // A file that says it is empty may still have content (as those under /proc do): only a
@@ -438,7 +438,7 @@ FileResult WriteInPlace(const fs::path& path, const fs::path& target, const stru
                         int from, std::size_t size) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return WriteFailure(path, errno);
-  struct stat now {};
+  struct stat now{};
   if (::fstat(file.get(), &now) != 0) return WriteFailure(path, errno);
   if (now.st_dev != existing.st_dev || now.st_ino != existing.st_ino)
     return WriteFailure(path, EAGAIN);  // replaced meanwhile: nothing written
@@ -454,7 +454,7 @@ FileResult WriteInPlace(const fs::path& path, const fs::path& target, const stru
 
 FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSource& source) {
   IgnoreFileSizeSignal();
-  struct stat existing {};
+  struct stat existing{};
   bool exists = ::lstat(target.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return WriteFailure(path, errno);
   // A link found where the file was read is replaced, not followed.
@@ -577,7 +577,7 @@ FileResult WriteResolvedFileFrom(const fs::path& file, const PieceSource& source
 
 SharedSyncs::SharedSyncs() {
   // Each waiting file holds a descriptor: room for two batches beside the program's own.
-  struct rlimit limit {};
+  struct rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < 3 * kBatch) {
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 3 * kBatch);
@@ -649,7 +649,7 @@ void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
   std::vector<dev_t> synced, unsynced;
   int syncError = 0;
   for (const Waiting& w : batch) {
-    struct stat info {};
+    struct stat info{};
     if (::fstat(w.fd, &info) != 0) continue;
     if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end() ||
         std::find(unsynced.begin(), unsynced.end(), info.st_dev) != unsynced.end())
@@ -669,7 +669,7 @@ void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
     for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
       Waiting& w = batch[i];
       FileDescriptor file(std::exchange(w.fd, -1));
-      struct stat info {};
+      struct stat info{};
       if (::fstat(file.get(), &info) != 0 ||
           std::find(synced.begin(), synced.end(), info.st_dev) == synced.end()) {
         outcomes[i] = Failed{w.path, WriteFailure(w.path, syncError != 0 ? syncError : EIO)};
@@ -717,7 +717,7 @@ void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
   std::vector<dev_t> seen;
   for (const Waiting& w : batch) {
     FileDescriptor folder(::open(w.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info {};
+    struct stat info{};
     if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 ||
         std::find(seen.begin(), seen.end(), info.st_dev) != seen.end())
       continue;
@@ -734,7 +734,7 @@ void RemovePendingTemporaryFiles() {
 }
 
 void RemoveTemporaryFileOnSignals() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = RemoveTemporaryAndStop;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);

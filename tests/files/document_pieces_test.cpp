@@ -96,7 +96,7 @@ TEST_F(DocumentPiecesTest, PiecesAreWrittenInOrderAsOneFile) {
   ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(WriteWholeFilePieces(file, set.pieces).ok);
   EXPECT_EQ(Get(file), set.joined);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -106,8 +106,7 @@ extern "C" void IgnoreSignal(int) {}
 TEST_F(DocumentPiecesTest, WritesThatStopShortGoOnWhereTheyStopped) {
   // A pipe write interrupted by a signal returns what it wrote so far; the next write must
   // begin inside the piece where that one stopped.
-  struct sigaction quiet {
-  }, previous{};
+  struct sigaction quiet{}, previous{};
   quiet.sa_handler = IgnoreSignal;  // no SA_RESTART, so that writes come back short
   sigemptyset(&quiet.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &previous), 0);
@@ -148,8 +147,7 @@ TEST_F(DocumentPiecesTest, AFailedWriteGivesItsError) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
-  struct sigaction ignore {
-  }, previous{};
+  struct sigaction ignore{}, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
   const std::string_view pieces[] = {"a", "", "b"};
