@@ -250,11 +250,11 @@ void TxtSrc::StyleSkipped() {
 // Styles [stopped, end) run by run, from the start of the run stopped falls in.
 void TxtSrc::StyleRuns(std::size_t stopped, std::size_t end) {
   // Back to where a run began, so that the runs after a change are cut as they were; the
-  // text is read in place, without moving Scintilla's gap.
+  // text is read without moving Scintilla's gap, as styling is asked for by a paint.
   const std::size_t from = stopped > 2 * kRunBytes ? stopped - 2 * kRunBytes : 0;
-  const auto* text = reinterpret_cast<const unsigned char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(end - from)));
-  if (text == nullptr) return;
+  const std::string_view bytes = storage_.Peek(from, end - from, styleScratch_);
+  if (bytes.size() != end - from) return;
+  const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t start = stopped;
   while (start > from && !EndsRun(text[start - 1 - from])) --start;
   if (start == from && from > 0) {
@@ -418,30 +418,23 @@ void TxtSrc::Load(Fill&& fill) {
   wrap_->Restart();
 }
 
-std::string_view TxtSrc::Text() const {
-  const auto* characters =
-      static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::size_t length = Length();
-  if (characters == nullptr || length == 0) return {};
-  return std::string_view(characters, length);
-}
+std::string_view TxtSrc::Text() const { return storage_.Text(); }
 
 std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
-  const std::size_t size = Length();
-  from = std::min(from, size);
-  length = std::min(length, size - from);
-  if (length == 0) return {};
-  const auto* characters = reinterpret_cast<const char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
-  if (characters == nullptr) return {};
-  return std::string_view(characters, length);
+  return storage_.Read(from, length);
 }
+
+std::string_view TxtSrc::Peek(std::size_t from, std::size_t length, std::string& scratch) const {
+  return storage_.Peek(from, length, scratch);
+}
+
+std::size_t TxtSrc::Gap() const { return storage_.Gap(); }
 
 void TxtSrc::SetText(std::string_view text) {
   const ChangeScope scope(*this);
   // A text read from the box (Text(), TextAt()) lies in the storage the replacement below edits.
   std::string own;
-  if (InStorage(text)) {
+  if (storage_.Holds(text)) {
     own.assign(text);
     text = own;
   }
@@ -482,7 +475,7 @@ void TxtSrc::SetSelText(std::string_view text) {
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   std::string own;
-  if (InStorage(text)) {
+  if (storage_.Holds(text)) {
     own.assign(text);
     text = own;
   }
@@ -632,18 +625,12 @@ void TxtSrc::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClicked();
 }
 
-std::size_t TxtSrc::Length() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-}
+std::size_t TxtSrc::Length() const { return storage_.Length(); }
 
 std::size_t TxtSrc::Clamp(std::size_t position) const { return std::min(position, Length()); }
 
 void TxtSrc::ReplaceSpan(std::size_t start, std::size_t end, std::string_view text) {
-  // The target calls take a length, so NUL bytes pass through.
-  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
-  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
-  SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()),
-                text.empty() ? "" : text.data());
+  storage_.Replace(start, end, text);
 }
 
 }  // namespace tintel

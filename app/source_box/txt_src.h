@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/source_box/line_cuts.h"
+#include "app/source_box/storage.h"
 #include "colour/source_view.h"
 
 // Scintilla's interface for loading a document (see txt_src_load.cpp).
@@ -65,6 +66,13 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // moves its gap only when the stretch crosses it. Valid until the next change of the box or
   // the next call. Also while a change is under way, as aboutToChange() is raised.
   std::string_view TextAt(std::size_t from, std::size_t length) const;
+  // The same bytes, never moving the gap (copied into scratch where they cross it): for what
+  // repaints or marks the text.
+  std::string_view Peek(std::size_t from, std::size_t length, std::string& scratch) const;
+  // Where the storage's gap is: reading up to it, or from it on, moves nothing.
+  std::size_t Gap() const;
+  // Where Scintilla's lines fail to fit the text (see ScintillaStorage), or nothing.
+  std::string LinesMisfit() const { return storage_.LinesMisfit(); }
   void SetText(std::string_view text) override;
   std::size_t SelStart() const override;
   void SetSelStart(std::size_t start) override;
@@ -207,12 +215,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void TakeCuts(const std::vector<Cut>& cuts);
   // Where the cuts in [from, to) are.
   std::vector<std::size_t> CutsBetween(std::size_t from, std::size_t to) const;
-  // bytes written over Scintilla's from at, unnoticed by it (see txt_src_cuts.cpp).
-  void WriteOver(std::size_t at, std::string_view bytes);
   // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
   void EndLinesOfCuts(std::size_t from, std::size_t to);
-  // Whether text lies in Scintilla's storage, which an edit moves.
-  bool InStorage(std::string_view text) const;
 
   void KeysKeepToTheRowShown();
   template <typename Fill>
@@ -249,6 +253,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void OnStyleNeeded(int position);
   void StyleRuns(std::size_t stopped, std::size_t end);
   void StyleSkipped();
+
+  ScintillaStorage storage_{*this};
+  std::string styleScratch_;  // the bytes styled, where they cross the gap
 
   std::optional<Change> gathered_;
   // Lines restored for an edit that may not have changed anything, cut again once it ends.

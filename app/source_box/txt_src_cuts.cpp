@@ -80,36 +80,14 @@ void TxtSrc::TakeCuts(const std::vector<Cut>& cuts) {
   cut_ = true;
   Quietly([&] {
     for (const auto& [at, byte] : cuts) {
-      WriteOver(at, std::string_view(&byte, 1));
+      storage_.CutLoaded(at, byte);
       MarkCut(at);
     }
   });
 }
 
-void TxtSrc::WriteOver(std::size_t at, std::string_view bytes) {
-  // Scintilla's storage is its own, not read-only: the pointer is const only to say that an edit
-  // through it goes unnoticed, which is what a cut wants.
-  auto* storage = reinterpret_cast<char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), static_cast<long>(bytes.size())));
-  if (storage != nullptr) std::copy(bytes.begin(), bytes.end(), storage);
-}
-
 void TxtSrc::EndLinesOfCuts(std::size_t from, std::size_t to) {
-  for (const std::size_t at : CutsBetween(from, to)) WriteOver(at, "\n");
-}
-
-// The two parts of Scintilla's storage, either side of its gap, are read where they are.
-bool TxtSrc::InStorage(std::string_view text) const {
-  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-  const auto gap = static_cast<std::size_t>(SendScintilla(SCI_GETGAPPOSITION));
-  const auto within = [&](std::size_t from, std::size_t count) {
-    if (count == 0) return false;
-    const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
-        SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(count)));
-    return bytes != nullptr && std::less_equal<>()(bytes, text.data()) &&
-           std::less<>()(text.data(), bytes + count);
-  };
-  return !text.empty() && (within(0, gap) || within(gap, length - gap));
+  for (const std::size_t at : CutsBetween(from, to)) storage_.EndLineForDeletion(at);
 }
 
 // From their indicator.
@@ -154,22 +132,37 @@ void TxtSrc::Quietly(Edit&& edit) {
 }
 
 // Cuts the long lines among those from the line of from to the line of to (see kLongLine).
+// Scintilla's lines there may end at cuts already: each stretch between two line starts is cut
+// on its own, so that a blank that is a cut is never cut again (which left Scintilla two line
+// starts at one place) and the rows already cut stay as they are.
 void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
-  const long first = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Clamp(from)));
-  const long last = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Clamp(to)));
-  const auto start = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
-  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, last));
+  const long first = storage_.LineOf(Clamp(from));
+  const long last = storage_.LineOf(Clamp(to));
+  const std::size_t start = storage_.LineStart(first);
+  const std::size_t end = storage_.LineEnd(last);
   if (end <= start || end - start <= kLongLine) return;
-  const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
-  if (bytes == nullptr) return;
-  const std::vector<Cut> cuts = LongLineCuts(std::string_view(bytes, end - start), start);
+  const std::string_view bytes = storage_.Read(start, end - start);
+  if (bytes.size() != end - start) return;
+  std::vector<Cut> cuts;
+  std::size_t stretch = start;
+  const auto cutStretch = [&](std::size_t stretchEnd) {
+    if (stretchEnd - stretch > kLongLine) {
+      const std::vector<Cut> more =
+          LongLineCuts(bytes.substr(stretch - start, stretchEnd - stretch), stretch);
+      cuts.insert(cuts.end(), more.begin(), more.end());
+    }
+  };
+  for (const std::size_t cut : CutsBetween(start, end)) {
+    cutStretch(cut);
+    stretch = cut + 1;
+  }
+  cutStretch(end);
   if (cuts.empty()) return;
   cut_ = true;
   QuietlyOver(cuts.size(), [&] {
     for (const auto& [at, byte] : cuts) {
-      ReplaceSpan(at, at + 1, "\n");
-      WriteOver(at, std::string_view(&byte, 1));
+      (void)byte;
+      storage_.Cut(at);
       MarkCut(at);
     }
   });
@@ -184,10 +177,8 @@ void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
   if (cuts.empty()) return;
   QuietlyOver(cuts.size(), [&] {
     for (const std::size_t at : cuts) {
-      const char byte = TextAt(at, 1).front();
-      // No notice comes before a quiet edit: the line end is written here.
-      WriteOver(at, "\n");
-      ReplaceSpan(at, at + 1, std::string_view(&byte, 1));
+      // No notice comes before a quiet edit: Join writes the line end itself.
+      storage_.Join(at);
       SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
     }
   });

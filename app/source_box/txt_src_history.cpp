@@ -170,8 +170,7 @@ std::optional<TxtSrc::RecordedRanges> TxtSrc::Record(const std::vector<Replaceme
     const std::string_view removed = TextAt(span.start, bytes);
     record.cutsMade = record.cutsMade || line_cuts::MayNeedCuts(removed, range.text);
     record.cutsUndone = record.cutsUndone || line_cuts::MayNeedCuts(range.text, removed);
-    record.inPlace = record.inPlace && bytes == range.text.size() && !HasLineEnd(removed) &&
-                     !HasLineEnd(range.text);
+    record.inPlace = record.inPlace && ScintillaStorage::SameLines(removed, range.text);
     record.before.append(removed);
     record.after.append(range.text);
   }
@@ -207,7 +206,7 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
           const ReplacedSpan s = span(i);
           const std::string_view bytes = text(i);
           emit aboutToChange(s.start, bytes.size(), bytes.size());
-          WriteOver(s.start, bytes);
+          storage_.WriteSameLines(s.start, bytes);
         }
         return;
       }
