@@ -97,14 +97,23 @@ void ScintillaStorage::Cut(std::size_t at) {
   const char blank = Read(at, 1).front();
   Q_ASSERT_X(IsBlank(blank) && LineEnd(LineOf(at)) != at, "ScintillaStorage::Cut",
              "a cut needs a blank that ends no line");
-  Replace(at, at + 1, "\n");
+  ReplaceByte(at, '\n');
   *Pointer(at, 1) = blank;
 }
 
 void ScintillaStorage::Join(std::size_t at) {
   const char blank = Read(at, 1).front();
   EndLineForDeletion(at);
-  Replace(at, at + 1, std::string_view(&blank, 1));
+  ReplaceByte(at, blank);
+}
+
+// Not through the target: SCI_REPLACETARGET opens an undo group also while nothing is
+// recorded, which ends the group of the keys typed before (a Backspace and a Delete beside a
+// cut were undone one by one) and moves Scintilla off its save point.
+void ScintillaStorage::ReplaceByte(std::size_t at, char byte) {
+  const char bytes[2] = {byte, '\0'};
+  sci_.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at), 1L);
+  sci_.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes);
 }
 
 void ScintillaStorage::CutLoaded(std::size_t at, char blank) {

@@ -61,7 +61,8 @@ class ScintillaStorage {
   void WriteSameLines(std::size_t at, std::string_view bytes);
 
   // Rule 2. Cut needs a blank at `at` that ends no line of Scintilla's yet; Join undoes it.
-  // Both are edits Scintilla must neither record nor tell of (the caller turns both off).
+  // Both are edits Scintilla must neither record nor tell of (the caller turns both off); both
+  // may move the selection, which the caller puts back.
   void Cut(std::size_t at);
   void Join(std::size_t at);
   void EndLineForDeletion(std::size_t at);
@@ -86,6 +87,7 @@ class ScintillaStorage {
 
  private:
   char* Pointer(std::size_t from, std::size_t length) const;
+  void ReplaceByte(std::size_t at, char byte);
 
   QsciScintillaBase& sci_;
 };

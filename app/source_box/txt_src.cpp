@@ -21,6 +21,7 @@
 #endif
 
 #include "app/source_box/background_wrap.h"
+#include "app/source_box/key_commands.h"
 
 namespace tintel {
 
@@ -110,6 +111,12 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   // of the time of the 20,000 replacements of a convert-all of the 20 MB page.
   setAnnotationDisplay(AnnotationHidden);
   KeysKeepToTheRowShown();
+  // Only what a text box does (see key_commands.h): one selection, never rectangular, and no
+  // overtyping.
+  switchedOff_ = SwitchOffUnsupported(*standardCommands());
+  SendScintilla(SCI_SETMULTIPLESELECTION, 0L);
+  SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0L);
+  SendScintilla(SCI_SETOVERTYPE, 0L);
 
   // The selection keeps the palette's highlight also while another window has the focus,
   // so a value found from the palette shows selected here.
@@ -189,6 +196,11 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
     emit aboutToChange(at, 0, bytes);
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
+    // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
+    // end (see storage.h). Every recorded edit runs on joined lines.
+    Q_ASSERT_X((type & SC_PERFORMED_USER) == 0 || SendScintilla(SCI_GETUNDOCOLLECTION) == 0 ||
+                   !cut_ || CutsBetween(at, at + bytes).empty(),
+               "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
     emit aboutToChange(at, bytes, 0);
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
     // deletes its cuts.
@@ -508,22 +520,38 @@ void TxtSrc::KeepStyling(std::size_t styledBefore) {
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
   followEnd_ = false;
-  RestoreCutsFor(*event);
-  // The keys Scintilla binds to undo and redo go through undo() and redo() above.
-  const bool altBackspace =
-      event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;
-  if (event->matches(QKeySequence::Undo) || altBackspace) {
-    undo();
-  } else if (event->matches(QKeySequence::Redo) ||
-             (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
-    redo();
-  } else if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
-             (event->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier) {
-    JumpTo(event->key() == Qt::Key_Home ? 0 : Length(),
-           (event->modifiers() & Qt::ShiftModifier) != 0);
-  } else {
-    QsciScintilla::keyPressEvent(event);
-    return;
+  const KeyKind kind = KindOfKey(*standardCommands(), switchedOff_, *event);
+  switch (kind) {
+    case KeyKind::Off:
+      break;
+    // Through the box's own undo and redo; Scintilla's undo of a cut line needs no restored
+    // cuts, as it copies nothing it deletes (see storage.h).
+    case KeyKind::Undo:
+      undo();
+      break;
+    case KeyKind::Redo:
+      redo();
+      break;
+    case KeyKind::Tab: {
+      const ChangeScope scope(*this);
+      RestoreCuts(SelStart(), SelStart() + SelLength());
+      SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+      break;
+    }
+    case KeyKind::Moves:
+      if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+          (event->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        JumpTo(event->key() == Qt::Key_Home ? 0 : Length(),
+               (event->modifiers() & Qt::ShiftModifier) != 0);
+        break;
+      }
+      QsciScintilla::keyPressEvent(event);
+      return;
+    case KeyKind::AtCaret:
+    case KeyKind::Selection:
+      RestoreCutsFor(*event, kind == KeyKind::AtCaret);
+      QsciScintilla::keyPressEvent(event);
+      return;
   }
   event->accept();
 }
@@ -616,7 +644,17 @@ void TxtSrc::dropEvent(QDropEvent* event) {
 }
 
 void TxtSrc::mousePressEvent(QMouseEvent* event) {
-  QsciScintilla::mousePressEvent(event);
+  if ((event->modifiers() & Qt::AltModifier) != 0) {
+    // Alt with a press would start a rectangular selection, which the box does not make:
+    // the press is a plain one.
+    QMouseEvent plain(event->type(), event->position(), event->scenePosition(),
+                      event->globalPosition(), event->button(), event->buttons(),
+                      event->modifiers() & ~Qt::AltModifier, event->pointingDevice());
+    QsciScintilla::mousePressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+  } else {
+    QsciScintilla::mousePressEvent(event);
+  }
   emit mousePressed(event->button());
 }
 

@@ -203,8 +203,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Restores the cuts on the lines a key or the input method may edit, from the line before
   // the selection to the line after it, so that no edit the box records removes a cut.
   void RestoreCutsAroundSelection();
-  // Restores only the cuts a key may remove.
-  void RestoreCutsFor(const QKeyEvent& key);
+  // Restores only the cuts a key may remove (see key_commands.h).
+  void RestoreCutsFor(const QKeyEvent& key, bool atCaret);
   template <typename Edit>
   void Quietly(Edit&& edit);
   template <typename Edit>
@@ -219,6 +219,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void EndLinesOfCuts(std::size_t from, std::size_t to);
 
   void KeysKeepToTheRowShown();
+  std::vector<int> switchedOff_;  // the keys of the commands the box does not support
   template <typename Fill>
   void Load(Fill&& fill);
   // The box's document is replaced at a load behind QScintilla's record of it, which would then

@@ -36,27 +36,6 @@ constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
 // More cuts than this at once are made with wrapping off (see WithoutWrapping).
 constexpr std::size_t kManyCuts = 64;
 
-// The keys that only move the caret or select, and so never edit the text.
-bool OnlyMoves(const QKeyEvent& key) {
-  switch (key.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void TxtSrc::MarkCut(std::size_t at) {
@@ -201,28 +180,26 @@ void TxtSrc::RestoreCutsAroundSelection() {
   RestoreCuts(from, to);
 }
 
-// The common keys remove at most the selection or the character beside the caret, and a cut is
-// one byte: only the cuts there are restored, which keeps typing free of them. Any other key
-// (word and line commands, the clipboard, overtyping) restores the lines around the selection.
-void TxtSrc::RestoreCutsFor(const QKeyEvent& key) {
-  if (!cut_ || OnlyMoves(key)) return;
+// The keys that remove at most the selection or the character beside the caret (atCaret:
+// typing, Return, Backspace, Delete), and a cut is one byte: only the cuts there are restored,
+// which keeps typing free of them. Any other key that edits (word deletes, case changes, the
+// clipboard) restores the lines around the selection.
+void TxtSrc::RestoreCutsFor(const QKeyEvent& key, bool atCaret) {
+  if (!cut_) return;
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
-  const bool plain = (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
-  const bool overtype = SendScintilla(SCI_GETOVERTYPE) != 0;
-  if (plain && !overtype &&
-      (!key.text().isEmpty() || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ||
-       key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)) {
-    if (end > start) {
-      RestoreCuts(start, end);
-    } else if (key.key() == Qt::Key_Backspace) {
-      if (start > 0) RestoreCuts(start - 1, start);
-    } else if (key.key() == Qt::Key_Delete) {
-      RestoreCuts(start, start + 1);
-    }
-    return;
+  if (!atCaret) {
+    RestoreCutsAroundSelection();
+  } else if (end > start) {
+    RestoreCuts(start, end);
+  } else if (key.key() == Qt::Key_Backspace) {
+    if (start > 0) RestoreCuts(start - 1, start);
+  } else if (key.key() == Qt::Key_Delete) {
+    RestoreCuts(start, start + 1);
+  } else if (key.text().isEmpty() && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) {
+    // A command bound anew to another key.
+    RestoreCutsAroundSelection();
   }
-  RestoreCutsAroundSelection();
 }
 
 }  // namespace tintel
