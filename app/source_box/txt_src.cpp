@@ -16,9 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "app/source_box/background_wrap.h"
 #include "app/source_box/key_commands.h"
@@ -77,21 +74,6 @@ void ForgetAccessibleView(QObject* box) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
 }
 
-// glibc serves a block of memory from its heap rather than mapping it on its own once a block of
-// that size has been freed, and a freed heap block stays in the process: a convert-all's lists of
-// the 20,000 values of the 20 MB page, freed, were still held at the next one, whose peak was
-// 2.55 bytes per byte of the page instead of 2.48. Large blocks are always mapped, and given
-// back as they are freed. glibc also gives each thread that allocates a heap of its own, which
-// keeps what it held: the threads of a convert-all's walk, one per core, took the peak of the
-// 20 MB page from 2.43 to 2.48. Every thread allocates from the one heap; they allocate little.
-bool ReturnLargeBlocksAtOnce() {
-#if defined(__GLIBC__)
-  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
@@ -143,10 +125,6 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
     return true;
   }();
   (void)factoryInstalled;
-  // For the whole process, wherever a box holds a page: the program, and the tests and
-  // benchmarks that measure it.
-  static const bool blocksReturned = ReturnLargeBlocksAtOnce();
-  (void)blocksReturned;
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
 }

@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "app/source_box/line_cuts.h"
+#include "app/source_box/scintilla_loader.h"
 #include "app/source_box/storage.h"
 #include "colour/source_view.h"
-
-// Scintilla's interface for loading a document (see txt_src_load.cpp).
-class ILoader;
 
 namespace tintel {
 
@@ -303,7 +301,7 @@ class TxtSrc::Loading {
 
   TxtSrc& box_;
   std::size_t size_;
-  ::ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
+  ScintillaLoader* loader_ = nullptr;  // Scintilla's, until the document is made
   bool failed_ = false;
   std::unique_ptr<char[]> buffer_;  // bytes from base_ on: those not yet handed to the loader
   std::size_t base_ = 0;

@@ -1,0 +1,17 @@
+#include "app/shell/allocator.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace tintel {
+
+bool SetUpAllocator() {
+#if defined(__GLIBC__)
+  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
+#else
+  return false;
+#endif
+}
+
+}  // namespace tintel
