@@ -1,5 +1,8 @@
 #include "app/shell/allocator.h"
 
+// Any header of the C library defines __GLIBC__ for glibc.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
