@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/source_box/line_cuts.h"
+#include "app/source_box/run_styling.h"
 #include "app/source_box/scintilla_loader.h"
 #include "app/source_box/storage.h"
 #include "colour/source_view.h"
@@ -176,11 +177,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::optional<std::pair<int, bool>> replay_;  // a marker stepped over: token, undone
 
   // A change as changed() reports it; also what is gathered while one change is under way.
-  struct Change {
-    std::size_t position = 0;
-    std::size_t removed = 0;
-    std::size_t inserted = 0;
-  };
+  using Change = TextChange;
   // Holds back changed() until the outermost scope ends, so that one change made of several
   // insertions and deletions is reported once.
   class ChangeScope;
@@ -191,8 +188,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
   void FinishChange();
   void EmitGathered();
-  struct Span;
-  static void FollowChange(Span& stretch, const Change& change);
 
   // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
   // line ends, marked with an indicator.
@@ -236,9 +231,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // the .cpp); JumpTo is Ctrl+Home and Ctrl+End, with Shift extending the selection.
   void Select(std::size_t anchor, std::size_t caret);
   void JumpTo(std::size_t position, bool extend);
-  // Styling kept over a change (see the .cpp).
-  std::size_t StyledEnd() const;
-  void KeepStyling(std::size_t styledBefore);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
@@ -248,28 +240,16 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void WithoutWrapping(Edit&& edit);
   int rewraps_ = 0;  // WithoutWrapping under way that switch wrapping on again as they end
 
-  // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
-  void OnStyleNeeded(int position);
-  void StyleRuns(std::size_t stopped, std::size_t end);
-  void StyleSkipped();
-
   ScintillaStorage storage_{*this};
-  std::string styleScratch_;  // the bytes styled, where they cross the gap
+  // Text is laid out in short runs that Scintilla's cache of measured runs can keep.
+  RunStyling runs_{*this, storage_};
 
   std::optional<Change> gathered_;
   // Lines restored for an edit that may not have changed anything, cut again once it ends.
   std::optional<std::pair<std::size_t, std::size_t>> restored_;
-  bool cut_ = false;  // some lines are cut
-  struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-  };
-  std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
-  std::size_t largestInsertion_ = 0;  // the longest insertion of the change
-  bool linesChecked_ = false;         // the change's long lines are cut already
-  bool followEnd_ = false;            // the scroll bar was taken to the bottom
-  std::optional<Span> unstyled_;      // text skipped by OnStyleNeeded, to be styled
-  bool styling_ = false;              // StyleSkipped is due
+  bool cut_ = false;           // some lines are cut
+  bool linesChecked_ = false;  // the change's long lines are cut already
+  bool followEnd_ = false;     // the scroll bar was taken to the bottom
   int changeScopes_ = 0;
   bool emitQueued_ = false;
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
@@ -317,7 +297,7 @@ class TxtSrc::Loading {
 class TxtSrc::ChangeScope {
  public:
   explicit ChangeScope(TxtSrc& box) : box_(box) {
-    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
+    if (box_.changeScopes_++ == 0) box_.runs_.ChangeBegins();
   }
   ~ChangeScope() {
     if (--box_.changeScopes_ == 0) box_.FinishChange();

@@ -193,7 +193,7 @@ template <typename Spans, typename Texts>
 void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace) {
   if (count == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
-    largestInsertion_ = std::max(largestInsertion_, text(i).size());
+    runs_.Inserted(text(i).size());
     // A cut inside a replaced range is given back first; values hold no blanks, so seldom.
     const ReplacedSpan s = span(i);
     if (cut_ && s.end > s.start) RestoreCuts(s.start, s.end);

@@ -203,7 +203,7 @@ void TxtSrc::Show(Loading& loading) {
   const std::size_t inserted = loading.base_;
   if (removed > 0) emit aboutToChange(0, removed, 0);
   emit aboutToChange(0, 0, inserted);
-  largestInsertion_ = std::max(largestInsertion_, inserted);
+  runs_.Inserted(inserted);
   // The box's reference is added, the loading's dropped.
   SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, loading.document_);
