@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "colour/reach.h"
+
 namespace tintel::messages {
 
 namespace {
@@ -123,7 +125,8 @@ const std::string_view kCliHelp =
     "使い方:\n"
     "  tintel-cli list [OPTION...] PATH...\n"
     "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
-    "  tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "  tintel-cli replace --map FILE [OPTION...] PATH...\n"
+    "  tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "  tintel-cli COMMAND -h|--help\n"
     "  tintel-cli --version\n"
     "\n"
@@ -133,8 +136,14 @@ const std::string_view kCliHelp =
     "replace  --from の色と同じに書かれた値をすべて --to の色コードに変えます\n"
     "         (同色を一括変換)。--in-place、--dry-run、--diff のどれもなければ FILE は\n"
     "         1 つだけで、結果を標準出力に書きます。置換した数は標準エラーに出ます。\n"
+    "         --map FILE は FILE の「変更前 変更後」の行 (1 行に 1 色、# と空白から行末は\n"
+    "         注釈) をすべて同時に 1 回で変えます。入れ替え (A→B と B→A) もでき、\n"
+    "         値を 2 度変えることはありません。誤りのある表はどのファイルにも触れずに\n"
+    "         行番号とともに断ります。\n"
     "colours  すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに\n"
     "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
+    "         --map-template はそれを replace --map の表 (「変更前 変更前  # 数」の行)\n"
+    "         として出力します。変更後を書き換えた行だけが色を変えます。\n"
     "\n"
     "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどり、名前が\n"
     ".html、.htm、.shtml、.xhtml、.css で終わるファイルを扱います。\n"
@@ -152,11 +161,14 @@ const std::string_view kCliHelp =
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
     "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
+    "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"
+    "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"
+    "                     この版ではまだ使えません\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  --version          版を出す\n"
     "\n"
-    "replace だけのオプション: --from TEXT、--to CODE、--in-place、--dry-run、--diff、\n"
-    "--color WHEN。colours だけのオプション: --json。\n"
+    "replace だけのオプション: --from TEXT、--to CODE、--map FILE、--in-place、\n"
+    "--dry-run、--diff、--color WHEN。colours だけのオプション: --json、--map-template。\n"
     "\n"
     "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n";
 
@@ -195,6 +207,28 @@ std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occ
                  " 種類 (計 ", std::to_string(occurrences), " 個)"});
 }
 
+std::string ColoursWrongAfter(std::string_view typed) {
+  return Joined({"「", typed, "」: ", kWrongAfterColour});
+}
+
+std::string ColoursStepReport(const std::vector<ColoursChanged>& rows) {
+  std::string report = "一括変換しました: ";
+  std::string left;
+  bool first = true;
+  for (const ColoursChanged& row : rows) {
+    if (!row.together) {
+      left += Joined({left.empty() ? "" : "、", row.before});
+      continue;
+    }
+    report += Joined(
+        {first ? "" : "、", row.before, " → ", row.after, " ", std::to_string(row.values), " 個"});
+    first = false;
+  }
+  if (first) report = "何も変換していません";
+  if (!left.empty()) report += Joined({" (", left, ": ", kColoursNotTogether, ")"});
+  return report;
+}
+
 std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
 
 // --- Files under faults ---
@@ -227,6 +261,46 @@ std::string WrongJobs(std::string_view value) {
 
 std::string WrongColourWhen(std::string_view value) {
   return Joined({"--color の値が正しくありません: 「", value, "」(auto、always か never)"});
+}
+
+namespace {
+
+std::string MapLine(std::string_view map, std::size_t line) {
+  return Joined({"変換表「", map, "」の ", std::to_string(line), " 行目: "});
+}
+
+}  // namespace
+
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text) {
+  return Joined({MapLine(map, line), "読めません: 「", text,
+                 "」(「変更前 変更後」の 2 つを空白で区切って書いてください)"});
+}
+
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更前の色「", word,
+                 "」は 6 桁の色コードでも色の名前でもありません。"});
+}
+
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更後の色「", word, "」は 6 桁の色コードではありません。"});
+}
+
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine) {
+  return Joined({MapLine(map, line), "変更前の色「", word, "」は ", std::to_string(firstLine),
+                 " 行目にもあります。"});
+}
+
+std::string WrongReach(std::string_view value) {
+  if (value == "css")
+    return "--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "
+           "(COLOR の後の色) を指定してください。";
+  std::string names;
+  for (const ReachName& row : kReachNames) {
+    if (!names.empty()) names += "、";
+    names += row.name;
+  }
+  return Joined({"--reach の値が正しくありません: 「", value, "」(", names, ")"});
 }
 
 std::string ExclusiveOptions(std::string_view first, std::string_view second) {

@@ -32,9 +32,9 @@ constexpr std::size_t kLookBack = 256 * 1024;
 
 }  // namespace
 
-SourceSwatches::SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings,
+SourceSwatches::SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const Settings& settings,
                                QMenu& menu)
-    : QObject(&box), box_(box), table_(table), settings_(settings) {
+    : QObject(&box), box_(box), reach_(std::move(reach)), settings_(settings) {
   setObjectName(QStringLiteral("swatches"));
   // Drawn under the text, so the characters stay as they are.
   box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kUnderline, TxtSrc::INDIC_COMPOSITIONTHICK);
@@ -154,7 +154,8 @@ void SourceSwatches::MarkShown() {
   // all the text before the caret (34 ms in the middle of a 300 MiB page), and the next key
   // moved it back.
   const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
-  const std::size_t readable = std::min(length, shown.end + WalkReach(table_) + 3);
+  const Reach reach = reach_();
+  const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
   const std::size_t from = shown.begin > kLookBack ? shown.begin - kLookBack : 0;
   const std::string_view text = box_.Peek(from, readable - from, scratch_);
   if (text.size() != readable - from) return;
@@ -171,9 +172,9 @@ void SourceSwatches::MarkShown() {
       runs.push_back({begin, end, value});
     }
   };
-  for (const Selection& found : WalkValuesIn(text, table_, shown.begin - from, shown.end - from)) {
+  for (const Selection& found : WalkValuesIn(text, reach, shown.begin - from, shown.end - from)) {
     const std::optional<BeforeColour> colour =
-        ShowBeforeColor(text.substr(found.start, found.length), table_);
+        ShowValue(text.substr(found.start, found.length), reach);
     if (!colour || found.length == 0) continue;
     const Selection value{from + found.start, found.length};
     add(underlines, value.start, value.start + value.length,

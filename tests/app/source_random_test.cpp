@@ -100,7 +100,6 @@ class SourceRandomTest : public QObject {
     frmTool& palette = windows.Palette();
     TxtSrc& box = windows.txtSRC();
     box.setFocus();
-    const ColorTable& table = palette.ColorTable();
     int changes = 0;
     connect(&box, &TxtSrc::changed, this, [&changes] { ++changes; });
 
@@ -254,7 +253,7 @@ class SourceRandomTest : public QObject {
             view.SetSelStart(start);
             view.SetSelLength(length);
             Conversion conversion;
-            conversion.Convert(view, "00FF00", "FF0000", true, table);
+            conversion.Convert(view, "00FF00", "FF0000", true, palette.ColourReach());
             snapshot = model;
             model = std::string(view.Text());
             break;
