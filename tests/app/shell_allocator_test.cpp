@@ -17,7 +17,9 @@ class ShellAllocatorTest : public QObject {
 
  private slots:
   void largeBlocksAreMappedOnTheirOwn() {
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer allocates with an allocator of its own");
+#elif defined(__GLIBC__)
     QVERIFY(SetUpAllocator());
     // A large block freed raises glibc's own threshold, unless the program has fixed it. The
     // blocks are held through a volatile pointer, so that no allocation is left out.
