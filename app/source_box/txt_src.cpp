@@ -150,8 +150,8 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
     // end (see storage.h). Every recorded edit runs on joined lines.
-    Q_ASSERT_X((type & SC_PERFORMED_USER) == 0 || SendScintilla(SCI_GETUNDOCOLLECTION) == 0 ||
-                   !cut_ || CutsBetween(at, at + bytes).empty(),
+    Q_ASSERT_X((type & SC_PERFORMED_USER) == 0 || !Recording() || !cut_ ||
+                   CutsBetween(at, at + bytes).empty(),
                "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
     emit aboutToChange(at, bytes, 0);
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
@@ -260,16 +260,16 @@ void TxtSrc::Load(Fill&& fill) {
   cut_ = false;
   runs_.Forget();
   // A load is no edit the user could undo.
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  SetRecording(false);
   // fill cuts the long lines, before the caret is placed: placing it lays out its line.
   WithoutWrapping([&] { fill(); });
   linesChecked_ = true;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+  SetRecording(true);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   recorded_.clear();
   replay_.reset();
   SendScintilla(SCI_SETSAVEPOINT);
-  SendScintilla(SCI_GOTOPOS, 0L);
+  GoTo(0);
   wrap_->Restart();
 }
 
@@ -301,7 +301,7 @@ void TxtSrc::SetText(std::string_view text) {
     CutLongLines(0, Length());
   });
   linesChecked_ = true;
-  SendScintilla(SCI_GOTOPOS, 0L);
+  GoTo(0);
 }
 
 std::size_t TxtSrc::SelStart() const {
@@ -339,7 +339,7 @@ void TxtSrc::SetSelText(std::string_view text) {
   ReplaceSpan(start, end, text);
   SendScintilla(SCI_ENDUNDOACTION);
   CutLongLines(start, start + text.size());
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + text.size()));
+  GoTo(start + text.size());
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
@@ -411,7 +411,7 @@ void TxtSrc::FollowEndOfScrollBar() {
 void TxtSrc::Select(std::size_t anchor, std::size_t caret) {
   SendScintilla(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
   SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
-  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long line = storage_.LineOf(caret);
   const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
   const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long rows = SendScintilla(SCI_LINESONSCREEN);
@@ -428,7 +428,7 @@ void TxtSrc::Select(std::size_t anchor, std::size_t caret) {
 
 void TxtSrc::JumpTo(std::size_t position, bool extend) {
   const std::size_t caret = Clamp(position);
-  Select(extend ? static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR)) : caret, caret);
+  Select(extend ? Anchor() : caret, caret);
 }
 
 void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {
@@ -488,6 +488,24 @@ void TxtSrc::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 std::size_t TxtSrc::Length() const { return storage_.Length(); }
+
+bool TxtSrc::Recording() const { return SendScintilla(SCI_GETUNDOCOLLECTION) != 0; }
+
+void TxtSrc::SetRecording(bool recording) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(recording ? 1 : 0));
+}
+
+void TxtSrc::GoTo(std::size_t position) {
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(position));
+}
+
+std::size_t TxtSrc::Anchor() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR));
+}
+
+std::size_t TxtSrc::Caret() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETCURRENTPOS));
+}
 
 std::size_t TxtSrc::Clamp(std::size_t position) const { return std::min(position, Length()); }
 

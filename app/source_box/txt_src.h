@@ -233,6 +233,13 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void JumpTo(std::size_t position, bool extend);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
+  // Whether Scintilla records its edits for its undo.
+  bool Recording() const;
+  void SetRecording(bool recording);
+  // The caret there, nothing selected, brought into view.
+  void GoTo(std::size_t position);
+  std::size_t Anchor() const;
+  std::size_t Caret() const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
 
   // Runs a change that may add or remove many lines with line wrapping off (see below).

@@ -91,22 +91,22 @@ std::vector<std::size_t> TxtSrc::CutsBetween(std::size_t from, std::size_t to) c
 template <typename Edit>
 void TxtSrc::Quietly(Edit&& edit) {
   const long events = SendScintilla(SCI_GETMODEVENTMASK);
-  const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
-  const long anchor = SendScintilla(SCI_GETANCHOR);
-  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const bool collecting = Recording();
+  const std::size_t anchor = Anchor();
+  const std::size_t caret = Caret();
   const long indicator = SendScintilla(SCI_GETINDICATORCURRENT);
   const long value = SendScintilla(SCI_GETINDICATORVALUE);
   SendScintilla(SCI_SETMODEVENTMASK, 0L);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  SetRecording(false);
   SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kCutIndicator));
   edit();
   SendScintilla(SCI_SETINDICATORCURRENT, indicator);
   SendScintilla(SCI_SETINDICATORVALUE, value);
-  if (SendScintilla(SCI_GETANCHOR) != anchor || SendScintilla(SCI_GETCURRENTPOS) != caret) {
-    SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, anchor);
-    SendScintilla(SCI_SETSELECTIONNCARET, 0UL, caret);
+  if (Anchor() != anchor || Caret() != caret) {
+    SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, static_cast<long>(anchor));
+    SendScintilla(SCI_SETSELECTIONNCARET, 0UL, static_cast<long>(caret));
   }
-  SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+  SetRecording(collecting);
   SendScintilla(SCI_SETMODEVENTMASK, events);
 }
 
@@ -168,15 +168,13 @@ void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
 
 void TxtSrc::RestoreCutsAroundSelection() {
   if (!cut_) return;
-  const long lines = SendScintilla(SCI_GETLINECOUNT);
+  const long lines = storage_.LineCount();
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
-  const long first =
-      std::max(0L, SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)) - 1);
-  const long last =
-      std::min(lines - 1, SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)) + 1);
-  const auto from = static_cast<std::size_t>(SendScintilla(SCI_POSITIONFROMLINE, first));
-  const auto to = static_cast<std::size_t>(SendScintilla(SCI_GETLINEENDPOSITION, last)) + 1;
+  const long first = std::max(0L, storage_.LineOf(start) - 1);
+  const long last = std::min(lines - 1, storage_.LineOf(end) + 1);
+  const std::size_t from = storage_.LineStart(first);
+  const std::size_t to = storage_.LineEnd(last) + 1;
   RestoreCuts(from, to);
 }
 

@@ -101,7 +101,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
   const bool alone = !gathered_;
   std::optional<RecordedRanges> record;
-  if (changes && SendScintilla(SCI_GETUNDOCOLLECTION) != 0) {
+  if (changes && Recording()) {
     // Steps undone are dropped by Scintilla as a new one comes, and with them their records:
     // room is made before the new record is.
     std::erase_if(recorded_, [](const RecordedRanges& r) { return r.undone; });
@@ -109,11 +109,11 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
   if (record) {
     PieceCursor pieces(*record, false);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SetRecording(false);
     EditSpans(
         record->pieces.size(), [&](std::size_t i) { return pieces.Span(i); },
         [&](std::size_t i) { return pieces.Text(i); }, record->inPlace);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SetRecording(true);
     record->token = ++lastToken_;
     SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(lastToken_), 0L);
   } else {
@@ -200,8 +200,7 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
   }
   Unannounced(*this, 0L, [&] {
     WithoutWrapping([&] {
-      if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 &&
-          SendScintilla(SCI_GETUNDOCOLLECTION) == 0) {
+      if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 && !Recording()) {
         for (std::size_t i = 0; i < count; ++i) {
           const ReplacedSpan s = span(i);
           const std::string_view bytes = text(i);
@@ -264,12 +263,12 @@ void TxtSrc::Replay() {
   PieceCursor pieces(record, back);
   const std::size_t count = record.pieces.size();
   const bool alone = !gathered_;
-  const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  const bool collecting = Recording();
+  SetRecording(false);
   EditSpans(
       count, [&](std::size_t i) { return pieces.Span(i); },
       [&](std::size_t i) { return pieces.Text(i); }, record.inPlace);
-  SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+  SetRecording(collecting);
   record.undone = back;
   if (count == 0) return;
   // Reported as Scintilla reports its own undo and redo of those edits: one stretch, from the
@@ -290,7 +289,7 @@ void TxtSrc::Replay() {
   // 20 MB page.
   const std::size_t caret =
       back ? last.position + last.before : first + record.pieces.front().after;
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(caret));
+  GoTo(caret);
 }
 
 }  // namespace tintel
