@@ -150,13 +150,13 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
     // end (see storage.h). Every recorded edit runs on joined lines.
-    Q_ASSERT_X((type & SC_PERFORMED_USER) == 0 || !Recording() || !cut_ ||
-                   CutsBetween(at, at + bytes).empty(),
-               "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
+    Q_ASSERT_X(
+        (type & SC_PERFORMED_USER) == 0 || !Recording() || cuts_.Between(at, at + bytes).empty(),
+        "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
     emit aboutToChange(at, bytes, 0);
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
     // deletes its cuts.
-    if (cut_) EndLinesOfCuts(at, at + bytes);
+    if (cuts_.Any()) EndLinesOfCuts(at, at + bytes);
     Gather(at, bytes, 0);
   }
 }
@@ -191,8 +191,7 @@ void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inser
 }
 
 void TxtSrc::FinishChange() {
-  std::optional<std::pair<std::size_t, std::size_t>> touched = restored_;
-  restored_.reset();
+  std::optional<std::pair<std::size_t, std::size_t>> touched = cuts_.TakeJoined();
   if (gathered_) {
     const std::size_t from = gathered_->position;
     const std::size_t to = gathered_->position + gathered_->inserted;
@@ -257,7 +256,7 @@ template <typename Fill>
 void TxtSrc::Load(Fill&& fill) {
   const ChangeScope scope(*this);
   // The lines of the text before are all replaced, cuts and all.
-  cut_ = false;
+  cuts_.Forget();
   runs_.Forget();
   // A load is no edit the user could undo.
   SetRecording(false);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/source_box/cut_marks.h"
 #include "app/source_box/line_cuts.h"
 #include "app/source_box/run_styling.h"
 #include "app/source_box/scintilla_loader.h"
@@ -202,12 +203,9 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void Quietly(Edit&& edit);
   template <typename Edit>
   void QuietlyOver(std::size_t count, Edit&& edit);
-  void MarkCut(std::size_t at);
   static std::size_t RoomFor(std::size_t size);
   using Cut = LineCut;  // a cut's position and its byte (see line_cuts.h)
   void TakeCuts(const std::vector<Cut>& cuts);
-  // Where the cuts in [from, to) are.
-  std::vector<std::size_t> CutsBetween(std::size_t from, std::size_t to) const;
   // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
   void EndLinesOfCuts(std::size_t from, std::size_t to);
 
@@ -252,9 +250,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   RunStyling runs_{*this, storage_};
 
   std::optional<Change> gathered_;
-  // Lines restored for an edit that may not have changed anything, cut again once it ends.
-  std::optional<std::pair<std::size_t, std::size_t>> restored_;
-  bool cut_ = false;           // some lines are cut
+  CutMarks cuts_{*this};
   bool linesChecked_ = false;  // the change's long lines are cut already
   bool followEnd_ = false;     // the scroll bar was taken to the bottom
   int changeScopes_ = 0;

@@ -32,16 +32,10 @@ namespace {
 // Scintilla's storage; before Scintilla deletes a cut, the line end is written there again, so
 // that the line goes with it (EndLinesOfCuts). The text needs no copy beside Scintilla's (a 16 MB
 // one-line page held 3.3 bytes per byte of it with one), and an indicator marks the cuts.
-constexpr int kCutIndicator = QsciScintillaBase::INDIC_CONTAINER + 23;
 // More cuts than this at once are made with wrapping off (see WithoutWrapping).
 constexpr std::size_t kManyCuts = 64;
 
 }  // namespace
-
-void TxtSrc::MarkCut(std::size_t at) {
-  SendScintilla(SCI_SETINDICATORVALUE, 1L);
-  SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(at), 1L);
-}
 
 // Runs edit quietly, with wrapping off when it changes as many lines as count cuts do.
 template <typename Edit>
@@ -56,34 +50,16 @@ void TxtSrc::QuietlyOver(std::size_t count, Edit&& edit) {
 // A loaded text handed over with its cuts as line ends (cutting afterwards took 30 ms for a 16 MB
 // line): their blanks are written back.
 void TxtSrc::TakeCuts(const std::vector<Cut>& cuts) {
-  cut_ = true;
   Quietly([&] {
     for (const auto& [at, byte] : cuts) {
       storage_.CutLoaded(at, byte);
-      MarkCut(at);
+      cuts_.Mark(at);
     }
   });
 }
 
 void TxtSrc::EndLinesOfCuts(std::size_t from, std::size_t to) {
-  for (const std::size_t at : CutsBetween(from, to)) storage_.EndLineForDeletion(at);
-}
-
-// From their indicator.
-std::vector<std::size_t> TxtSrc::CutsBetween(std::size_t from, std::size_t to) const {
-  std::vector<std::size_t> cuts;
-  for (std::size_t at = from; at < to;) {
-    const long value = SendScintilla(
-        SCI_INDICATORVALUEAT, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at));
-    const auto end = static_cast<std::size_t>(SendScintilla(
-        SCI_INDICATOREND, static_cast<unsigned long>(kCutIndicator), static_cast<long>(at)));
-    if (end <= at) break;
-    if (value != 0) {
-      for (std::size_t p = at; p < std::min(end, to); ++p) cuts.push_back(p);
-    }
-    at = end;
-  }
-  return cuts;
+  for (const std::size_t at : cuts_.Between(from, to)) storage_.EndLineForDeletion(at);
 }
 
 // Cut and restored lines are changes of what Scintilla holds, not of the text: made without
@@ -98,7 +74,7 @@ void TxtSrc::Quietly(Edit&& edit) {
   const long value = SendScintilla(SCI_GETINDICATORVALUE);
   SendScintilla(SCI_SETMODEVENTMASK, 0L);
   SetRecording(false);
-  SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(kCutIndicator));
+  SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(CutMarks::kIndicator));
   edit();
   SendScintilla(SCI_SETINDICATORCURRENT, indicator);
   SendScintilla(SCI_SETINDICATORVALUE, value);
@@ -131,18 +107,17 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
       cuts.insert(cuts.end(), more.begin(), more.end());
     }
   };
-  for (const std::size_t cut : CutsBetween(start, end)) {
+  for (const std::size_t cut : cuts_.Between(start, end)) {
     cutStretch(cut);
     stretch = cut + 1;
   }
   cutStretch(end);
   if (cuts.empty()) return;
-  cut_ = true;
   QuietlyOver(cuts.size(), [&] {
     for (const auto& [at, byte] : cuts) {
       (void)byte;
       storage_.Cut(at);
-      MarkCut(at);
+      cuts_.Mark(at);
     }
   });
 }
@@ -150,24 +125,22 @@ void TxtSrc::CutLongLines(std::size_t from, std::size_t to) {
 // Joins the lines cut in [from, to) again, so that an edit the box records there deletes the
 // text as it is, never a line end written in place of a blank.
 void TxtSrc::RestoreCuts(std::size_t from, std::size_t to) {
-  if (!cut_) return;
+  if (!cuts_.Any()) return;
   to = Clamp(to);
-  const std::vector<std::size_t> cuts = CutsBetween(from, to);
+  const std::vector<std::size_t> cuts = cuts_.Between(from, to);
   if (cuts.empty()) return;
   QuietlyOver(cuts.size(), [&] {
     for (const std::size_t at : cuts) {
       // No notice comes before a quiet edit: Join writes the line end itself.
       storage_.Join(at);
-      SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(at), 1L);
+      cuts_.Clear(at);
     }
   });
-  restored_ = restored_
-                  ? std::pair{std::min(restored_->first, from), std::max(restored_->second, to)}
-                  : std::pair{from, to};
+  cuts_.Joined(from, to);
 }
 
 void TxtSrc::RestoreCutsAroundSelection() {
-  if (!cut_) return;
+  if (!cuts_.Any()) return;
   const long lines = storage_.LineCount();
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
@@ -183,7 +156,7 @@ void TxtSrc::RestoreCutsAroundSelection() {
 // which keeps typing free of them. Any other key that edits (word deletes, case changes, the
 // clipboard) restores the lines around the selection.
 void TxtSrc::RestoreCutsFor(const QKeyEvent& key, bool atCaret) {
-  if (!cut_) return;
+  if (!cuts_.Any()) return;
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   if (!atCaret) {

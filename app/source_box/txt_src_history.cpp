@@ -144,7 +144,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
 // done: for a convert-all that look moved the storage gap across the text and searched it, 5 ms
 // on the 20 MB page.
 void TxtSrc::SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts) {
-  if (alone && !mayNeedCuts && !restored_) linesChecked_ = true;
+  if (alone && !mayNeedCuts && !cuts_.AnyJoined()) linesChecked_ = true;
 }
 
 // The record of ranges (taken as ClampedSpan says) about to be made, removing and inserting
@@ -196,7 +196,7 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
     runs_.Inserted(text(i).size());
     // A cut inside a replaced range is given back first; values hold no blanks, so seldom.
     const ReplacedSpan s = span(i);
-    if (cut_ && s.end > s.start) RestoreCuts(s.start, s.end);
+    if (cuts_.Any() && s.end > s.start) RestoreCuts(s.start, s.end);
   }
   Unannounced(*this, 0L, [&] {
     WithoutWrapping([&] {
