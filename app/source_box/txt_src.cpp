@@ -265,8 +265,7 @@ void TxtSrc::Load(Fill&& fill) {
   linesChecked_ = true;
   SetRecording(true);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
-  recorded_.clear();
-  replay_.reset();
+  records_.Forget();
   SendScintilla(SCI_SETSAVEPOINT);
   GoTo(0);
   wrap_->Restart();

@@ -172,10 +172,18 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void OnRecordedStep(int token, bool back);
   // Makes the edits of the marker stepped over, with wrapping off.
   void Replay();
-  std::vector<RecordedRanges> recorded_;
-  int lastToken_ = 0;
-  bool stepping_ = false;                       // within undo() or redo()
-  std::optional<std::pair<int, bool>> replay_;  // a marker stepped over: token, undone
+  // The record's own state, changed only in txt_src_history.cpp (and forgotten at a load).
+  struct Records {
+    std::vector<RecordedRanges> kept;
+    int lastToken = 0;
+    bool stepping = false;                       // within undo() or redo()
+    std::optional<std::pair<int, bool>> replay;  // a marker stepped over: token, undone
+    void Forget() {
+      kept.clear();
+      replay.reset();
+    }
+  };
+  Records records_;
 
   // A change as changed() reports it; also what is gathered while one change is under way.
   using Change = TextChange;

@@ -104,7 +104,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   if (changes && Recording()) {
     // Steps undone are dropped by Scintilla as a new one comes, and with them their records:
     // room is made before the new record is.
-    std::erase_if(recorded_, [](const RecordedRanges& r) { return r.undone; });
+    std::erase_if(records_.kept, [](const RecordedRanges& r) { return r.undone; });
     record = Record(ranges, removed, inserted);
   }
   if (record) {
@@ -114,8 +114,8 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
         record->pieces.size(), [&](std::size_t i) { return pieces.Span(i); },
         [&](std::size_t i) { return pieces.Text(i); }, record->inPlace);
     SetRecording(true);
-    record->token = ++lastToken_;
-    SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(lastToken_), 0L);
+    record->token = ++records_.lastToken;
+    SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(records_.lastToken), 0L);
   } else {
     // Nothing to record, or a range too long for the record: Scintilla records what it does.
     std::vector<ReplacedSpan> spans;
@@ -135,7 +135,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
   if (record) {
     SkipCutsUnlessNeeded(alone, record->cutsMade);
-    recorded_.push_back(std::move(*record));
+    records_.kept.push_back(std::move(*record));
   }
 }
 
@@ -229,9 +229,9 @@ void TxtSrc::StepHistory(bool back) {
   // Within the one stretch without wrapping: wrapping switched on again wraps every line anew.
   Unannounced(*this, kChangeNotices, [&] {
     WithoutWrapping([&] {
-      stepping_ = true;
+      records_.stepping = true;
       back ? QsciScintilla::undo() : QsciScintilla::redo();
-      stepping_ = false;
+      records_.stepping = false;
       Replay();
     });
   });
@@ -240,8 +240,8 @@ void TxtSrc::StepHistory(bool back) {
 // Scintilla has stepped over a marker of the record (token): its edits are made once the step
 // is done, as Scintilla takes no edit while it undoes or redoes.
 void TxtSrc::OnRecordedStep(int token, bool back) {
-  replay_ = std::pair{token, back};
-  if (stepping_) return;
+  records_.replay = std::pair{token, back};
+  if (records_.stepping) return;
   // A step not taken through undo() or redo(): the edits follow at once.
   QMetaObject::invokeMethod(
       this,
@@ -253,12 +253,12 @@ void TxtSrc::OnRecordedStep(int token, bool back) {
 }
 
 void TxtSrc::Replay() {
-  if (!replay_) return;
-  const auto [token, back] = *replay_;
-  replay_.reset();
-  const auto found = std::find_if(recorded_.begin(), recorded_.end(),
+  if (!records_.replay) return;
+  const auto [token, back] = *records_.replay;
+  records_.replay.reset();
+  const auto found = std::find_if(records_.kept.begin(), records_.kept.end(),
                                   [token](const RecordedRanges& r) { return r.token == token; });
-  if (found == recorded_.end() || found->undone != !back) return;
+  if (found == records_.kept.end() || found->undone != !back) return;
   RecordedRanges& record = *found;
   PieceCursor pieces(record, back);
   const std::size_t count = record.pieces.size();
