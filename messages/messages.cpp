@@ -361,6 +361,9 @@ const std::string_view kProgramHelp =
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
+  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"                            \
+  "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"                                  \
+  "                     この版ではまだ使えません\n"                                                                    \
   "  -h, --help         この説明を出す\n"                                                                                   \
   "\n"                                                                                                                             \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
@@ -381,12 +384,19 @@ const std::string_view kCliListHelp =
 
 const std::string_view kCliReplaceHelp =
     "使い方: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "        tintel-cli replace --map FILE [OPTION...] PATH...\n"
     "\n"
     "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
     "置換した数は標準エラーに出ます。\n"
     "\n"
     "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
+    "  --map FILE         --from と --to の代わりに、FILE の行「変更前 変更後」をすべて\n"
+    "                     同時に 1 回で変える。変更前は 6 桁の色コード (# はあっても\n"
+    "                     なくても) か色名、変更後は 6 桁の色コード。# と空白から行末は\n"
+    "                     注釈。入れ替え (A→B と B→A) もでき、値を 2 度変えることは\n"
+    "                     ありません。誤りのある表は、どのファイルにも触れずに行番号とともに\n"
+    "                     断ります\n"
     "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
     "                     結果を標準出力に書きます)\n"
     "  --dry-run          何も変えずに、ファイルごとに置換する数と合計を出す\n"
@@ -398,16 +408,21 @@ const std::string_view kCliReplaceHelp =
     "例: tintel-cli replace --from FF0000 --to 00FF00 page.html > new.html\n"
     "    tintel-cli replace --from red --to 00FF00 --diff site/ | less -R\n"
     "    tintel-cli replace --from red --to 00FF00 --in-place site/\n"
+    "    tintel-cli colours --map-template site/ > site.map   (変更後を書き換えてから)\n"
+    "    tintel-cli replace --map site.map --dry-run site/\n"
+    "    tintel-cli replace --map site.map --in-place site/\n"
     "\n" TINTEL_CLI_COMMON_OPTIONS;
 
 const std::string_view kCliColoursHelp =
-    "使い方: tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "使い方: tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "\n"
     "すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに数え、\n"
     "「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
     "\n"
     "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
     "                     配列を JSON で出す\n"
+    "  --map-template     replace --map の表として出す: 多い順に「変更前 変更前  # 数」の\n"
+    "                     行。変更後を書き換えた行だけが色を変えます\n"
     "\n"
     "例: tintel-cli colours site/\n"
     "    tintel-cli colours --json index.html\n"
