@@ -342,7 +342,9 @@ std::uint32_t ColourCount::Count(std::uint64_t key, const Reach& reach, std::siz
       const std::uint32_t entry =
           NewEntry(entryKey, reach, document, offset, static_cast<std::uint32_t>(i));
       slot = {key, entry, 1};
-      if (entries_.size() * 2 > slots_.size()) Grow();
+      // Filled up to three quarters: at half, the table of a page of a million rows took twice
+      // the memory (0.3 bytes per byte of the 200 MiB page) for no time the count could see.
+      if (entries_.size() * 4 > slots_.size() * 3) Grow();
       return entry;
     }
   }
