@@ -1,0 +1,570 @@
+#include "colour/css_scan.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "colour/color_table.h"
+#include "colour/hex_digit.h"
+
+namespace tintel {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Lower(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+bool StartsWithLower(std::string_view text, std::string_view lower) {
+  return text.size() >= lower.size() && EqualsLower(text.substr(0, lower.size()), lower);
+}
+bool EndsWithLower(std::string_view text, std::string_view lower) {
+  return text.size() >= lower.size() && EqualsLower(text.substr(text.size() - lower.size()), lower);
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Bytes that may stand in a CSS identifier: letters, digits, - and _, and every byte of a
+// non-ASCII character.
+constexpr std::array<bool, 256> kIdentByte = [] {
+  std::array<bool, 256> ident{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ident[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+               b == '-' || b == '_' || b >= 0x80;
+  }
+  return ident;
+}();
+
+bool IsIdentByte(char c) { return kIdentByte[static_cast<unsigned char>(c)]; }
+
+// The first byte at or after pos (before end) that is one of Cs, or end.
+template <char... Cs>
+std::size_t FindAny(std::string_view text, std::size_t pos, std::size_t end) {
+#if defined(__SSE2__)
+  for (; pos + 16 <= end; pos += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Cs)))), ...);
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+      return pos + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; pos < end; ++pos) {
+    const char c = text[pos];
+    if (((c == Cs) || ...)) return pos;
+  }
+  return end;
+}
+
+std::size_t IdentEnd(std::string_view text, std::size_t pos, std::size_t end) {
+  while (pos < end && IsIdentByte(text[pos])) ++pos;
+  return pos;
+}
+
+bool AllHex(std::string_view text) {
+  for (char c : text) {
+    if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+class SheetScanner {
+ public:
+  SheetScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
+      : text_(text), table_(table), out_(out) {}
+
+  // The statements of [pos, end): a style sheet's rules, or (declarations) the declarations
+  // of a style attribute.
+  void Statements(std::size_t pos, std::size_t end, bool declarations);
+
+  // One value standing alone, the whole of [start, end) once trimmed, as an attribute holds
+  // it; bare six digits only where bareHex says.
+  void AttributeValue(std::size_t start, std::size_t end, CssPlace place, bool bareHex);
+
+ private:
+  struct ValueEnd {
+    std::size_t pos;
+    bool bad;
+  };
+
+  std::size_t SkipComment(std::size_t pos, std::size_t end) const;
+  std::size_t SkipString(std::size_t pos, std::size_t end) const;
+  std::size_t SkipSpacesAndComments(std::size_t pos, std::size_t end) const;
+  std::size_t Prelude(std::size_t pos, std::size_t end) const;
+  ValueEnd Value(std::size_t pos, std::size_t end, bool names);
+  std::size_t Function(std::size_t nameStart, std::size_t open, std::size_t end);
+  void Word(std::size_t start, std::size_t wordEnd);
+  void Push(std::size_t start, std::size_t end, std::size_t row, const CssColour& colour);
+  std::optional<CssColour> NameColour(std::string_view word) const;
+
+  std::string_view text_;
+  const ColorTable& table_;
+  std::vector<CssValue>& out_;
+  CssPlace place_ = CssPlace::kStyleSheet;
+};
+
+void SheetScanner::Push(std::size_t start, std::size_t end, std::size_t row,
+                        const CssColour& colour) {
+  out_.push_back({start, static_cast<std::uint32_t>(end - start), static_cast<std::uint8_t>(row),
+                  place_, colour});
+}
+
+std::size_t SheetScanner::SkipComment(std::size_t pos, std::size_t end) const {
+  const std::size_t close = text_.substr(0, end).find("*/", pos + 2);
+  return close == std::string_view::npos ? end : close + 2;
+}
+
+// Behind the closing quote, or at the line end (or end) where a string breaks off.
+std::size_t SheetScanner::SkipString(std::size_t pos, std::size_t end) const {
+  const char quote = text_[pos];
+  ++pos;
+  while (true) {
+    pos = quote == '"' ? FindAny<'"', '\\', '\n', '\r', '\f'>(text_, pos, end)
+                       : FindAny<'\'', '\\', '\n', '\r', '\f'>(text_, pos, end);
+    if (pos >= end) return end;
+    const char c = text_[pos];
+    if (c == quote) return pos + 1;
+    if (c != '\\') return pos;
+    pos += 2;
+  }
+}
+
+std::size_t SheetScanner::SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
+  while (pos < end) {
+    if (IsSpace(text_[pos])) {
+      ++pos;
+    } else if (text_[pos] == '/' && pos + 1 < end && text_[pos + 1] == '*') {
+      pos = SkipComment(pos, end);
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+// Where a selector or an at-rule's prelude ends: at its {, ; or }, or end.
+std::size_t SheetScanner::Prelude(std::size_t pos, std::size_t end) const {
+  while (true) {
+    pos = FindAny<'{', ';', '}', '"', '\'', '/', '\\'>(text_, pos, end);
+    if (pos >= end) return end;
+    switch (text_[pos]) {
+      case '"':
+      case '\'':
+        pos = SkipString(pos, end);
+        break;
+      case '/':
+        pos = pos + 1 < end && text_[pos + 1] == '*' ? SkipComment(pos, end) : pos + 1;
+        break;
+      case '\\':
+        pos += 2;
+        break;
+      default:
+        return pos;
+    }
+  }
+}
+
+void SheetScanner::Statements(std::size_t pos, std::size_t end, bool declarations) {
+  place_ = CssPlace::kStyleSheet;
+  const std::size_t floor = declarations ? 1 : 0;
+  std::size_t depth = floor;
+  while (true) {
+    pos = SkipSpacesAndComments(pos, end);
+    if (pos >= end) return;
+    const char c = text_[pos];
+    if (c == '}') {
+      if (depth > floor) --depth;
+      ++pos;
+      continue;
+    }
+    if (c == ';') {
+      ++pos;
+      continue;
+    }
+    if (depth > 0 && (IsIdentByte(c) && !(c >= '0' && c <= '9'))) {
+      const std::size_t nameEnd = IdentEnd(text_, pos, end);
+      const std::size_t colon = SkipSpacesAndComments(nameEnd, end);
+      if (colon < end && text_[colon] == ':') {
+        const std::size_t mark = out_.size();
+        const bool names = PropertyTakesColourName(text_.substr(pos, nameEnd - pos));
+        const ValueEnd value = Value(colon + 1, end, names);
+        if (value.pos < end && text_[value.pos] == '{') {
+          // A nested rule whose selector holds a colon: nothing in it was a value.
+          out_.resize(mark);
+          ++depth;
+          pos = value.pos + 1;
+          continue;
+        }
+        if (value.bad) out_.resize(mark);
+        pos = value.pos;
+        continue;
+      }
+    }
+    const std::size_t stop = Prelude(pos, end);
+    if (stop >= end) return;
+    if (text_[stop] == '{') {
+      ++depth;
+      pos = stop + 1;
+    } else if (text_[stop] == ';') {
+      pos = stop + 1;
+    } else {
+      pos = stop;
+    }
+  }
+}
+
+// A declaration's value from pos to its ; or } (or a { where it was a selector after all).
+SheetScanner::ValueEnd SheetScanner::Value(std::size_t pos, std::size_t end, bool names) {
+  bool bad = false;
+  while (pos < end) {
+    if (!names) {
+      pos = FindAny<';', '{', '}', '"', '\'', '/', '*', '\\', '#', '('>(text_, pos, end);
+      if (pos >= end) break;
+    }
+    const char c = text_[pos];
+    switch (c) {
+      case ';':
+      case '{':
+      case '}':
+        return {pos, bad};
+      case '"':
+      case '\'':
+        pos = SkipString(pos, end);
+        break;
+      case '/':
+        pos = pos + 1 < end && text_[pos + 1] == '*' ? SkipComment(pos, end) : pos + 1;
+        break;
+      case '*':
+        // The end of a comment outside any: a comment was nested, and CSS drops this
+        // declaration.
+        if (pos + 1 < end && text_[pos + 1] == '/') bad = true;
+        ++pos;
+        break;
+      case '\\':
+        pos += 2;
+        break;
+      case '#': {
+        const std::size_t hashEnd = IdentEnd(text_, pos + 1, end);
+        const std::size_t digits = hashEnd - pos - 1;
+        if ((digits == 3 || digits == 4 || digits == 6 || digits == 8) &&
+            AllHex(text_.substr(pos + 1, digits))) {
+          if (const auto colour = HexColour(text_.substr(pos, hashEnd - pos)))
+            Push(pos, hashEnd, *CssFormOf(CssFormKind::kHex), *colour);
+        }
+        pos = hashEnd;
+        break;
+      }
+      case '(': {
+        std::size_t nameStart = pos;
+        while (nameStart > 0 && IsIdentByte(text_[nameStart - 1])) --nameStart;
+        pos = Function(nameStart, pos, end);
+        break;
+      }
+      default:
+        if (IsIdentByte(c)) {
+          const std::size_t wordEnd = IdentEnd(text_, pos, end);
+          if (wordEnd < end && text_[wordEnd] == '(') {
+            pos = wordEnd;
+            break;
+          }
+          if (pos == 0 || text_[pos - 1] != '.') Word(pos, wordEnd);
+          pos = wordEnd;
+        } else {
+          ++pos;
+        }
+        break;
+    }
+  }
+  return {end, bad};
+}
+
+// A function whose ( is at open: a colour function read whole (and never looked into), url()
+// passed over, any other looked into. Returns where the scan goes on.
+std::size_t SheetScanner::Function(std::size_t nameStart, std::size_t open, std::size_t end) {
+  const std::string_view name = text_.substr(nameStart, open - nameStart);
+  if (EqualsLower(name, "url")) {
+    const std::size_t inside = SkipSpacesAndComments(open + 1, end);
+    if (inside < end && (text_[inside] == '"' || text_[inside] == '\'')) return inside;
+    const std::size_t close = FindAny<')'>(text_, inside, end);
+    return close >= end ? end : close + 1;
+  }
+  const auto row = CssFunctionRow(name);
+  if (!row) return open + 1;
+  // Find its ) at the same depth; anything but figures inside (another function, a comment,
+  // a string) leaves it alone, and a ; { } before it means it is never closed.
+  bool literal = true;
+  std::size_t depth = 1;
+  std::size_t pos = open + 1;
+  while (true) {
+    pos = FindAny<'(', ')', ';', '{', '}', '"', '\'', '/', '\\'>(text_, pos, end);
+    if (pos >= end) return open + 1;
+    const char c = text_[pos];
+    if (c == ';' || c == '{' || c == '}') return open + 1;
+    if (c == '(') {
+      literal = false;
+      ++depth;
+      ++pos;
+    } else if (c == ')') {
+      ++pos;
+      if (--depth == 0) break;
+    } else if (c == '"' || c == '\'') {
+      literal = false;
+      pos = SkipString(pos, end);
+    } else if (c == '/') {
+      if (pos + 1 < end && text_[pos + 1] == '*') {
+        literal = false;
+        pos = SkipComment(pos, end);
+      } else {
+        ++pos;
+      }
+    } else {
+      literal = false;
+      pos += 2;
+    }
+  }
+  if (literal) {
+    const std::string_view whole = text_.substr(nameStart, pos - nameStart);
+    const CssFormRow& form = kCssForms[*row];
+    if (const auto colour = form.read(whole, form, table_)) Push(nameStart, pos, *row, *colour);
+  }
+  return pos;
+}
+
+std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
+  if (word.size() < 2 || word.size() > 40 || !IsAsciiLetter(word[0])) return std::nullopt;
+  if (!table_.MayBeginNameWithAscii(static_cast<unsigned char>(word[0]),
+                                    static_cast<unsigned char>(word[1])))
+    return std::nullopt;
+  const CssFormRow& form = kCssForms[*CssFormOf(CssFormKind::kName)];
+  return form.read(word, form, table_);
+}
+
+// A word of a property that takes a colour name: quirks mode's bare six digits, or a name.
+void SheetScanner::Word(std::size_t start, std::size_t wordEnd) {
+  const std::string_view word = text_.substr(start, wordEnd - start);
+  if (word.size() == 6 && AllHex(word)) {
+    if (const auto colour = ColourOfCode(word))
+      Push(start, wordEnd, *CssFormOf(CssFormKind::kBareHex), *colour);
+    return;
+  }
+  if (const auto colour = NameColour(word))
+    Push(start, wordEnd, *CssFormOf(CssFormKind::kName), *colour);
+}
+
+void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace place,
+                                  bool bareHex) {
+  while (start < end && IsSpace(text_[start])) ++start;
+  while (end > start && IsSpace(text_[end - 1])) --end;
+  if (start == end) return;
+  place_ = place;
+  const std::string_view value = text_.substr(start, end - start);
+  const bool legacy =
+      place == CssPlace::kLegacyAttribute || place == CssPlace::kLegacyColorAttribute;
+  if (value[0] == '#') {
+    const std::size_t digits = value.size() - 1;
+    const bool length = legacy ? (digits == 3 || digits == 6)
+                               : (digits == 3 || digits == 4 || digits == 6 || digits == 8);
+    if (length && AllHex(value.substr(1))) {
+      if (const auto colour = HexColour(value))
+        Push(start, end, *CssFormOf(CssFormKind::kHex), *colour);
+    }
+    return;
+  }
+  // Bare six digits: what the plain search takes behind COLOR, and legacy HTML reads.
+  if (value.size() == 6 && AllHex(value)) {
+    if (!bareHex) return;
+    if (const auto colour = ColourOfCode(value))
+      Push(start, end, *CssFormOf(CssFormKind::kBareHex), *colour);
+    return;
+  }
+  if (!legacy && value.back() == ')') {
+    const std::size_t open = value.find('(');
+    if (open != std::string_view::npos) {
+      if (const auto row = CssFunctionRow(value.substr(0, open))) {
+        const CssFormRow& form = kCssForms[*row];
+        if (const auto colour = form.read(value, form, table_)) Push(start, end, *row, *colour);
+      }
+    }
+    return;
+  }
+  bool word = true;
+  for (char c : value) word = word && IsIdentByte(c);
+  if (word) {
+    if (const auto colour = NameColour(value))
+      Push(start, end, *CssFormOf(CssFormKind::kName), *colour);
+  }
+}
+
+// The scan of a page: tags and their attributes, <style> elements, and the raw text of
+// <script>, <textarea> and <title> passed over.
+class PageScanner {
+ public:
+  PageScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
+      : text_(text), sheet_(text, table, out) {}
+
+  void Scan();
+
+ private:
+  std::size_t Attributes(std::size_t pos);
+  void Attribute(std::string_view name, std::size_t start, std::size_t end);
+  std::size_t FindEndTag(std::size_t pos, std::string_view name) const;
+
+  std::string_view text_;
+  SheetScanner sheet_;
+};
+
+void PageScanner::Scan() {
+  const std::size_t end = text_.size();
+  std::size_t pos = 0;
+  while (true) {
+    const void* found = pos < end ? std::memchr(text_.data() + pos, '<', end - pos) : nullptr;
+    if (!found) return;
+    const std::size_t open =
+        static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    if (text_.compare(open, 4, "<!--") == 0) {
+      const std::size_t close = text_.find("-->", open + 4);
+      if (close == std::string_view::npos) return;
+      pos = close + 3;
+      continue;
+    }
+    if (open + 1 >= end) return;
+    const char next = text_[open + 1];
+    if (next == '/' || next == '!' || next == '?') {
+      const std::size_t close = text_.find('>', open + 1);
+      if (close == std::string_view::npos) return;
+      pos = close + 1;
+      continue;
+    }
+    if (!IsAsciiLetter(next)) {
+      pos = open + 1;
+      continue;
+    }
+    std::size_t nameEnd = open + 1;
+    while (nameEnd < end && (IsIdentByte(text_[nameEnd]) || text_[nameEnd] == ':')) ++nameEnd;
+    const std::string_view name = text_.substr(open + 1, nameEnd - open - 1);
+    pos = Attributes(nameEnd);
+    if (pos >= end) return;
+    for (std::string_view raw : {"style", "script", "textarea", "title"}) {
+      if (!EqualsLower(name, raw)) continue;
+      // A self-closed <style/> of SVG holds nothing.
+      if (text_[pos - 2] == '/') break;
+      const std::size_t close = FindEndTag(pos, raw);
+      // An element never closed is left alone: nothing behind it is markup.
+      if (close == std::string_view::npos) return;
+      if (raw == "style") sheet_.Statements(pos, close, false);
+      pos = close;
+      break;
+    }
+  }
+}
+
+// Where </name begins at or after pos (compared without case), or npos.
+std::size_t PageScanner::FindEndTag(std::size_t pos, std::string_view name) const {
+  while (true) {
+    pos = text_.find("</", pos);
+    if (pos == std::string_view::npos) return pos;
+    const std::size_t after = pos + 2 + name.size();
+    if (after <= text_.size() && EqualsLower(text_.substr(pos + 2, name.size()), name) &&
+        (after == text_.size() || !IsIdentByte(text_[after])))
+      return pos;
+    pos += 2;
+  }
+}
+
+// The attributes of a tag from pos; returns the position behind its >, or the end of the
+// text where the tag never ends.
+std::size_t PageScanner::Attributes(std::size_t pos) {
+  const std::size_t end = text_.size();
+  while (true) {
+    while (pos < end && (IsSpace(text_[pos]) || text_[pos] == '/')) ++pos;
+    if (pos >= end) return end;
+    if (text_[pos] == '>') return pos + 1;
+    const std::size_t nameStart = pos;
+    while (pos < end && !IsSpace(text_[pos]) && text_[pos] != '=' && text_[pos] != '>' &&
+           !(text_[pos] == '/' && pos > nameStart))
+      ++pos;
+    const std::string_view name = text_.substr(nameStart, pos - nameStart);
+    while (pos < end && IsSpace(text_[pos])) ++pos;
+    if (pos >= end || text_[pos] != '=') continue;
+    ++pos;
+    while (pos < end && IsSpace(text_[pos])) ++pos;
+    if (pos >= end) return end;
+    if (text_[pos] == '"' || text_[pos] == '\'') {
+      const std::size_t close = text_.find(text_[pos], pos + 1);
+      // A quote never closed: the rest of the text is this value, and is left alone.
+      if (close == std::string_view::npos) return end;
+      Attribute(name, pos + 1, close);
+      pos = close + 1;
+    } else {
+      const std::size_t start = pos;
+      while (pos < end && !IsSpace(text_[pos]) && text_[pos] != '>') ++pos;
+      Attribute(name, start, pos);
+    }
+  }
+}
+
+void PageScanner::Attribute(std::string_view name, std::size_t start, std::size_t end) {
+  if (name.size() < 3 || name.size() > 14) return;
+  if (EqualsLower(name, "style")) {
+    sheet_.Statements(start, end, true);
+  } else if (EqualsLower(name, "fill") || EqualsLower(name, "stroke") ||
+             EqualsLower(name, "stop-color") || EqualsLower(name, "flood-color") ||
+             EqualsLower(name, "lighting-color")) {
+    sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, EndsWithLower(name, "color"));
+  } else if (EndsWithLower(name, "color")) {
+    sheet_.AttributeValue(start, end, CssPlace::kLegacyColorAttribute, true);
+  } else if (EqualsLower(name, "text") || EqualsLower(name, "link") || EqualsLower(name, "vlink") ||
+             EqualsLower(name, "alink")) {
+    sheet_.AttributeValue(start, end, CssPlace::kLegacyAttribute, true);
+  }
+}
+
+}  // namespace
+
+CssDocument CssDocumentOf(std::string_view path) {
+  return EndsWithLower(path, ".css") ? CssDocument::kStyleSheet : CssDocument::kPage;
+}
+
+bool PropertyTakesColourName(std::string_view property) {
+  static constexpr std::array<std::string_view, 12> kTakingColour = {
+      "color",      "fill",        "stroke",      "background",
+      "border",     "outline",     "column-rule", "text-decoration",
+      "box-shadow", "text-shadow", "caret-color", "accent-color"};
+  if (property.starts_with("--")) return true;
+  for (std::string_view name : kTakingColour) {
+    if (EqualsLower(property, name)) return true;
+  }
+  return EndsWithLower(property, "-color") || StartsWithLower(property, "background-") ||
+         StartsWithLower(property, "border-") || StartsWithLower(property, "outline-");
+}
+
+std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
+                                    CssDocument document) {
+  std::vector<CssValue> values;
+  if (document == CssDocument::kStyleSheet) {
+    SheetScanner(text, table, values).Statements(0, text.size(), false);
+  } else {
+    PageScanner(text, table, values).Scan();
+  }
+  return values;
+}
+
+std::vector<CssValue> ScanCssDeclarations(std::string_view text, const ColorTable& table) {
+  std::vector<CssValue> values;
+  SheetScanner(text, table, values).Statements(0, text.size(), true);
+  return values;
+}
+
+}  // namespace tintel

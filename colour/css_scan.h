@@ -1,0 +1,53 @@
+#pragma once
+
+// The CSS reach's scan: every colour literal of a page or style sheet where a colour can
+// stand (declaration values of style sheets, <style> elements and style attributes; HTML's
+// legacy colour attributes; SVG's colour attributes), in the written forms of
+// colour/css_forms.h. Never in prose, scripts, comments, selectors, strings or url().
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "colour/css_colour.h"
+#include "colour/css_forms.h"
+
+namespace tintel {
+
+class ColorTable;
+
+// What kind of text is scanned: a page (HTML, SVG, anything with markup) or a style sheet.
+enum class CssDocument : std::uint8_t { kPage, kStyleSheet };
+
+// A style sheet by its file name: ends in ".css" (any case).
+CssDocument CssDocumentOf(std::string_view path);
+
+// One colour literal found: its bytes, the row of its written form, where it stands, its
+// colour.
+struct CssValue {
+  std::size_t start = 0;
+  std::uint32_t length = 0;
+  std::uint8_t row = 0;  // index into kCssForms
+  CssPlace place = CssPlace::kStyleSheet;
+  CssColour colour;
+
+  std::size_t End() const { return start + length; }
+  const CssFormRow& Form() const { return kCssForms[row]; }
+};
+
+// Every colour literal of text in order. Malformed input (an unterminated comment, string,
+// function or <style>, a value CSS would not take) is left out, and the scan goes on behind
+// it wherever CSS would.
+std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
+                                    CssDocument document);
+
+// The values of one declaration list (a style attribute's value).
+std::vector<CssValue> ScanCssDeclarations(std::string_view text, const ColorTable& table);
+
+// Whether a property's value can hold a colour name (or quirks mode's bare six digits):
+// custom properties, the properties that take a colour, any *-color, background-*, border-*,
+// outline-*. Compared without case.
+bool PropertyTakesColourName(std::string_view property);
+
+}  // namespace tintel
