@@ -21,7 +21,9 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
 // "#" and the code, or the bare code: a name's replacement where it stands.
 std::string CodeFor(CssPlace place, std::string_view code) {
   if (place == CssPlace::kLegacyColorAttribute) return std::string(code);
-  return "#" + std::string(code);
+  std::string out(1, '#');
+  out.append(code);
+  return out;
 }
 
 }  // namespace

@@ -347,6 +347,12 @@ std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
   if (!table_.MayBeginNameWithAscii(static_cast<unsigned char>(word[0]),
                                     static_cast<unsigned char>(word[1])))
     return std::nullopt;
+  // The table's own look-up first (hashed from the text in place); it finds the earliest
+  // name that begins here, which is the word only when as long.
+  if (const auto match =
+          table_.MatchNameAt(text_, static_cast<std::size_t>(word.data() - text_.data()));
+      match && match->length == word.size() && !IsCssNonColourKeyword(word))
+    return ColourOfCode(table_.CodeOf(match->entry));
   const CssFormRow& form = kCssForms[*CssFormOf(CssFormKind::kName)];
   return form.read(word, form, table_);
 }
@@ -407,6 +413,19 @@ void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace p
   }
 }
 
+// The bytes of a tag: what ends an attribute's name.
+enum : std::uint8_t { kTagPlain, kTagSpace, kTagEnd };
+constexpr std::array<std::uint8_t, 256> kTagByte = [] {
+  std::array<std::uint8_t, 256> bytes{};
+  for (char c : {' ', '\t', '\n', '\r', '\f'}) bytes[static_cast<unsigned char>(c)] = kTagSpace;
+  for (char c : {'=', '>', '/'}) bytes[static_cast<unsigned char>(c)] = kTagEnd;
+  return bytes;
+}();
+
+// Elements whose text is no markup: a style sheet, or passed over whole.
+constexpr std::array<std::string_view, 4> kRawTextElements = {"style", "script", "textarea",
+                                                              "title"};
+
 // The scan of a page: tags and their attributes, <style> elements, and the raw text of
 // <script>, <textarea> and <title> passed over.
 class PageScanner {
@@ -433,7 +452,7 @@ void PageScanner::Scan() {
     if (!found) return;
     const std::size_t open =
         static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
-    if (text_.compare(open, 4, "<!--") == 0) {
+    if (open + 4 <= end && std::memcmp(text_.data() + open, "<!--", 4) == 0) {
       const std::size_t close = text_.find("-->", open + 4);
       if (close == std::string_view::npos) return;
       pos = close + 3;
@@ -456,7 +475,9 @@ void PageScanner::Scan() {
     const std::string_view name = text_.substr(open + 1, nameEnd - open - 1);
     pos = Attributes(nameEnd);
     if (pos >= end) return;
-    for (std::string_view raw : {"style", "script", "textarea", "title"}) {
+    const char first = Lower(name[0]);
+    if (first != 's' && first != 't') continue;
+    for (std::string_view raw : kRawTextElements) {
       if (!EqualsLower(name, raw)) continue;
       // A self-closed <style/> of SVG holds nothing.
       if (text_[pos - 2] == '/') break;
@@ -487,36 +508,40 @@ std::size_t PageScanner::FindEndTag(std::size_t pos, std::string_view name) cons
 // text where the tag never ends.
 std::size_t PageScanner::Attributes(std::size_t pos) {
   const std::size_t end = text_.size();
+  auto cls = [&](std::size_t at) { return kTagByte[static_cast<unsigned char>(text_[at])]; };
   while (true) {
-    while (pos < end && (IsSpace(text_[pos]) || text_[pos] == '/')) ++pos;
+    while (pos < end && (cls(pos) == kTagSpace || text_[pos] == '/')) ++pos;
     if (pos >= end) return end;
     if (text_[pos] == '>') return pos + 1;
     const std::size_t nameStart = pos;
-    while (pos < end && !IsSpace(text_[pos]) && text_[pos] != '=' && text_[pos] != '>' &&
-           !(text_[pos] == '/' && pos > nameStart))
-      ++pos;
+    ++pos;
+    while (pos < end && cls(pos) == kTagPlain) ++pos;
     const std::string_view name = text_.substr(nameStart, pos - nameStart);
-    while (pos < end && IsSpace(text_[pos])) ++pos;
+    while (pos < end && cls(pos) == kTagSpace) ++pos;
     if (pos >= end || text_[pos] != '=') continue;
     ++pos;
-    while (pos < end && IsSpace(text_[pos])) ++pos;
+    while (pos < end && cls(pos) == kTagSpace) ++pos;
     if (pos >= end) return end;
     if (text_[pos] == '"' || text_[pos] == '\'') {
-      const std::size_t close = text_.find(text_[pos], pos + 1);
+      const std::size_t close = text_[pos] == '"' ? FindAny<'"'>(text_, pos + 1, end)
+                                                  : FindAny<'\''>(text_, pos + 1, end);
       // A quote never closed: the rest of the text is this value, and is left alone.
-      if (close == std::string_view::npos) return end;
+      if (close >= end) return end;
       Attribute(name, pos + 1, close);
       pos = close + 1;
     } else {
       const std::size_t start = pos;
-      while (pos < end && !IsSpace(text_[pos]) && text_[pos] != '>') ++pos;
+      while (pos < end && cls(pos) != kTagSpace && text_[pos] != '>') ++pos;
       Attribute(name, start, pos);
     }
   }
 }
 
 void PageScanner::Attribute(std::string_view name, std::size_t start, std::size_t end) {
-  if (name.size() < 3 || name.size() > 14) return;
+  if (name.size() < 4 || name.size() > 24) return;
+  // Most attributes of a page are none of these: told from their last letter.
+  const char last = Lower(name.back());
+  if (last != 'e' && last != 'l' && last != 'r' && last != 'k' && last != 't') return;
   if (EqualsLower(name, "style")) {
     sheet_.Statements(start, end, true);
   } else if (EqualsLower(name, "fill") || EqualsLower(name, "stroke") ||
@@ -553,6 +578,9 @@ bool PropertyTakesColourName(std::string_view property) {
 std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
                                     CssDocument document) {
   std::vector<CssValue> values;
+  // Room for a value in every 64 bytes, as busy pages have them: memory not touched is never
+  // taken.
+  values.reserve(text.size() / 64);
   if (document == CssDocument::kStyleSheet) {
     SheetScanner(text, table, values).Statements(0, text.size(), false);
   } else {
