@@ -313,9 +313,9 @@ void frmColours::CountCopy() {
   stop_ = false;
   pending_ = false;
   std::shared_ptr<ColoursSnapshot> snapshot = running_;
-  const ColorTable* table = &palette_.ColorTable();
-  worker_ = QThread::create([snapshot, table, this] {
-    if (!snapshot->count.Add(text_, *table, 0, &stop_)) return;
+  const Reach reach = palette_.ColourReach();
+  worker_ = QThread::create([snapshot, reach, this] {
+    if (!snapshot->count.Add(text_, reach, 0, &stop_)) return;
     snapshot->totals = snapshot->count.Totals();
     snapshot->byCount = snapshot->count.OrderByCount();
     snapshot->byCode = snapshot->count.OrderByCode();

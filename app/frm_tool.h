@@ -12,6 +12,7 @@
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/reach.h"
 #include "files/code_page.h"
 #include "files/declared_encoding.h"
 #include "files/program_files.h"
@@ -87,6 +88,9 @@ class frmTool : public QMainWindow {
   void SetDocumentCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
   const DocumentEncoding& Encoding() const { return encoding_; }
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
+  // What the palette takes for a colour value: the searches, the swatches, the overview and the
+  // conversion all ask it.
+  tintel::Reach ColourReach() const { return tintel::Reach::Color(ColorTable_); }
   tintel::Conversion& Conversion() { return conversion_; }
   // The file the document named in the caption was read from: its links resolved then and its
   // name's bytes as they are (a caption cannot hold bytes that are not valid text).

@@ -36,14 +36,14 @@ QString AfterCodeOf(quint32 colour) {
 
 void frmTool::cmdNextSerch_Click() {
   if (NoDocument()) return;
-  const std::string found = FindNextColor(txtSRC(), ColorTable_);
+  const std::string found = FindNextColor(txtSRC(), ColourReach());
   ScrollSelectionIntoView(txtSRC());
   ShowBeforeColorOnPalette(*this, found);
 }
 
 void frmTool::cmdBackSerch_Click() {
   if (NoDocument()) return;
-  const std::string found = FindPrevColor(txtSRC(), ColorTable_);
+  const std::string found = FindPrevColor(txtSRC(), ColourReach());
   ScrollSelectionIntoView(txtSRC());
   ShowBeforeColorOnPalette(*this, found);
 }
@@ -67,20 +67,20 @@ void frmTool::cmdConvert_Click() {
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
   if (!convertAll) {
-    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
+    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColourReach()));
     return;
   }
   // A long run shows how far it is and takes no other command until it has ended.
   ConvertProgress progress(this);
   const PaletteEffects effects = conversion_.Convert(
-      txtSRC(), after, before, true, ColorTable_,
+      txtSRC(), after, before, true, ColourReach(),
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
 }
 
 void frmTool::cmdUndo_Click() {
-  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColourReach()));
 }
 
 void frmTool::FollowSourceEdits() {

@@ -31,7 +31,8 @@ inline void ConvertAll(benchmark::State& state, const std::string& page, const C
     // As the windows do: the snapshot kept as the replaced ranges (nothing edits the view).
     conversion->FollowEdits(*view);
     state.ResumeTiming();
-    const PaletteEffects effects = conversion->Convert(*view, "00FF00", "FF0000", true, table);
+    const PaletteEffects effects =
+        conversion->Convert(*view, "00FF00", "FF0000", true, Reach::Color(table));
     replaced = effects.replaced;
     benchmark::DoNotOptimize(view->Text().data());
   }

@@ -24,6 +24,7 @@
 #include "bench/widget_bench.h"
 #include "colour/color_table.h"
 #include "colour/find_color.h"
+#include "colour/reach.h"
 
 namespace {
 
@@ -151,9 +152,12 @@ int main(int argc, char** argv) {
 
   // The first value, the last, and the one before it.
   const std::string& page = pages.page20;
-  const tintel::Selection last = *tintel::FindPrevColorIn(page, {page.size(), 0}, pages.table);
-  const tintel::Selection beforeLast = *tintel::FindPrevColorIn(page, last, pages.table);
-  const tintel::Selection first = *tintel::FindNextColorIn(page, {0, 0}, pages.table);
+  const tintel::Selection last =
+      *tintel::FindPrevColorIn(page, {page.size(), 0}, tintel::Reach::Color(pages.table));
+  const tintel::Selection beforeLast =
+      *tintel::FindPrevColorIn(page, last, tintel::Reach::Color(pages.table));
+  const tintel::Selection first =
+      *tintel::FindNextColorIn(page, {0, 0}, tintel::Reach::Color(pages.table));
 
   Windows windows;
   const Pages& p = pages;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/file_walk.h"
+#include "colour/reach.h"
 
 namespace tintel::cli {
 
@@ -20,6 +21,9 @@ struct Arguments {
   std::optional<std::string> encoding;    // --encoding
   std::optional<std::string> from;        // --from (replace)
   std::optional<std::string> to;          // --to (replace)
+  ReachKind reach = ReachKind::kColor;    // --reach
+  std::optional<std::string> map;         // --map (replace): the file of colour changes
+  bool mapTemplate = false;               // --map-template (colours)
   bool inPlace = false;                   // --in-place (replace)
   bool json = false;                      // --json (colours)
   bool dryRun = false;                    // --dry-run (replace)

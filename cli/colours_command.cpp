@@ -90,7 +90,7 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
       [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
       [&](std::size_t p, std::string& text) {
         const std::size_t before = count.RowCount();
-        count.Add(text, setup.table, p);
+        count.Add(text, setup.ColourReach(), p);
         // The rows new in this document have their first occurrence here, in the order of the
         // text.
         LineColumnCounter counter(text);

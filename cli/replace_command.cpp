@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -33,25 +34,26 @@ namespace {
 
 using Pieces = std::span<const std::string_view>;
 
-// What convert-all with --to and --from as the palette fields does: the code and the before
-// colour as the conversion forms them from the field texts.
+// The colour changes of a replace (--from and --to as convert-all with the palette fields makes
+// them, or the lines of --map), and what takes a colour value.
 struct Request {
-  std::string code;
-  std::string before;
+  ColourChanges changes;
+  Reach reach;
 };
 
 // The converted text as pieces: the stretches of text between the replaced ranges and the
-// code, in order. The ranges are taken as a text box would take them (ClampedSpan), so this is
-// what the source view would hold. text and code must outlive the pieces.
+// new values, in order. The ranges are taken as a text box would take them (ClampedSpan), so
+// this is what the source view would hold. text must outlive the pieces.
 class ConvertedPieces {
  public:
-  ConvertedPieces(std::string_view text, std::string_view code) : text_(text), code_(code) {}
+  explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
-  // The value [start, start + length) becomes the code.
-  void Add(std::size_t start, std::size_t length) {
+  // The value [start, start + length) becomes written.
+  void Add(std::size_t start, std::size_t length, std::string written) {
     const ReplacedSpan span = ClampedSpan(Replacement{start, length, {}}, copied_, text_.size());
     Push(text_.substr(copied_, span.start - copied_));
-    Push(code_);
+    written_.push_back(std::move(written));
+    Push(written_.back());
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -66,6 +68,7 @@ class ConvertedPieces {
   // Forgets the pieces handed out so far; the text goes on from where they ended.
   void Clear() {
     pieces_.clear();
+    written_.clear();
     bytes_ = 0;
   }
 
@@ -76,7 +79,7 @@ class ConvertedPieces {
   }
 
   std::string_view text_;
-  std::string_view code_;
+  std::deque<std::string> written_;  // the new values of the pieces held (stable in a deque)
   std::size_t copied_ = 0;
   std::vector<std::string_view> pieces_;
   std::size_t bytes_ = 0;
@@ -106,14 +109,13 @@ std::size_t BatchBytesFor(int fd) {
 // reaches batchBytes or 512 pieces, so that no more than a batch of codes is held whatever the
 // size of the document. first is the walk's first replacement where the caller has taken it.
 // Returns 0 or what write returned when it failed.
-int ConvertInBatches(std::string_view text, std::string_view code, ConvertAllWalk& walk,
-                     std::optional<Replacement> first, std::size_t batchBytes,
-                     const PieceSink& write, std::size_t& replaced) {
-  ConvertedPieces pieces(text, code);
+int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<Replacement> first,
+                     std::size_t batchBytes, const PieceSink& write, std::size_t& replaced) {
+  ConvertedPieces pieces(text);
   replaced = 0;
   for (std::optional<Replacement> next = first ? std::move(first) : walk.Next(); next;
        next = walk.Next()) {
-    pieces.Add(next->start, next->length);
+    pieces.Add(next->start, next->length, std::move(next->text));
     ++replaced;
     if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
       if (const int error = write(pieces.Get())) return error;
@@ -127,12 +129,11 @@ int ConvertInBatches(std::string_view text, std::string_view code, ConvertAllWal
 // Writes the converted document to standard output while the walk goes on, so that whoever
 // reads it (a pipe) takes the first part while the rest is still being found. Returns 0 or the
 // errno of the failed write.
-int StreamConverted(std::string_view text, std::string_view code, ConvertAllWalk& walk,
-                    std::size_t& replaced) {
+int StreamConverted(std::string_view text, ConvertAllWalk& walk, std::size_t& replaced) {
   // Nothing else goes to standard output, so its stream holds nothing to go first.
   if (std::fflush(stdout) != 0) return EIO;
   return ConvertInBatches(
-      text, code, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
+      text, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
       [](Pieces pieces) { return WritePiecesTo(STDOUT_FILENO, pieces); }, replaced);
 }
 
@@ -141,26 +142,27 @@ constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
 
 // StreamConverted for a large document, walked on up to jobs threads (ConvertAllInParallel); the
 // same bytes go out in the same batches.
-int StreamConvertedInParallel(std::string_view text, const Request& request,
-                              const ColorTable& table, unsigned jobs, std::size_t& replaced) {
+int StreamConvertedInParallel(std::string_view text, const Request& request, unsigned jobs,
+                              std::size_t& replaced) {
   if (std::fflush(stdout) != 0) return EIO;
   const std::size_t batchBytes = BatchBytesFor(STDOUT_FILENO);
-  ConvertedPieces pieces(text, request.code);
+  ConvertedPieces pieces(text);
   replaced = 0;
-  const int error =
-      ConvertAllInParallel(text, request.code, request.before, table, jobs, kParallelStretchBytes,
-                           [&](std::span<const Selection> values) {
-                             for (const Selection& value : values) {
-                               pieces.Add(value.start, value.length);
-                               ++replaced;
-                               if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
-                                 if (const int failed = WritePiecesTo(STDOUT_FILENO, pieces.Get()))
-                                   return failed;
-                                 pieces.Clear();
-                               }
-                             }
-                             return 0;
-                           });
+  const int error = ConvertAllInParallel(
+      text, request.changes, request.reach, jobs, kParallelStretchBytes,
+      [&](std::span<const ChangedValue> values) {
+        for (const ChangedValue& changed : values) {
+          const Selection value = changed.value;
+          pieces.Add(value.start, value.length,
+                     WriteCode(text, value, request.changes[changed.change].after, request.reach));
+          ++replaced;
+          if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
+            if (const int failed = WritePiecesTo(STDOUT_FILENO, pieces.Get())) return failed;
+            pieces.Clear();
+          }
+        }
+        return 0;
+      });
   if (error != 0) return error;
   pieces.Finish();
   return WritePiecesTo(STDOUT_FILENO, pieces.Get());
@@ -199,8 +201,8 @@ void StopCleanlyOnLostWhileWriting() {
 // held than the mapped text and a batch. first is the walk's first replacement, taken to know
 // that the file changes at all.
 FileResult WriteConverted(const std::string& path, const std::filesystem::path& file,
-                          std::string_view text, const Request& request, const ColorTable& table,
-                          ConvertAllWalk& walk, Replacement first, std::size_t& replaced) {
+                          std::string_view text, const Request& request, ConvertAllWalk& walk,
+                          Replacement first, std::size_t& replaced) {
   constexpr std::size_t kBatchBytes = 1024 * 1024;
   std::optional<Replacement> head = std::move(first);
   bool walked = false;
@@ -208,10 +210,9 @@ FileResult WriteConverted(const std::string& path, const std::filesystem::path& 
     // Each call gives the document from its start: a later one walks the text once more.
     std::optional<ConvertAllWalk> again;
     ConvertAllWalk* from = &walk;
-    if (walked) from = &again.emplace(text, request.code, request.before, table);
+    if (walked) from = &again.emplace(text, request.changes, request.reach);
     walked = true;
-    return ConvertInBatches(text, request.code, *from, std::move(head), kBatchBytes, write,
-                            replaced);
+    return ConvertInBatches(text, *from, std::move(head), kBatchBytes, write, replaced);
   };
   const std::string line = std::string(messages::kCliPrefix) + messages::FileCutShort(path) + '\n';
   lostWhileWriting = &line;
@@ -224,7 +225,7 @@ FileResult WriteConverted(const std::string& path, const std::filesystem::path& 
 void AddAll(ConvertAllWalk& walk, ConvertedPieces& pieces, std::size_t& replaced) {
   replaced = 0;
   while (std::optional<Replacement> next = walk.Next()) {
-    pieces.Add(next->start, next->length);
+    pieces.Add(next->start, next->length, std::move(next->text));
     ++replaced;
   }
   pieces.Finish();
@@ -284,12 +285,11 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
   if (codePage.IsUtf8()) {
     // The text is the bytes: the new document goes out from the buffer as read, with the
     // codes between its stretches, and no second copy of it is made.
-    ConvertAllWalk walk(bytes, request.code, request.before, setup.table);
+    ConvertAllWalk walk(bytes, request.changes, request.reach);
     if (mode == Mode::kStandardOutput) {
       const bool parallel = jobs > 1 && bytes.size() >= 2 * kParallelStretchBytes;
-      if (const int error =
-              parallel ? StreamConvertedInParallel(bytes, request, setup.table, jobs, replaced)
-                       : StreamConverted(bytes, request.code, walk, replaced)) {
+      if (const int error = parallel ? StreamConvertedInParallel(bytes, request, jobs, replaced)
+                                     : StreamConverted(bytes, walk, replaced)) {
         // A write that cannot read its bytes met a part of the mapped file that was cut off.
         if (error == EFAULT) {
           result.error = messages::FileCutShort(path);
@@ -308,8 +308,8 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
         result.replaced = 0;
         return result;
       }
-      const FileResult written = WriteConverted(path, resolved, bytes, request, setup.table, walk,
-                                                std::move(*first), replaced);
+      const FileResult written =
+          WriteConverted(path, resolved, bytes, request, walk, std::move(*first), replaced);
       // A write that cannot read its bytes met a part of the mapped file that was cut off.
       if (!written.ok) {
         result.error = written.errorNumber == EFAULT ? messages::FileCutShort(path) : written.error;
@@ -318,7 +318,7 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
       result.replaced = replaced;
       return result;
     }
-    ConvertedPieces pieces(bytes, request.code);
+    ConvertedPieces pieces(bytes);
     AddAll(walk, pieces, replaced);
     if (finish(pieces.Get(), replaced)) result.replaced = replaced;
     return result;
@@ -334,8 +334,8 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const std::string& text = *decoded;
-  ConvertAllWalk walk(text, request.code, request.before, setup.table);
-  ConvertedPieces pieces(text, request.code);
+  ConvertAllWalk walk(text, request.changes, request.reach);
+  ConvertedPieces pieces(text);
   AddAll(walk, pieces, replaced);
   // A file without a replacement is not written, so it need not be encoded.
   if (mode != Mode::kStandardOutput && replaced == 0) {
@@ -395,7 +395,13 @@ bool ColourDiff(const Arguments& arguments) {
 bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
 
 int RunReplace(const Arguments& arguments, const Setup& setup) {
-  const Request request{NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)};
+  if (arguments.map) {
+    PrintError("--map: not built yet");
+    return kUsageError;
+  }
+  const Request request{
+      OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
+      setup.ColourReach()};
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
     return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "colour/reach.h"
+
 namespace tintel::messages {
 
 namespace {
@@ -227,6 +229,18 @@ std::string WrongJobs(std::string_view value) {
 
 std::string WrongColourWhen(std::string_view value) {
   return Joined({"--color の値が正しくありません: 「", value, "」(auto、always か never)"});
+}
+
+std::string WrongReach(std::string_view value) {
+  if (value == "css")
+    return "--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "
+           "(COLOR の後の色) を指定してください。";
+  std::string names;
+  for (const ReachName& row : kReachNames) {
+    if (!names.empty()) names += "、";
+    names += row.name;
+  }
+  return Joined({"--reach の値が正しくありません: 「", value, "」(", names, ")"});
 }
 
 std::string ExclusiveOptions(std::string_view first, std::string_view second) {

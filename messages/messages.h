@@ -124,6 +124,8 @@ std::string CannotReadPathList(std::string_view source, std::string_view why);
 std::string WrongExtensions(std::string_view list);
 std::string WrongJobs(std::string_view value);
 std::string WrongColourWhen(std::string_view value);
+// --reach naming no reach of this build (the CSS reach is said to come).
+std::string WrongReach(std::string_view value);
 std::string ExclusiveOptions(std::string_view first, std::string_view second);
 // replace without --in-place, --dry-run or --diff given a folder.
 std::string FolderNeedsInPlace(const std::filesystem::path& folder);

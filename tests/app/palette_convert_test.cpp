@@ -269,7 +269,7 @@ void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
     tintel::MemorySourceView memory(page);
     tintel::Conversion conversion;
     const tintel::PaletteEffects effects =
-        conversion.Convert(memory, "0000FC", "FF0000", true, w.Palette().ColorTable());
+        conversion.Convert(memory, "0000FC", "FF0000", true, w.Palette().ColourReach());
     QCOMPARE(w.Text(), std::string(memory.Text()));
     QCOMPARE(w.Sel(), (Selection{memory.SelStart(), memory.SelLength()}));
     QCOMPARE(w.Palette().txtB->text(), QString::fromStdString(*effects.beforeText));
