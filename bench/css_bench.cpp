@@ -21,6 +21,7 @@
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/css_reach.h"
+#include "colour/reach.h"
 #include "colour/value_walk.h"
 
 namespace {
@@ -58,7 +59,7 @@ void ColorWalk(benchmark::State& state, const Text& t, const ColorTable& table) 
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;
-    tintel::ValueWalk walk(t.text, table);
+    tintel::ValueWalk walk(t.text, tintel::Reach::Color(table));
     while (const auto found = walk.Next()) {
       benchmark::DoNotOptimize(found->start);
       ++values;
@@ -71,7 +72,8 @@ void ColorWalk(benchmark::State& state, const Text& t, const ColorTable& table) 
 void ColorConvertAll(benchmark::State& state, const Text& t, const ColorTable& table) {
   std::size_t replaced = 0;
   for (auto _ : state) {
-    const auto plan = tintel::PlanConvertAll(t.text, "00FF00", "FF0000", table);
+    const auto plan =
+        tintel::PlanConvertAll(t.text, {{"FF0000", "00FF00"}}, tintel::Reach::Color(table));
     replaced = plan.size();
     benchmark::DoNotOptimize(plan.data());
   }
@@ -79,29 +81,43 @@ void ColorConvertAll(benchmark::State& state, const Text& t, const ColorTable& t
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
 }
 
-// The CSS reach: the scan of every value into the list the searches read.
+// The CSS reach: the walk over every value, its scan made afresh as for a changed text.
 void CssWalk(benchmark::State& state, const Text& t, const ColorTable& table) {
   std::size_t values = 0;
   for (auto _ : state) {
-    const tintel::CssValues found(t.text, table, t.document);
-    values = found.All().size();
-    benchmark::DoNotOptimize(found.All().data());
+    values = 0;
+    tintel::ValueWalk walk(t.text, tintel::Reach::Css(table, t.document));
+    while (const auto found = walk.Next()) {
+      benchmark::DoNotOptimize(found->start);
+      ++values;
+    }
   }
   state.counters["values"] = static_cast<double>(values);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
 }
 
-// Convert-all of FF0000 in every form: the scan and the replacements.
+// Convert-all of FF0000 in every form, its scan made afresh.
 void CssConvertAll(benchmark::State& state, const Text& t, const ColorTable& table) {
   std::size_t replaced = 0;
-  const std::vector<tintel::CssColourChange> changes = {{"FF0000", "00FF00"}};
   for (auto _ : state) {
-    const tintel::CssValues found(t.text, table, t.document);
-    const auto plan = tintel::PlanCssChanges(t.text, found, changes);
+    const auto plan = tintel::PlanConvertAll(t.text, {{"FF0000", "00FF00"}},
+                                             tintel::Reach::Css(table, t.document));
     replaced = plan.size();
     benchmark::DoNotOptimize(plan.data());
   }
   state.counters["replaced"] = static_cast<double>(replaced);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
+}
+
+// The scan alone, into the list every question of the reach reads.
+void CssScan(benchmark::State& state, const Text& t, const ColorTable& table) {
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const auto found = tintel::ScanCssValues(t.text, table, t.document);
+    values = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["values"] = static_cast<double>(values);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
 }
 
@@ -155,6 +171,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("CssReach/full_walk" + suffix).c_str(), [&t, &table](
                                                                               benchmark::State& s) {
       CssWalk(s, t, table);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("CssReach/scan" + suffix).c_str(), [&t,
+                                                                      &table](benchmark::State& s) {
+      CssScan(s, t, table);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         ("ColorReach/convert_all" + suffix).c_str(),

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "colour/color_table.h"
+#include "colour/reach.h"
 
 namespace tintel {
 
@@ -90,5 +91,150 @@ std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues
   }
   return rows;
 }
+
+}  // namespace tintel
+
+namespace tintel {
+
+std::optional<CssLiteral> ReadCssLiteral(std::string_view text, const ColorTable& table) {
+  if (text.empty()) return std::nullopt;
+  std::optional<std::size_t> row;
+  if (text[0] == '#') {
+    row = CssFormOf(CssFormKind::kHex);
+  } else if (text.back() == ')') {
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    row = CssFunctionRow(text.substr(0, open));
+  } else if (text.size() == 6 && ColourOfCode(text)) {
+    row = CssFormOf(CssFormKind::kBareHex);
+  } else {
+    row = CssFormOf(CssFormKind::kName);
+  }
+  if (!row) return std::nullopt;
+  const CssFormRow& form = kCssForms[*row];
+  const auto colour = form.read(text, form, table);
+  if (!colour) return std::nullopt;
+  return CssLiteral{*row, *colour};
+}
+
+std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
+                                                        const ColorTable& table,
+                                                        CssDocument document,
+                                                        std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  for (const Entry& e : entries_) {
+    if (e.values && e.data == text.data() && e.size == text.size() && e.generation == generation &&
+        e.document == document)
+      return e.values;
+  }
+  Entry& e = entries_[next_];
+  next_ = (next_ + 1) % entries_.size();
+  e = {text.data(), text.size(), generation, document,
+       std::make_shared<const CssValues>(text, table, document)};
+  return e.values;
+}
+
+namespace css_reach {
+
+namespace {
+
+std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const Reach& reach) {
+  return reach.Cache().ValuesOf(text, reach.Table(), reach.Document(), reach.Generation());
+}
+
+Selection AsSelection(const CssValue& value) { return {value.start, value.length}; }
+
+}  // namespace
+
+std::optional<Selection> FindNext(std::string_view text, Selection from, const Reach& reach) {
+  const auto values = ValuesOf(text, reach);
+  const CssValue* next = values->NextAfter(from);
+  if (!next) return std::nullopt;
+  return AsSelection(*next);
+}
+
+std::optional<Selection> FindPrev(std::string_view text, Selection from, const Reach& reach) {
+  const auto values = ValuesOf(text, reach);
+  const CssValue* previous = values->PreviousBefore(from);
+  if (!previous) return std::nullopt;
+  return AsSelection(*previous);
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
+                          std::span<Selection> out, std::string_view wanted, std::size_t until) {
+  const auto values = ValuesOf(text, reach);
+  const std::vector<CssValue>& all = values->All();
+  auto it = all.begin();
+  if (after) {
+    it = std::upper_bound(all.begin(), all.end(), after->start,
+                          [](std::size_t p, const CssValue& v) { return p < v.start; });
+  }
+  const std::optional<CssColour> want = wanted.empty() ? std::nullopt : ColourOfCode(wanted);
+  WalkValues walked;
+  for (; it != all.end() && walked.count < out.size(); ++it) {
+    walked.last = AsSelection(*it);
+    if (wanted.empty() || (want && it->colour.Rgb() == want->Rgb()))
+      out[walked.count++] = AsSelection(*it);
+    if (!wanted.empty() && it->start >= until) {
+      ++it;
+      break;
+    }
+  }
+  walked.ended = it == all.end();
+  return walked;
+}
+
+std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
+                                    std::size_t end) {
+  const auto values = ValuesOf(text, reach);
+  const auto [first, last] = values->Overlapping(begin, end);
+  std::vector<Selection> out;
+  out.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) out.push_back(AsSelection(values->All()[i]));
+  return out;
+}
+
+std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
+  if (value.start + value.length > text.size()) return {};
+  const auto literal = ReadCssLiteral(text.substr(value.start, value.length), reach.Table());
+  return literal ? literal->colour.Code() : std::string();
+}
+
+std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach) {
+  if (value.empty()) return std::nullopt;
+  const auto literal = ReadCssLiteral(value, reach.Table());
+  if (!literal) return BeforeColour{std::string(), PaintColor("")};
+  const CssColour& c = literal->colour;
+  return BeforeColour{c.Code(),
+                      ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16};
+}
+
+std::string WriteCode(std::string_view text, Selection value, std::string_view code,
+                      const Reach& reach) {
+  const std::string_view written =
+      value.start + value.length <= text.size() ? text.substr(value.start, value.length) : "";
+  // Where the scan found it tells how a name is written back; a value it did not find (a
+  // selection of the user's) is taken as written in a style sheet.
+  CssValue found;
+  const auto values = ValuesOf(text, reach);
+  if (const CssValue* at = values->At(value.start); at && at->length == value.length) {
+    found = *at;
+  } else if (const auto literal = ReadCssLiteral(written, reach.Table())) {
+    found = {value.start, static_cast<std::uint32_t>(value.length),
+             static_cast<std::uint8_t>(literal->row), CssPlace::kStyleSheet, literal->colour};
+  } else {
+    return std::string(code);
+  }
+  if (auto out = WriteCssValue(text, found, code)) return std::move(*out);
+  return std::string(code);
+}
+
+std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach) {
+  const auto literal = ReadCssLiteral(before, reach.Table());
+  if (!literal) return std::nullopt;
+  return literal->colour.Code();
+}
+
+}  // namespace css_reach
 
 }  // namespace tintel

@@ -5,12 +5,19 @@
 // with their written forms. The scan is made once per text; every question after it is a
 // binary search in its list.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "colour/colour_code.h"
+#include "colour/colour_scan.h"
 #include "colour/css_scan.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
@@ -77,5 +84,60 @@ struct CssColourRow {
 
 // The rows of text's values, in the order of their first value.
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values);
+
+// A literal standing alone (a value's text, as the windows hand it over): its row and colour,
+// or nothing.
+struct CssLiteral {
+  std::size_t row = 0;
+  CssColour colour;
+};
+std::optional<CssLiteral> ReadCssLiteral(std::string_view text, const ColorTable& table);
+
+// The scan of the texts a reach was last asked about, kept while they stand: one scan serves
+// every search, walk and question until the text changes. A text is told by where its bytes
+// are, its length and the generation its owner gives it (a box counts its changes); a text
+// that is the start of one scanned (a prefix read of the box) is served by that scan. Safe
+// to share between threads.
+class CssScanCache {
+ public:
+  std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const ColorTable& table,
+                                            CssDocument document, std::uint64_t generation);
+
+ private:
+  struct Entry {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t generation = 0;
+    CssDocument document = CssDocument::kPage;
+    std::shared_ptr<const CssValues> values;
+  };
+  std::mutex mutex_;
+  std::array<Entry, 2> entries_;
+  std::size_t next_ = 0;
+};
+
+class Reach;
+
+// The CSS reach's answers (ReachKind::kCss), called by colour/reach.cpp.
+namespace css_reach {
+
+std::optional<Selection> FindNext(std::string_view text, Selection from, const Reach& reach);
+std::optional<Selection> FindPrev(std::string_view text, Selection from, const Reach& reach);
+// The values after after, in order; with a wanted code only those of that code, stopping behind
+// the first value at or after until.
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
+                          std::span<Selection> out, std::string_view wanted = {},
+                          std::size_t until = std::string_view::npos);
+std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
+                                    std::size_t end);
+// The value's six-digit code (its key), or empty where it is none.
+std::string ValueKey(std::string_view text, Selection value, const Reach& reach);
+std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach);
+std::string WriteCode(std::string_view text, Selection value, std::string_view code,
+                      const Reach& reach);
+// The code a before colour stands for: a code with or without #, or a name of the table.
+std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach);
+
+}  // namespace css_reach
 
 }  // namespace tintel

@@ -562,6 +562,12 @@ CssDocument CssDocumentOf(std::string_view path) {
   return EndsWithLower(path, ".css") ? CssDocument::kStyleSheet : CssDocument::kPage;
 }
 
+CssDocument CssDocumentOfText(std::string_view text) {
+  std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  return pos < text.size() && text[pos] == '<' ? CssDocument::kPage : CssDocument::kStyleSheet;
+}
+
 bool PropertyTakesColourName(std::string_view property) {
   static constexpr std::array<std::string_view, 12> kTakingColour = {
       "color",      "fill",        "stroke",      "background",
@@ -581,6 +587,7 @@ std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& tab
   // Room for a value in every 64 bytes, as busy pages have them: memory not touched is never
   // taken.
   values.reserve(text.size() / 64);
+  if (document == CssDocument::kAuto) document = CssDocumentOfText(text);
   if (document == CssDocument::kStyleSheet) {
     SheetScanner(text, table, values).Statements(0, text.size(), false);
   } else {

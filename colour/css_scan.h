@@ -18,10 +18,14 @@ namespace tintel {
 class ColorTable;
 
 // What kind of text is scanned: a page (HTML, SVG, anything with markup) or a style sheet.
-enum class CssDocument : std::uint8_t { kPage, kStyleSheet };
+// kAuto: told by the text itself (CssDocumentOfText).
+enum class CssDocument : std::uint8_t { kPage, kStyleSheet, kAuto };
 
 // A style sheet by its file name: ends in ".css" (any case).
 CssDocument CssDocumentOf(std::string_view path);
+// A page when its first character other than blanks (and a byte order mark) is "<", else a
+// style sheet.
+CssDocument CssDocumentOfText(std::string_view text);
 
 // One colour literal found: its bytes, the row of its written form, where it stands, its
 // colour.

@@ -150,6 +150,12 @@ const std::string_view kCliHelp =
     "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"
     "                     文字コードの順に決めます\n"
     "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで (例: html,htm)\n"
+    "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"
+    "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"
+    "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"
+    "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"
+    "                     link、vlink、alink、color、fill、stroke、stop-color、\n"
+    "                     flood-color、lighting-color の値)\n"
     "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
@@ -232,9 +238,6 @@ std::string WrongColourWhen(std::string_view value) {
 }
 
 std::string WrongReach(std::string_view value) {
-  if (value == "css")
-    return "--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "
-           "(COLOR の後の色) を指定してください。";
   std::string names;
   for (const ReachName& row : kReachNames) {
     if (!names.empty()) names += "、";
@@ -297,6 +300,12 @@ const std::string_view kProgramHelp =
   "                     文字コードの順に決めます\n"                                                                    \
   "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"                             \
   "                     html,htm,shtml,xhtml,css\n"                                                                                \
+  "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"                          \
+  "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"                     \
+  "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"                              \
+  "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"                                \
+  "                     link、vlink、alink、color、fill、stroke、stop-color、\n"                                            \
+  "                     flood-color、lighting-color の値)\n"                                                                    \
   "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                                         \
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
@@ -325,7 +334,9 @@ const std::string_view kCliReplaceHelp =
     "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
     "置換した数は標準エラーに出ます。\n"
     "\n"
-    "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
+    "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前。--reach css では\n"
+    "                     その色のすべての書き方 (red、#f00、rgb(255 0 0) など) を、\n"
+    "                     それぞれの書き方のまま変えます\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
     "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
     "                     結果を標準出力に書きます)\n"
@@ -348,6 +359,10 @@ const std::string_view kCliColoursHelp =
     "\n"
     "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
     "                     配列を JSON で出す\n"
+    "\n"
+    "--reach css では色コードごとに 1 行、「数<TAB>色コード<TAB>書き方 数, ...」の形で\n"
+    "出し (sRGB の外の色が含まれていれば末尾に <TAB>clipped)、--json では code、count、\n"
+    "forms (value と count の配列)、clipped、first を出します。\n"
     "\n"
     "例: tintel-cli colours site/\n"
     "    tintel-cli colours --json index.html\n"
