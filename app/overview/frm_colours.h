@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/colour_count.h"
+#include "colour/css_reach.h"
 
 class QLabel;
 class QTableView;
@@ -27,6 +28,12 @@ struct ColoursSnapshot {
   ColourTotals totals;
   std::vector<std::uint32_t> byCount, byCode;  // by first place is the count's own order
   std::uint64_t generation = 0;
+  // In the CSS reach: one row per colour code with its written forms, and every value with
+  // its row, in place of the count's rows.
+  bool css = false;
+  std::vector<CssColourRow> cssRows;
+  std::vector<ValueOccurrence> cssOccurrences;
+  ColourTotals cssTotals;
 };
 
 // The rows of the overview, made only as the view asks for them.
@@ -78,6 +85,8 @@ class frmColours : public QWidget {
   void Recount();
   // True while a count is running or waiting to run.
   bool Counting() const;
+  // The palette's reach changed: an open window counts again.
+  void ReachChanged();
 
  public slots:
   // A row chosen: the source selection moves onto that value's first occurrence at or after

@@ -1,6 +1,7 @@
 #include "app/palette/frm_tool.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,7 @@
 #include "app/shell/window_frame.h"
 #include "app/shell/window_placement.h"
 #include "app/source_box/source_swatches.h"
+#include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_version.h"
 #include "app/windows/frm_www.h"
@@ -71,8 +74,55 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   frmWWW_ = std::make_unique<frmWWW>(*this);
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
-  new SourceSwatches(
+  swatches_ = new SourceSwatches(
       txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
+  // Every change of the text makes it a new generation, for the CSS reach's kept scan.
+  connect(&txtSRC(), &TxtSrc::changed, this, [this] { ++textGeneration_; });
+  BuildReachMenu();
+}
+
+namespace {
+constexpr std::string_view kSearchSection = "Search";
+constexpr std::string_view kReachKey = "Reach";
+}  // namespace
+
+void frmTool::BuildReachMenu() {
+  mColour->addSeparator();
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  mReachColor = mColour->addAction(QString::fromUtf8(messages::kReachColorItem));
+  mReachColor->setObjectName(QStringLiteral("mReachColor"));
+  mReachCss = mColour->addAction(QString::fromUtf8(messages::kReachCssItem));
+  mReachCss->setObjectName(QStringLiteral("mReachCss"));
+  for (QAction* item : {mReachColor, mReachCss}) {
+    item->setCheckable(true);
+    group->addAction(item);
+  }
+  const std::optional<ReachKind> kept =
+      ReachKindNamed(settings_.ReadSetting(kSearchSection, kReachKey));
+  reachKind_ = kept.value_or(ReachKind::kColor);
+  (reachKind_ == ReachKind::kCss ? mReachCss : mReachColor)->setChecked(true);
+  connect(mReachColor, &QAction::triggered, this, [this] { ChooseReach(ReachKind::kColor); });
+  connect(mReachCss, &QAction::triggered, this, [this] { ChooseReach(ReachKind::kCss); });
+}
+
+void frmTool::ChooseReach(ReachKind kind) {
+  (kind == ReachKind::kCss ? mReachCss : mReachColor)->setChecked(true);
+  if (kind == reachKind_) return;
+  reachKind_ = kind;
+  settings_.WriteSetting(kSearchSection, kReachKey, NameOfReach(kind));
+  swatches_->ReachChanged();
+  if (frmColours_) frmColours_->ReachChanged();
+}
+
+Reach frmTool::ColourReach() const {
+  if (reachKind_ != ReachKind::kCss) return Reach::Color(ColorTable_);
+  if (!cssScan_) cssScan_ = std::make_shared<CssScanCache>();
+  // A style sheet by its name; any other document is a page.
+  const CssDocument document = CssDocumentOf(opened_.file.string()) == CssDocument::kStyleSheet
+                                   ? CssDocument::kStyleSheet
+                                   : CssDocument::kPage;
+  return Reach::Css(ColorTable_, document, textGeneration_, cssScan_);
 }
 
 frmTool::~frmTool() = default;

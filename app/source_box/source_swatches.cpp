@@ -132,6 +132,11 @@ std::vector<SourceSwatches::Run> SourceSwatches::RunsOf(int indicator, std::size
   return runs;
 }
 
+void SourceSwatches::ReachChanged() {
+  stale_ = true;
+  Schedule();
+}
+
 void SourceSwatches::MarkShown() {
   scheduled_ = false;
   if (!shown_) return;

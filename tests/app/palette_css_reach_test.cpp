@@ -1,0 +1,143 @@
+// The CSS reach on the real windows: chosen in the colour menu and kept in tintel.ini, the
+// next-colour search over every CSS and HTML value with txtB showing its code, convert-all of
+// every written form of a colour as one step that 変更前に戻す takes back whole, and the
+// overview's rows by code.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <string>
+
+#include "app/overview/frm_colours.h"
+#include "tests/app/app_fixture.h"
+
+namespace tintel::testing {
+namespace {
+
+void Press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+const std::string kPage =
+    "<style>p { color: #f00; background: rgb(0 0 255 / 50%) }</style>\n"
+    "<p>color: #fff and decade</p><font color=red>x</font>\n"
+    "<div style=\"border: 1px solid hsl(0, 100%, 50%)\">";
+
+class PaletteCssReachTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theReachIsChosenInTheMenuAndKept();
+  void nextColourStepsThroughEveryCssValueAndShowsItsCode();
+  void convertAllConvertsEveryFormAndUndoTakesItBackWhole();
+  void theOverviewHasOneRowPerCode();
+};
+
+void PaletteCssReachTest::theReachIsChosenInTheMenuAndKept() {
+  ProgramFolder folder;
+  {
+    AppWindows w(folder);
+    QVERIFY(w.Ready());
+    QVERIFY(w.Palette().mReachColor->isChecked());
+    QVERIFY(!w.Palette().mReachCss->isChecked());
+    QCOMPARE(w.Palette().ChosenReach(), ReachKind::kColor);
+    w.Palette().mReachCss->trigger();
+    QVERIFY(w.Palette().mReachCss->isChecked());
+    QVERIFY(!w.Palette().mReachColor->isChecked());
+    QVERIFY(folder.ReadSettings().contains("[Search]\r\nReach=css"));
+  }
+  {
+    AppWindows w(folder);
+    QCOMPARE(w.Palette().ChosenReach(), ReachKind::kCss);
+    QVERIFY(w.Palette().mReachCss->isChecked());
+    w.Palette().mReachColor->trigger();
+    QVERIFY(folder.ReadSettings().contains("Reach=color"));
+  }
+  // An unknown value is today's search.
+  folder.WriteSettings("[Search]\r\nReach=everything\r\n");
+  AppWindows w(folder);
+  QCOMPARE(w.Palette().ChosenReach(), ReachKind::kColor);
+  QVERIFY(w.Palette().mReachColor->isChecked());
+}
+
+void PaletteCssReachTest::nextColourStepsThroughEveryCssValueAndShowsItsCode() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Palette().mReachCss->trigger();
+  w.Show(kPage);
+  struct Step {
+    std::string_view value;
+    QString code;
+  };
+  const Step steps[] = {{"#f00", "FF0000"},
+                        {"rgb(0 0 255 / 50%)", "0000FF"},
+                        {"red", "FF0000"},
+                        {"hsl(0, 100%, 50%)", "FF0000"}};
+  for (const Step& step : steps) {
+    Press(w.Palette().cmdNextSerch);
+    QCOMPARE(w.Sel(), (Selection{kPage.find(step.value), step.value.size()}));
+    QCOMPARE(w.Palette().txtB->text(), step.code);
+  }
+  // Nothing follows: the selection stays.
+  Press(w.Palette().cmdNextSerch);
+  QCOMPARE(w.Sel().start, kPage.find("hsl("));
+  Press(w.Palette().cmdBackSerch);
+  QCOMPARE(w.Sel().start, kPage.find("red"));
+}
+
+void PaletteCssReachTest::convertAllConvertsEveryFormAndUndoTakesItBackWhole() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Palette().mReachCss->trigger();
+  w.Show(kPage);
+  Press(w.Palette().cmdNextSerch);  // #f00: txtB shows FF0000
+  QTest::keyClicks(w.Palette().txtA, "00AA00");
+  w.Palette().chkALL->setChecked(true);
+  Press(w.Palette().cmdConvert);
+  QCOMPARE(w.Text(),
+           std::string("<style>p { color: #0a0; background: rgb(0 0 255 / 50%) }</style>\n"
+                       "<p>color: #fff and decade</p><font color=00AA00>x</font>\n"
+                       "<div style=\"border: 1px solid hsl(120, 100%, 33.3%)\">"));
+  Press(w.Palette().cmdUndo);
+  QCOMPARE(w.Text(), kPage);
+  // The box's own undo takes the whole convert-all back in one step too.
+  Press(w.Palette().cmdConvert);
+  w.txtSRC().undo();
+  QCOMPARE(w.Text(), kPage);
+}
+
+void PaletteCssReachTest::theOverviewHasOneRowPerCode() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Palette().mReachCss->trigger();
+  w.Show(kPage);
+  w.Palette().mColoursUsed->trigger();
+  frmColours* colours = w.Palette().Colours();
+  QVERIFY(colours);
+  QTRY_VERIFY(!colours->Counting());
+  const ColoursModel& model = colours->Model();
+  QCOMPARE(model.rowCount(), 2);
+  QCOMPARE(model.index(0, ColoursModel::kCode).data().toString(), QStringLiteral("FF0000"));
+  QCOMPARE(model.index(0, ColoursModel::kCount).data().toULongLong(), 3ull);
+  QCOMPARE(model.index(0, ColoursModel::kValue).data().toString(),
+           QString::fromUtf8("#f00 ×1、red ×1、hsl(0, 100%, 50%) ×1"));
+  QCOMPARE(model.index(0, ColoursModel::kConvertAll).data().toString(),
+           QString::fromUtf8("まとめて変換"));
+  // Choosing the row steps through its values from the caret on.
+  colours->lstColours_Next(0);
+  QCOMPARE(w.Sel().start, kPage.find("#f00"));
+  colours->lstColours_Next(0);
+  QCOMPARE(w.Sel().start, kPage.find("red"));
+  colours->lstColours_Next(0);
+  QCOMPARE(w.Sel().start, kPage.find("hsl("));
+}
+
+}  // namespace
+}  // namespace tintel::testing
+
+QTEST_MAIN(tintel::testing::PaletteCssReachTest)
+#include "palette_css_reach_test.moc"
