@@ -344,13 +344,11 @@ std::size_t SheetScanner::Function(std::size_t nameStart, std::size_t open, std:
 
 std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
   if (word.size() < 2 || word.size() > 40 || !IsAsciiLetter(word[0])) return std::nullopt;
-  if (!table_.MayBeginNameWithAscii(static_cast<unsigned char>(word[0]),
-                                    static_cast<unsigned char>(word[1])))
-    return std::nullopt;
+  const auto at = static_cast<std::size_t>(word.data() - text_.data());
+  if (!table_.MayBeginNameAt(text_, at)) return std::nullopt;
   // The table's own look-up first (hashed from the text in place); it finds the earliest
   // name that begins here, which is the word only when as long.
-  if (const auto match =
-          table_.MatchNameAt(text_, static_cast<std::size_t>(word.data() - text_.data()));
+  if (const auto match = table_.MatchNameAt(text_, at);
       match && match->length == word.size() && !IsCssNonColourKeyword(word))
     return ColourOfCode(table_.CodeOf(match->entry));
   const CssFormRow& form = kCssForms[*CssFormOf(CssFormKind::kName)];

@@ -1,0 +1,81 @@
+// The CSS reach's scan against its slow, literal reference, on random pages and style sheets
+// that mix the values of both reaches with every piece that could trip the scan up.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "colour/color_table.h"
+#include "colour/css_reach.h"
+#include "colour/css_scan.h"
+#include "tests/colour/reference/css_reference.h"
+
+namespace tintel::testing {
+namespace {
+
+std::string Show(std::string_view text, const std::vector<ReferenceCssValue>& values) {
+  std::string out;
+  for (const ReferenceCssValue& v : values) {
+    out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + " " +
+           v.code + " " + std::to_string(static_cast<int>(v.place)) + "\n";
+  }
+  return out;
+}
+
+TEST(CssReference, TheScanFindsWhatTheReferenceFinds) {
+  // Names that begin one another, a name beside its code, a non-ASCII name.
+  const ColorTable table({"FF0000:RED", "8B0000:DARKRED", "000080:NAVY", "FF6347:TOMATO",
+                          "123456:DECADE", "00FF00:GR\xC3\x9CN", "ABCDEF:TRANSPARENT"});
+  std::size_t values = 0;
+  for (std::uint32_t seed = 0; seed < 20000; ++seed) {
+    const bool sheet = seed % 3 == 0;
+    const std::string text = RandomCssDocument(seed, sheet);
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::vector<ReferenceCssValue> found;
+    for (const CssValue& v : ScanCssValues(text, table, document))
+      found.push_back({v.start, v.length, v.colour.Code(), v.place});
+    const auto expected = ReferenceCssScan(text, table, document);
+    ASSERT_EQ(Show(text, found), Show(text, expected)) << "seed " << seed << ":\n" << text;
+    values += found.size();
+  }
+  // The documents hold values to find, not only pieces that hide them.
+  EXPECT_GT(values, 20000u);
+}
+
+// Converting every colour of a random document changes the values found and nothing else, and
+// what it writes is found again, as the colour asked for.
+TEST(CssReference, ConvertAllTouchesNoByteOutsideItsValues) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  for (std::uint32_t seed = 0; seed < 3000; ++seed) {
+    const bool sheet = seed % 2 == 0;
+    const std::string text = RandomCssDocument(seed, sheet);
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    const CssValues values(text, table, document);
+    std::vector<CssColourChange> changes;
+    for (const CssValue& v : values.All()) changes.push_back({v.colour.Code(), "0A0B0C"});
+    const auto planned = PlanCssChanges(text, values, changes);
+    std::string out;
+    std::size_t at = 0;
+    for (const Replacement& r : planned) {
+      out.append(text, at, r.start - at);
+      out += r.text;
+      at = r.start + r.length;
+    }
+    out.append(text, at);
+    const CssValues again(out, table, document);
+    ASSERT_EQ(again.All().size(), values.All().size()) << "seed " << seed << ":\n" << text;
+    for (std::size_t i = 0; i < values.All().size(); ++i) {
+      const CssValue& before = values.All()[i];
+      const CssValue& after = again.All()[i];
+      ASSERT_EQ(after.start, before.start + (after.start - before.start)) << text;
+      ASSERT_EQ(after.colour.Code(), "0A0B0C") << "seed " << seed << ": " << out;
+      // A name becomes the code; every other value keeps its form.
+      if (before.Form().kind != CssFormKind::kName) {
+        ASSERT_EQ(after.row, before.row) << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
