@@ -10,32 +10,32 @@ namespace tintel {
 
 const CssValue* CssValues::NextAfter(Selection from) const {
   const std::size_t after = from.length > 0 ? from.start + 1 : from.start;
-  const auto it = std::lower_bound(values_.begin(), values_.end(), after,
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), after,
                                    [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it == values_.end() ? nullptr : &*it;
+  return it == scan_.values.end() ? nullptr : &*it;
 }
 
 const CssValue* CssValues::PreviousBefore(Selection from) const {
-  const auto it = std::lower_bound(values_.begin(), values_.end(), from.start,
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), from.start,
                                    [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it == values_.begin() ? nullptr : &*(it - 1);
+  return it == scan_.values.begin() ? nullptr : &*(it - 1);
 }
 
 const CssValue* CssValues::At(std::size_t start) const {
-  const auto it = std::lower_bound(values_.begin(), values_.end(), start,
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), start,
                                    [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it != values_.end() && it->start == start ? &*it : nullptr;
+  return it != scan_.values.end() && it->start == start ? &*it : nullptr;
 }
 
 std::pair<std::size_t, std::size_t> CssValues::Overlapping(std::size_t start,
                                                            std::size_t end) const {
   // Values do not overlap one another, so their ends are in order too.
-  const auto first = std::upper_bound(values_.begin(), values_.end(), start,
+  const auto first = std::upper_bound(scan_.values.begin(), scan_.values.end(), start,
                                       [](std::size_t p, const CssValue& v) { return p < v.End(); });
-  const auto last = std::lower_bound(first, values_.end(), end,
+  const auto last = std::lower_bound(first, scan_.values.end(), end,
                                      [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return {static_cast<std::size_t>(first - values_.begin()),
-          static_cast<std::size_t>(last - values_.begin())};
+  return {static_cast<std::size_t>(first - scan_.values.begin()),
+          static_cast<std::size_t>(last - scan_.values.begin())};
 }
 
 std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& value,
@@ -122,16 +122,48 @@ std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
                                                         CssDocument document,
                                                         std::uint64_t generation) {
   std::lock_guard lock(mutex_);
+  // A text that never changes (generation 0) is told by its place too; a box's text, of
+  // which copies are counted elsewhere, by its generation.
+  auto same = [&](const Entry& e) {
+    return e.values && e.size == text.size() && e.generation == generation &&
+           e.document == document && (generation != 0 || e.data == text.data());
+  };
   for (const Entry& e : entries_) {
-    if (e.values && e.data == text.data() && e.size == text.size() && e.generation == generation &&
-        e.document == document)
-      return e.values;
+    if (same(e)) return e.values;
   }
+  std::shared_ptr<const CssValues> values;
+  if (edit_ && edit_->to == generation) {
+    for (const Entry& e : entries_) {
+      if (e.values && e.generation == edit_->base && e.document == document &&
+          e.size - (edit_->oldEnd - edit_->start) + (edit_->newEnd - edit_->start) == text.size()) {
+        values = std::make_shared<const CssValues>(RescanCss(
+            text, table, document, e.values->Scan(), edit_->start, edit_->oldEnd, edit_->newEnd));
+        break;
+      }
+    }
+  }
+  if (!values) values = std::make_shared<const CssValues>(text, table, document);
+  if (edit_ && edit_->to == generation) edit_.reset();
   Entry& e = entries_[next_];
   next_ = (next_ + 1) % entries_.size();
-  e = {text.data(), text.size(), generation, document,
-       std::make_shared<const CssValues>(text, table, document)};
-  return e.values;
+  e = {text.data(), text.size(), generation, document, values};
+  return values;
+}
+
+void CssScanCache::Edited(std::uint64_t generation, std::size_t position, std::size_t removed,
+                          std::size_t inserted) {
+  std::lock_guard lock(mutex_);
+  if (!edit_ || edit_->to + 1 != generation) {
+    edit_ = Edit{generation - 1, generation, position, position + removed, position + inserted};
+    return;
+  }
+  // One more change of the text edit_ ends in: the merged stretch grows to cover it.
+  Edit& e = *edit_;
+  const std::size_t end = std::max(e.newEnd, position + removed);
+  e.oldEnd += end - e.newEnd;
+  e.newEnd = end + inserted - removed;
+  e.start = std::min(e.start, position);
+  e.to = generation;
 }
 
 namespace css_reach {

@@ -31,10 +31,12 @@ class CssValues {
  public:
   CssValues() = default;
   CssValues(std::string_view text, const ColorTable& table, CssDocument document)
-      : values_(ScanCssValues(text, table, document)) {}
-  explicit CssValues(std::vector<CssValue> values) : values_(std::move(values)) {}
+      : scan_(ScanCss(text, table, document)) {}
+  explicit CssValues(std::vector<CssValue> values) { scan_.values = std::move(values); }
+  explicit CssValues(CssScan scan) : scan_(std::move(scan)) {}
 
-  const std::vector<CssValue>& All() const { return values_; }
+  const std::vector<CssValue>& All() const { return scan_.values; }
+  const CssScan& Scan() const { return scan_; }
 
   // The first value beginning after the selection's start (at or after the caret when
   // nothing is selected), or nothing.
@@ -47,7 +49,7 @@ class CssValues {
   std::pair<std::size_t, std::size_t> Overlapping(std::size_t start, std::size_t end) const;
 
  private:
-  std::vector<CssValue> values_;
+  CssScan scan_;
 };
 
 // One colour to become another: every value whose code is from becomes to.
@@ -103,6 +105,11 @@ class CssScanCache {
   std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const ColorTable& table,
                                             CssDocument document, std::uint64_t generation);
 
+  // The owner's text became generation: the bytes [position, position + removed) of the text
+  // before became inserted bytes. Told of every change, the cache scans only around them.
+  void Edited(std::uint64_t generation, std::size_t position, std::size_t removed,
+              std::size_t inserted);
+
  private:
   struct Entry {
     const char* data = nullptr;
@@ -111,9 +118,19 @@ class CssScanCache {
     CssDocument document = CssDocument::kPage;
     std::shared_ptr<const CssValues> values;
   };
+  // The changes since generation base, merged into one: [start, oldEnd) of that text is
+  // [start, newEnd) of the text of generation to.
+  struct Edit {
+    std::uint64_t base = 0;
+    std::uint64_t to = 0;
+    std::size_t start = 0;
+    std::size_t oldEnd = 0;
+    std::size_t newEnd = 0;
+  };
   std::mutex mutex_;
-  std::array<Entry, 2> entries_;
+  std::array<Entry, 3> entries_;
   std::size_t next_ = 0;
+  std::optional<Edit> edit_;
 };
 
 class Reach;

@@ -1,5 +1,6 @@
 #include "colour/css_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -80,6 +81,35 @@ bool AllHex(std::string_view text) {
   return true;
 }
 
+// What a scan does at each place where it stands at the top of the text: records a
+// checkpoint now and then, and once past an edit stops where the scan before the edit stood.
+struct TopPlaces {
+  std::vector<CssCheckpoint>* record = nullptr;
+  std::size_t next = 0;  // the next checkpoint at the first top place at or after this
+  const std::vector<CssCheckpoint>* old = nullptr;
+  std::size_t oldIndex = 0;
+  std::size_t from = 0;      // places from here on are past the edit
+  std::ptrdiff_t delta = 0;  // the edit's change of length
+  std::optional<CssCheckpoint> met;
+
+  // False where the scan stops: the old scan's checkpoint at this very place.
+  bool At(std::size_t pos, std::size_t values) {
+    if (old && pos >= from) {
+      const auto oldPos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) - delta);
+      while (oldIndex < old->size() && (*old)[oldIndex].pos < oldPos) ++oldIndex;
+      if (oldIndex < old->size() && (*old)[oldIndex].pos == oldPos) {
+        met = (*old)[oldIndex];
+        return false;
+      }
+    }
+    if (record && pos >= next) {
+      record->push_back({pos, values});
+      next = pos + kCssCheckpointBytes;
+    }
+    return true;
+  }
+};
+
 class SheetScanner {
  public:
   SheetScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
@@ -87,7 +117,7 @@ class SheetScanner {
 
   // The statements of [pos, end): a style sheet's rules, or (declarations) the declarations
   // of a style attribute.
-  void Statements(std::size_t pos, std::size_t end, bool declarations);
+  void Statements(std::size_t pos, std::size_t end, bool declarations, TopPlaces* top = nullptr);
 
   // One value standing alone, the whole of [start, end) once trimmed, as an attribute holds
   // it; bare six digits only where bareHex says.
@@ -176,13 +206,14 @@ std::size_t SheetScanner::Prelude(std::size_t pos, std::size_t end) const {
   }
 }
 
-void SheetScanner::Statements(std::size_t pos, std::size_t end, bool declarations) {
+void SheetScanner::Statements(std::size_t pos, std::size_t end, bool declarations, TopPlaces* top) {
   place_ = CssPlace::kStyleSheet;
   const std::size_t floor = declarations ? 1 : 0;
   std::size_t depth = floor;
   while (true) {
     pos = SkipSpacesAndComments(pos, end);
     if (pos >= end) return;
+    if (top && depth == 0 && !top->At(pos, out_.size())) return;
     const char c = text_[pos];
     if (c == '}') {
       if (depth > floor) --depth;
@@ -429,9 +460,10 @@ constexpr std::array<std::string_view, 4> kRawTextElements = {"style", "script",
 class PageScanner {
  public:
   PageScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
-      : text_(text), sheet_(text, table, out) {}
+      : text_(text), sheet_(text, table, out), out_(out) {}
 
-  void Scan();
+  // From pos, a place outside every tag.
+  void Scan(std::size_t pos, TopPlaces& top);
 
  private:
   std::size_t Attributes(std::size_t pos);
@@ -440,16 +472,17 @@ class PageScanner {
 
   std::string_view text_;
   SheetScanner sheet_;
+  std::vector<CssValue>& out_;
 };
 
-void PageScanner::Scan() {
+void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
   const std::size_t end = text_.size();
-  std::size_t pos = 0;
   while (true) {
     const void* found = pos < end ? std::memchr(text_.data() + pos, '<', end - pos) : nullptr;
     if (!found) return;
     const std::size_t open =
         static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    if (!top.At(open, out_.size())) return;
     if (open + 4 <= end && std::memcmp(text_.data() + open, "<!--", 4) == 0) {
       const std::size_t close = text_.find("-->", open + 4);
       if (close == std::string_view::npos) return;
@@ -579,19 +612,81 @@ bool PropertyTakesColourName(std::string_view property) {
          StartsWithLower(property, "border-") || StartsWithLower(property, "outline-");
 }
 
-std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
-                                    CssDocument document) {
-  std::vector<CssValue> values;
+namespace {
+
+// The scan from from (0, or a checkpoint), its values and checkpoints added to scan's.
+void ScanFrom(std::string_view text, const ColorTable& table, CssDocument document,
+              std::size_t from, CssScan& scan, TopPlaces& top) {
+  top.record = &scan.checkpoints;
+  if (document == CssDocument::kStyleSheet) {
+    SheetScanner(text, table, scan.values).Statements(from, text.size(), false, &top);
+  } else {
+    PageScanner(text, table, scan.values).Scan(from, top);
+  }
+}
+
+CssDocument Resolved(std::string_view text, CssDocument document) {
+  return document == CssDocument::kAuto ? CssDocumentOfText(text) : document;
+}
+
+}  // namespace
+
+CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument document) {
+  CssScan scan;
   // Room for a value in every 64 bytes, as busy pages have them: memory not touched is never
   // taken.
-  values.reserve(text.size() / 64);
-  if (document == CssDocument::kAuto) document = CssDocumentOfText(text);
-  if (document == CssDocument::kStyleSheet) {
-    SheetScanner(text, table, values).Statements(0, text.size(), false);
-  } else {
-    PageScanner(text, table, values).Scan();
+  scan.values.reserve(text.size() / 64);
+  TopPlaces top;
+  ScanFrom(text, table, Resolved(text, document), 0, scan, top);
+  return scan;
+}
+
+CssScan RescanCss(std::string_view text, const ColorTable& table, CssDocument document,
+                  const CssScan& before, std::size_t start, std::size_t oldEnd,
+                  std::size_t newEnd) {
+  document = Resolved(text, document);
+  // The last checkpoint before the edit: everything before it stays.
+  const auto after =
+      std::lower_bound(before.checkpoints.begin(), before.checkpoints.end(), start,
+                       [](const CssCheckpoint& c, std::size_t p) { return c.pos < p; });
+  const CssCheckpoint from = after == before.checkpoints.begin() ? CssCheckpoint{} : *(after - 1);
+  CssScan scan;
+  scan.values.reserve(before.values.size() + 16);
+  scan.values.assign(before.values.begin(),
+                     before.values.begin() + static_cast<std::ptrdiff_t>(from.values));
+  scan.checkpoints.assign(before.checkpoints.begin(), after);
+  if (!scan.checkpoints.empty()) scan.checkpoints.pop_back();
+  TopPlaces top;
+  top.next = from.pos;
+  top.old = &before.checkpoints;
+  top.oldIndex = static_cast<std::size_t>(
+      std::lower_bound(before.checkpoints.begin(), before.checkpoints.end(), oldEnd,
+                       [](const CssCheckpoint& c, std::size_t p) { return c.pos < p; }) -
+      before.checkpoints.begin());
+  top.from = newEnd;
+  top.delta = static_cast<std::ptrdiff_t>(newEnd) - static_cast<std::ptrdiff_t>(oldEnd);
+  ScanFrom(text, table, document, from.pos, scan, top);
+  if (!top.met) return scan;
+  // Met the scan before the edit: the rest is its, moved by the edit's change of length.
+  const std::size_t shiftFrom = scan.values.size();
+  const auto moved = [&](std::size_t pos) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) + top.delta);
+  };
+  scan.values.insert(scan.values.end(),
+                     before.values.begin() + static_cast<std::ptrdiff_t>(top.met->values),
+                     before.values.end());
+  for (std::size_t i = shiftFrom; i < scan.values.size(); ++i)
+    scan.values[i].start = moved(scan.values[i].start);
+  for (std::size_t i = top.oldIndex; i < before.checkpoints.size(); ++i) {
+    const CssCheckpoint& c = before.checkpoints[i];
+    scan.checkpoints.push_back({moved(c.pos), c.values - top.met->values + shiftFrom});
   }
-  return values;
+  return scan;
+}
+
+std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
+                                    CssDocument document) {
+  return ScanCss(text, table, document).values;
 }
 
 std::vector<CssValue> ScanCssDeclarations(std::string_view text, const ColorTable& table) {

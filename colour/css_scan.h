@@ -40,6 +40,29 @@ struct CssValue {
   const CssFormRow& Form() const { return kCssForms[row]; }
 };
 
+// A place where a scan stands at the top of the text, outside every tag of a page or every
+// rule of a style sheet, and how many values lie before it: what the scan finds behind such a
+// place depends on the text from there on alone, so an edit is scanned again from the place
+// before it to the first place after it where the scan of the text as it was stood too.
+struct CssCheckpoint {
+  std::size_t pos = 0;
+  std::size_t values = 0;
+};
+inline constexpr std::size_t kCssCheckpointBytes = std::size_t{64} << 10;
+
+// The values of a text with the places, one every kCssCheckpointBytes or so, that an edit is
+// scanned again from.
+struct CssScan {
+  std::vector<CssValue> values;
+  std::vector<CssCheckpoint> checkpoints;
+};
+CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument document);
+
+// The scan of text made from before, the scan of the text it was, where the bytes [start,
+// oldEnd) of that text became [start, newEnd) of this one; the same as ScanCss(text).
+CssScan RescanCss(std::string_view text, const ColorTable& table, CssDocument document,
+                  const CssScan& before, std::size_t start, std::size_t oldEnd, std::size_t newEnd);
+
 // Every colour literal of text in order. Malformed input (an unterminated comment, string,
 // function or <style>, a value CSS would not take) is left out, and the scan goes on behind
 // it wherever CSS would.

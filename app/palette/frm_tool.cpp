@@ -77,7 +77,12 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   swatches_ = new SourceSwatches(
       txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
   // Every change of the text makes it a new generation, for the CSS reach's kept scan.
-  connect(&txtSRC(), &TxtSrc::changed, this, [this] { ++textGeneration_; });
+  connect(&txtSRC(), &TxtSrc::changed, this,
+          [this](std::size_t position, std::size_t removed, std::size_t inserted) {
+            ++textGeneration_;
+            // The CSS reach's scan is made again around the change alone.
+            if (cssScan_) cssScan_->Edited(textGeneration_, position, removed, inserted);
+          });
   BuildReachMenu();
 }
 
@@ -117,12 +122,16 @@ void frmTool::ChooseReach(ReachKind kind) {
 
 Reach frmTool::ColourReach() const {
   if (reachKind_ != ReachKind::kCss) return Reach::Color(ColorTable_);
-  if (!cssScan_) cssScan_ = std::make_shared<CssScanCache>();
+  // A document loaded anew is a Scintilla document of its own: its scan starts afresh.
+  const auto document = static_cast<std::intptr_t>(
+      const_cast<frmTool*>(this)->txtSRC().SendScintilla(TxtSrc::SCI_GETDOCPOINTER));
+  if (!cssScan_ || document != cssDocument_) cssScan_ = std::make_shared<CssScanCache>();
+  cssDocument_ = document;
   // A style sheet by its name; any other document is a page.
-  const CssDocument document = CssDocumentOf(opened_.file.string()) == CssDocument::kStyleSheet
-                                   ? CssDocument::kStyleSheet
-                                   : CssDocument::kPage;
-  return Reach::Css(ColorTable_, document, textGeneration_, cssScan_);
+  const CssDocument kind = CssDocumentOf(opened_.file.string()) == CssDocument::kStyleSheet
+                               ? CssDocument::kStyleSheet
+                               : CssDocument::kPage;
+  return Reach::Css(ColorTable_, kind, textGeneration_, cssScan_);
 }
 
 frmTool::~frmTool() = default;

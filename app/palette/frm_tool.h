@@ -186,6 +186,7 @@ class frmTool : public QMainWindow {
   // The CSS reach's scan of the box's text, and the text's generation: one more for every
   // change, so that the scan is made again only for a changed text.
   mutable std::shared_ptr<tintel::CssScanCache> cssScan_;
+  mutable std::intptr_t cssDocument_ = 0;  // the box's Scintilla document it was made for
   std::uint64_t textGeneration_ = 0;
   SourceSwatches* swatches_ = nullptr;
   bool closing_ = false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 
 #include "colour/color_table.h"
@@ -72,6 +74,62 @@ TEST(CssReference, ConvertAllTouchesNoByteOutsideItsValues) {
       // A name becomes the code; every other value keeps its form.
       if (before.Form().kind != CssFormKind::kName) {
         ASSERT_EQ(after.row, before.row) << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
+
+namespace tintel::testing {
+namespace {
+
+// A text of some hundred kilobytes, so that it has many checkpoints.
+std::string LongDocument(std::uint32_t seed, bool sheet) {
+  std::string text;
+  for (std::uint32_t i = 0; text.size() < (std::size_t{300} << 10); ++i)
+    text += RandomCssDocument(seed * 1000 + i, sheet);
+  return text;
+}
+
+std::string Show(std::string_view text, const std::vector<CssValue>& values) {
+  std::string out;
+  for (const CssValue& v : values)
+    out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + "\n";
+  return out;
+}
+
+// An edit scanned again from the checkpoint before it gives what a scan of the whole text
+// gives, also where the edit opens or closes a comment, a tag or a <style> far from it; and
+// the cache, told of several edits in a row, scans only around them all.
+TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  std::mt19937 engine(5);
+  for (std::uint32_t round = 0; round < 40; ++round) {
+    const bool sheet = round % 2 == 0;
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::string text = LongDocument(round, sheet);
+    auto cache = std::make_shared<CssScanCache>();
+    std::uint64_t generation = 1;
+    CssScan scan = ScanCss(text, table, document);
+    cache->ValuesOf(text, table, document, generation);
+    for (int edit = 0; edit < 12; ++edit) {
+      const std::size_t start = std::uniform_int_distribution<std::size_t>(0, text.size())(engine);
+      const std::size_t removed =
+          std::min(text.size() - start, std::uniform_int_distribution<std::size_t>(0, 40)(engine));
+      const std::string inserted = edit % 3 == 0
+                                       ? RandomCssDocument(round * 77 + edit, sheet).substr(0, 30)
+                                       : std::string(edit % 3 == 1 ? "<!--" : "/*");
+      text.replace(start, removed, inserted);
+      scan =
+          RescanCss(text, table, document, scan, start, start + removed, start + inserted.size());
+      const CssScan whole = ScanCss(text, table, document);
+      ASSERT_EQ(Show(text, scan.values), Show(text, whole.values)) << "round " << round;
+      cache->Edited(++generation, start, removed, inserted.size());
+      if (edit % 4 == 3) {
+        const auto kept = cache->ValuesOf(text, table, document, generation);
+        ASSERT_EQ(Show(text, kept->All()), Show(text, whole.values)) << "round " << round;
       }
     }
   }
