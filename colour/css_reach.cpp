@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "colour/color_table.h"
+#include "colour/parallel_walk.h"
 #include "colour/reach.h"
 
 namespace tintel {
@@ -142,7 +143,10 @@ std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
       }
     }
   }
-  if (!values) values = std::make_shared<const CssValues>(text, table, document);
+  if (!values) {
+    values =
+        std::make_shared<const CssValues>(ScanCssOnThreads(text, table, document, WalkThreads()));
+  }
   if (edit_ && edit_->to == generation) edit_.reset();
   Entry& e = entries_[next_];
   next_ = (next_ + 1) % entries_.size();
@@ -228,6 +232,9 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
 
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
   if (value.start + value.length > text.size()) return {};
+  // A value of the scan has its colour read already.
+  if (const CssValue* at = ValuesOf(text, reach)->At(value.start); at && at->length == value.length)
+    return at->colour.Code();
   const auto literal = ReadCssLiteral(text.substr(value.start, value.length), reach.Table());
   return literal ? literal->colour.Code() : std::string();
 }

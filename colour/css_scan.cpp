@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,9 +92,17 @@ struct TopPlaces {
   std::size_t from = 0;      // places from here on are past the edit
   std::ptrdiff_t delta = 0;  // the edit's change of length
   std::optional<CssCheckpoint> met;
+  // A scan of one stretch stops at the first top place at or after until, and keeps it.
+  std::size_t until = std::string_view::npos;
+  std::optional<std::size_t> stoppedAt;
 
-  // False where the scan stops: the old scan's checkpoint at this very place.
+  // False where the scan stops: the old scan's checkpoint at this very place, or the end of
+  // a stretch.
   bool At(std::size_t pos, std::size_t values) {
+    if (pos >= until) {
+      stoppedAt = pos;
+      return false;
+    }
     if (old && pos >= from) {
       const auto oldPos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) - delta);
       while (oldIndex < old->size() && (*old)[oldIndex].pos < oldPos) ++oldIndex;
@@ -680,6 +689,85 @@ CssScan RescanCss(std::string_view text, const ColorTable& table, CssDocument do
   for (std::size_t i = top.oldIndex; i < before.checkpoints.size(); ++i) {
     const CssCheckpoint& c = before.checkpoints[i];
     scan.checkpoints.push_back({moved(c.pos), c.values - top.met->values + shiftFrom});
+  }
+  return scan;
+}
+
+namespace {
+
+// A stretch scanned on a thread of its own, from its first "<" of a page (or behind its first
+// "}" of a style sheet) as if that were a place at the top of the text: right unless the
+// stretch begins inside a comment, a script, a <style>, quotes or a nested block, which the
+// join finds out.
+struct Stretch {
+  CssScan scan;
+  std::optional<std::size_t> end;  // the top place it stopped at; nothing: the scan ended
+};
+
+}  // namespace
+
+CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
+                         unsigned jobs, std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
+  // Where a stretch's own scan begins: at a "<" of a page, behind a "}" of a style sheet.
+  const bool page = document == CssDocument::kPage;
+  const std::size_t count = std::min<std::size_t>(jobs, text.size() / stretchBytes);
+  std::vector<std::size_t> bounds(count + 1);
+  for (std::size_t k = 0; k <= count; ++k) bounds[k] = text.size() / count * k;
+  bounds[count] = std::string_view::npos;
+  std::vector<Stretch> stretches(count);
+  auto scanStretch = [&](std::size_t k) {
+    Stretch& s = stretches[k];
+    s.scan.values.reserve((bounds[1] - bounds[0]) / 64);
+    TopPlaces top;
+    top.next = bounds[k];
+    top.until = bounds[k + 1];
+    const void* open =
+        std::memchr(text.data() + bounds[k], page ? '<' : '}', text.size() - bounds[k]);
+    if (!open) return;
+    const auto from = static_cast<std::size_t>(static_cast<const char*>(open) - text.data());
+    ScanFrom(text, table, document, page ? from : from + 1, s.scan, top);
+    s.end = top.stoppedAt;
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < count; ++k) threads.emplace_back(scanStretch, k);
+  // The first stretch is the scan itself, from the start.
+  {
+    Stretch& s = stretches[0];
+    s.scan.values.reserve(text.size() / 64);
+    TopPlaces top;
+    top.until = bounds[1];
+    ScanFrom(text, table, document, 0, s.scan, top);
+    s.end = top.stoppedAt;
+  }
+  for (std::thread& t : threads) t.join();
+  CssScan scan = std::move(stretches[0].scan);
+  std::optional<std::size_t> at = stretches[0].end;
+  for (std::size_t k = 1; k < count && at; ++k) {
+    const Stretch& s = stretches[k];
+    // Where the scan goes on in stretch k: at a place that stretch's own scan stood at, from
+    // there on the two are one.
+    TopPlaces top;
+    top.next = scan.checkpoints.empty() ? 0 : scan.checkpoints.back().pos + kCssCheckpointBytes;
+    top.old = &s.scan.checkpoints;
+    top.from = *at;
+    top.until = bounds[k + 1];
+    ScanFrom(text, table, document, *at, scan, top);
+    if (!top.met) {
+      at = top.stoppedAt;
+      continue;
+    }
+    const std::size_t shift = scan.values.size();
+    scan.values.insert(scan.values.end(),
+                       s.scan.values.begin() + static_cast<std::ptrdiff_t>(top.met->values),
+                       s.scan.values.end());
+    for (std::size_t i = top.oldIndex; i < s.scan.checkpoints.size(); ++i) {
+      const CssCheckpoint& c = s.scan.checkpoints[i];
+      scan.checkpoints.push_back({c.pos, c.values - top.met->values + shift});
+    }
+    at = s.end;
   }
   return scan;
 }

@@ -137,3 +137,38 @@ TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
 
 }  // namespace
 }  // namespace tintel::testing
+
+namespace tintel::testing {
+namespace {
+
+// The scan of a page in stretches on several threads, joined, is the scan of the whole page,
+// also where a stretch begins inside a comment, a script, a <style> or quotes.
+TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  for (std::uint32_t round = 0; round < 30; ++round) {
+    const bool sheet = round >= 15;
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::string text = LongDocument(round + 100, sheet);
+    // Long stretches no tag ends in, now and then.
+    if (round % 3 == 1) text.insert(text.size() / 3, "<!-- " + std::string(50000, 'x'));
+    if (round % 3 == 2) text.insert(text.size() / 2, "<script>" + std::string(70000, '<'));
+    if (round % 5 == 4)
+      text.insert(text.size() / 4, "@media x { a { b { " + std::string(9000, '}'));
+    const CssScan whole = ScanCss(text, table, document);
+    for (const unsigned jobs : {2u, 5u, 16u}) {
+      const CssScan threads = ScanCssOnThreads(text, table, document, jobs, 4096);
+      ASSERT_EQ(Show(text, threads.values), Show(text, whole.values))
+          << "round " << round << ", " << jobs << " threads";
+      // Its checkpoints serve an edit as the whole scan's do.
+      std::string edited = text;
+      const std::size_t at = edited.size() * (jobs + 1) / 20;
+      edited.insert(at, "<font color=red>");
+      const CssScan again = RescanCss(edited, table, document, threads, at, at, at + 16);
+      ASSERT_EQ(Show(edited, again.values), Show(edited, ScanCss(edited, table, document).values))
+          << "round " << round << ", " << jobs << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
