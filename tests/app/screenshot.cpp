@@ -1,7 +1,8 @@
 // tintel-screenshot: the README's picture of the tool at work. Builds the real windows in a
 // throw-away program folder, opens a page (the palette fixture unless one is given), presses
 // the next button until a red value is selected, types a new colour and saves a picture of the
-// screen area the windows cover; with --about the about box is opened too. Run on a real X
+// screen area the windows cover; with --about the about box is opened too, with --colours the
+// overview, and with --css the CSS reach is chosen first. Run on a real X
 // server (for example under xvfb-run).
 
 #include <QAction>
@@ -30,8 +31,10 @@ int main(int argc, char** argv) {
   QStringList arguments = QCoreApplication::arguments().mid(1);
   const bool about = arguments.removeAll(QStringLiteral("--about")) > 0;
   const bool overview = arguments.removeAll(QStringLiteral("--colours")) > 0;
+  const bool css = arguments.removeAll(QStringLiteral("--css")) > 0;
   if (arguments.isEmpty() || arguments.size() > 2) {
-    std::fprintf(stderr, "usage: %s [--about] [--colours] OUTPUT.png [PAGE.html]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--about] [--colours] [--css] OUTPUT.png [PAGE.html]\n",
+                 argv[0]);
     return 2;
   }
   const QString output = arguments[0];
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
   tintel::frmTool palette(folder.path().toStdString(), desktop);
   palette.SetEndProcess([] {});
   palette.Form_Load();
+  // The CSS reach, as chosen in the colour menu.
+  if (css) palette.ChooseReach(tintel::ReachKind::kCss);
   palette.OpenDocument(page);
   QTest::qWait(300);
 
