@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/colour_map.h"
 #include "cli/each_document.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
@@ -231,7 +232,9 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
           firsts.push_back({p, counter.At(count.Row(i).first.offset)});
         }
       });
-  if (arguments.json) {
+  if (arguments.mapTemplate) {
+    out.Write(MapTemplate(count, setup.ColourReach()));
+  } else if (arguments.json) {
     WriteJson(count, firsts, files, out);
   } else {
     WritePlain(count, out);

@@ -68,7 +68,7 @@ int Run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? kSuccess : kFileError;
   }
   // The colour code is tested before any file is read, so a wrong one touches nothing.
-  if (arguments.command == Command::kReplace && !IsValidTargetCode(*arguments.to)) {
+  if (arguments.command == Command::kReplace && arguments.to && !IsValidTargetCode(*arguments.to)) {
     PrintError(tintel::messages::kWrongAfterColour);
     return kUsageError;
   }

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/colour_map.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
@@ -48,12 +49,17 @@ class ConvertedPieces {
  public:
   explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
-  // The value [start, start + length) becomes written.
-  void Add(std::size_t start, std::size_t length, std::string written) {
+  // The value [start, start + length) becomes written; where that is code (the change's own
+  // code, which outlives the pieces) no copy of it is kept.
+  void Add(std::size_t start, std::size_t length, std::string written, std::string_view code) {
     const ReplacedSpan span = ClampedSpan(Replacement{start, length, {}}, copied_, text_.size());
     Push(text_.substr(copied_, span.start - copied_));
-    written_.push_back(std::move(written));
-    Push(written_.back());
+    if (written == code) {
+      Push(code);
+    } else {
+      written_.push_back(std::move(written));
+      Push(written_.back());
+    }
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -115,7 +121,7 @@ int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<
   replaced = 0;
   for (std::optional<Replacement> next = first ? std::move(first) : walk.Next(); next;
        next = walk.Next()) {
-    pieces.Add(next->start, next->length, std::move(next->text));
+    pieces.Add(next->start, next->length, std::move(next->text), walk.Code());
     ++replaced;
     if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
       if (const int error = write(pieces.Get())) return error;
@@ -153,8 +159,8 @@ int StreamConvertedInParallel(std::string_view text, const Request& request, uns
       [&](std::span<const ChangedValue> values) {
         for (const ChangedValue& changed : values) {
           const Selection value = changed.value;
-          pieces.Add(value.start, value.length,
-                     WriteCode(text, value, request.changes[changed.change].after, request.reach));
+          const std::string_view code = request.changes[changed.change].after;
+          pieces.Add(value.start, value.length, WriteCode(text, value, code, request.reach), code);
           ++replaced;
           if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
             if (const int failed = WritePiecesTo(STDOUT_FILENO, pieces.Get())) return failed;
@@ -225,7 +231,7 @@ FileResult WriteConverted(const std::string& path, const std::filesystem::path& 
 void AddAll(ConvertAllWalk& walk, ConvertedPieces& pieces, std::size_t& replaced) {
   replaced = 0;
   while (std::optional<Replacement> next = walk.Next()) {
-    pieces.Add(next->start, next->length, std::move(next->text));
+    pieces.Add(next->start, next->length, std::move(next->text), walk.Code());
     ++replaced;
   }
   pieces.Finish();
@@ -385,6 +391,28 @@ int ReplaceToStandardOutput(const std::string& path, const Request& request, con
   return kSuccess;
 }
 
+// The changes of --map, or of --from and --to; nothing, with the refused lines of the map on
+// standard error, when the map cannot be used.
+std::optional<Request> RequestOf(const Arguments& arguments, const Setup& setup) {
+  const Reach reach = setup.ColourReach();
+  if (!arguments.map) {
+    return Request{OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
+                   reach};
+  }
+  std::string text;
+  if (const FileResult loaded = ReadWholeFile(*arguments.map, text); !loaded.ok) {
+    PrintError(loaded.error);
+    return std::nullopt;
+  }
+  ColourMap map = ParseColourMap(text, reach);
+  if (!map.errors.empty()) {
+    for (const MapError& error : map.errors) PrintError(DescribeMapError(*arguments.map, error));
+    PrintError(messages::kMapRefused);
+    return std::nullopt;
+  }
+  return Request{std::move(map.changes), reach};
+}
+
 bool ColourDiff(const Arguments& arguments) {
   if (arguments.colour == DiffColour::kAuto) return ::isatty(STDOUT_FILENO) == 1;
   return arguments.colour == DiffColour::kAlways;
@@ -395,13 +423,9 @@ bool ColourDiff(const Arguments& arguments) {
 bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
 
 int RunReplace(const Arguments& arguments, const Setup& setup) {
-  if (arguments.map) {
-    PrintError("--map: not built yet");
-    return kUsageError;
-  }
-  const Request request{
-      OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
-      setup.ColourReach()};
+  std::optional<Request> read = RequestOf(arguments, setup);
+  if (!read) return kUsageError;
+  const Request request = std::move(*read);
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
     return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
 

@@ -57,14 +57,15 @@ std::size_t WalkReach(const ColorTable& table);
 // upper-cased, equals key (colour/conversion.cpp).
 bool KeyEquals(std::string_view written, std::string_view key);
 
-// Whether every replacement by code may make convert-all search on otherwise than a walk over
-// the text as it stands: the code ends in C, which can begin a word COLOR.
+// Whether a replacement by code may make convert-all search on otherwise than a walk over the
+// text as it stands: the code ends in C, which can begin a word COLOR.
 bool CodeLeavesPlainWalk(std::string_view code);
 
 // Whether, once value in text is replaced by code, convert-all may search on otherwise than a
-// walk over text as it stands would after value: the code ends in C, or a word COLOR begins at
-// the value's last character, which the code overwrites. The searches go on from that
-// character and never look behind it, and past it the converted text reads as text does.
+// walk over text as it stands would after value: a word COLOR begins at the value's last
+// character, which the code overwrites, or the code's last character C begins one with the text
+// behind the value. The searches go on from that character and never look behind it, and past
+// it the converted text reads as text does.
 bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::string_view code);
 
 }  // namespace color_reach

@@ -44,11 +44,26 @@ class ChangeMatcher {
   std::string_view Wanted() const { return one_ ? std::string_view(oneKey_) : ""; }
 
  private:
+  // A key of up to eight ASCII bytes, packed into a word as they lie in memory.
+  struct PackedKey {
+    std::uint64_t word = 0;
+    std::uint32_t length = 0;  // 0: the slot is empty
+    std::uint32_t change = 0;
+  };
+  static std::uint64_t Spread(std::uint64_t word, std::size_t length);
+  std::uint32_t MatchPacked(std::uint64_t word, std::size_t length) const;
+
   Reach reach_;
   bool one_ = false;  // the set has one change that converts: oneKey_ and oneIndex_
   std::string oneKey_;
   std::uint32_t oneIndex_ = 0;
   std::unordered_map<std::string, std::uint32_t> byKey_;
+  // Where a value's key is its text upper-cased (KeyIsUpperCasedText): the keys of byKey_ of up
+  // to eight ASCII bytes again, in an open table, so that a short ASCII value is looked up
+  // without making its key.
+  bool packed_ = false;
+  bool allPacked_ = false;  // and every key is one of them
+  std::vector<PackedKey> slots_;
 };
 
 }  // namespace tintel

@@ -121,6 +121,17 @@ std::string ValueKey(std::string_view text, Selection value, const Reach& reach)
   return {};
 }
 
+bool KeyIsUpperCasedText(const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return true;
+    case ReachKind::kCss:
+      // The key is the colour's code, whatever the value's text.
+      return false;
+  }
+  return false;
+}
+
 bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key,
                     const Reach& reach) {
   switch (reach.Kind()) {
@@ -134,6 +145,8 @@ bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key
 
 std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach) {
   std::string text = NormaliseCodeText(before);
+  // Any literal of the CSS reach stands for its colour's code: "#f00", "rgb(255 0 0)".
+  if (reach.Kind() == ReachKind::kCss) return css_reach::ChangeKeyOf(text, reach);
   const bool hash = !text.empty() && text.front() == '#';
   const std::string_view bare = std::string_view(text).substr(hash ? 1 : 0);
   if (bare.size() == kHexDigitCount && IsHexCode(bare)) return std::string(bare);
@@ -203,10 +216,11 @@ bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_vi
   return true;
 }
 
-bool WrittenAlwaysLeavesPlainWalk(std::string_view written, const Reach& reach) {
+bool WrittenAlwaysLeavesPlainWalk([[maybe_unused]] std::string_view written, const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
-      return color_reach::CodeLeavesPlainWalk(written);
+      // A code ending in C leaves it only where the text behind spells OLOR (see above).
+      return false;
     case ReachKind::kCss:
       return false;
   }

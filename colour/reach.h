@@ -131,6 +131,9 @@ std::size_t WalkReach(const Reach& reach);
 // (c) The key of the value at value in text: what convert-all compares. Today's reach: the value
 // as written, upper-cased (so "ff0000", "#FF0000" and "\"ff0000" are one key and "red" another).
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach);
+// Whether every value's key is its text upper-cased (so that a key can be told from the value's
+// bytes, as the walk's filter and a set of changes do).
+bool KeyIsUpperCasedText(const Reach& reach);
 // Whether the value's key is key, without making it where that can be spared.
 bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key,
                     const Reach& reach);

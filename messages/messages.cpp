@@ -125,7 +125,8 @@ const std::string_view kCliHelp =
     "使い方:\n"
     "  tintel-cli list [OPTION...] PATH...\n"
     "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
-    "  tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "  tintel-cli replace --map FILE [OPTION...] PATH...\n"
+    "  tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "  tintel-cli COMMAND -h|--help\n"
     "  tintel-cli --version\n"
     "\n"
@@ -135,8 +136,14 @@ const std::string_view kCliHelp =
     "replace  --from の色と同じに書かれた値をすべて --to の色コードに変えます\n"
     "         (同色を一括変換)。--in-place、--dry-run、--diff のどれもなければ FILE は\n"
     "         1 つだけで、結果を標準出力に書きます。置換した数は標準エラーに出ます。\n"
+    "         --map FILE は FILE の「変更前 変更後」の行 (1 行に 1 色、# と空白から行末は\n"
+    "         注釈) をすべて同時に 1 回で変えます。入れ替え (A→B と B→A) もでき、\n"
+    "         値を 2 度変えることはありません。誤りのある表はどのファイルにも触れずに\n"
+    "         行番号とともに断ります。\n"
     "colours  すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに\n"
     "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
+    "         --map-template はそれを replace --map の表 (「変更前 変更前  # 数」の行)\n"
+    "         として出力します。変更後を書き換えた行だけが色を変えます。\n"
     "\n"
     "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどり、名前が\n"
     ".html、.htm、.shtml、.xhtml、.css で終わるファイルを扱います。\n"
@@ -163,8 +170,8 @@ const std::string_view kCliHelp =
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  --version          版を出す\n"
     "\n"
-    "replace だけのオプション: --from TEXT、--to CODE、--in-place、--dry-run、--diff、\n"
-    "--color WHEN。colours だけのオプション: --json。\n"
+    "replace だけのオプション: --from TEXT、--to CODE、--map FILE、--in-place、\n"
+    "--dry-run、--diff、--color WHEN。colours だけのオプション: --json、--map-template。\n"
     "\n"
     "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n";
 
@@ -203,6 +210,28 @@ std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occ
                  " 種類 (計 ", std::to_string(occurrences), " 個)"});
 }
 
+std::string ColoursWrongAfter(std::string_view typed) {
+  return Joined({"「", typed, "」: ", kWrongAfterColour});
+}
+
+std::string ColoursStepReport(const std::vector<ColoursChanged>& rows) {
+  std::string report = "一括変換しました: ";
+  std::string left;
+  bool first = true;
+  for (const ColoursChanged& row : rows) {
+    if (!row.together) {
+      left += Joined({left.empty() ? "" : "、", row.before});
+      continue;
+    }
+    report += Joined(
+        {first ? "" : "、", row.before, " → ", row.after, " ", std::to_string(row.values), " 個"});
+    first = false;
+  }
+  if (first) report = "何も変換していません";
+  if (!left.empty()) report += Joined({" (", left, ": ", kColoursNotTogether, ")"});
+  return report;
+}
+
 std::string UnexpectedError(std::string_view what) { return Joined({"予期しないエラー: ", what}); }
 
 // --- Files under faults ---
@@ -235,6 +264,34 @@ std::string WrongJobs(std::string_view value) {
 
 std::string WrongColourWhen(std::string_view value) {
   return Joined({"--color の値が正しくありません: 「", value, "」(auto、always か never)"});
+}
+
+namespace {
+
+std::string MapLine(std::string_view map, std::size_t line) {
+  return Joined({"変換表「", map, "」の ", std::to_string(line), " 行目: "});
+}
+
+}  // namespace
+
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text) {
+  return Joined({MapLine(map, line), "読めません: 「", text,
+                 "」(「変更前 変更後」の 2 つを空白で区切って書いてください)"});
+}
+
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更前の色「", word,
+                 "」は 6 桁の色コードでも色の名前でもありません。"});
+}
+
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), "変更後の色「", word, "」は 6 桁の色コードではありません。"});
+}
+
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine) {
+  return Joined({MapLine(map, line), "変更前の色「", word, "」は ", std::to_string(firstLine),
+                 " 行目にもあります。"});
 }
 
 std::string WrongReach(std::string_view value) {
@@ -330,6 +387,7 @@ const std::string_view kCliListHelp =
 
 const std::string_view kCliReplaceHelp =
     "使い方: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "        tintel-cli replace --map FILE [OPTION...] PATH...\n"
     "\n"
     "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
     "置換した数は標準エラーに出ます。\n"
@@ -338,6 +396,12 @@ const std::string_view kCliReplaceHelp =
     "                     その色のすべての書き方 (red、#f00、rgb(255 0 0) など) を、\n"
     "                     それぞれの書き方のまま変えます\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
+    "  --map FILE         --from と --to の代わりに、FILE の行「変更前 変更後」をすべて\n"
+    "                     同時に 1 回で変える。変更前は 6 桁の色コード (# はあっても\n"
+    "                     なくても) か色名、変更後は 6 桁の色コード。# と空白から行末は\n"
+    "                     注釈。入れ替え (A→B と B→A) もでき、値を 2 度変えることは\n"
+    "                     ありません。誤りのある表は、どのファイルにも触れずに行番号とともに\n"
+    "                     断ります\n"
     "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
     "                     結果を標準出力に書きます)\n"
     "  --dry-run          何も変えずに、ファイルごとに置換する数と合計を出す\n"
@@ -349,16 +413,21 @@ const std::string_view kCliReplaceHelp =
     "例: tintel-cli replace --from FF0000 --to 00FF00 page.html > new.html\n"
     "    tintel-cli replace --from red --to 00FF00 --diff site/ | less -R\n"
     "    tintel-cli replace --from red --to 00FF00 --in-place site/\n"
+    "    tintel-cli colours --map-template site/ > site.map   (変更後を書き換えてから)\n"
+    "    tintel-cli replace --map site.map --dry-run site/\n"
+    "    tintel-cli replace --map site.map --in-place site/\n"
     "\n" TINTEL_CLI_COMMON_OPTIONS;
 
 const std::string_view kCliColoursHelp =
-    "使い方: tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "使い方: tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "\n"
     "すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに数え、\n"
     "「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
     "\n"
     "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
     "                     配列を JSON で出す\n"
+    "  --map-template     replace --map の表として出す: 多い順に「変更前 変更前  # 数」の\n"
+    "                     行。変更後を書き換えた行だけが色を変えます\n"
     "\n"
     "--reach css では色コードごとに 1 行、「数<TAB>色コード<TAB>書き方 数, ...」の形で\n"
     "出し (sRGB の外の色が含まれていれば末尾に <TAB>clipped)、--json では code、count、\n"

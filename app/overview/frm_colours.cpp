@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -37,10 +38,6 @@ constexpr std::string_view kColoursSection = "Colours";
 
 // A slice of the copy is a few milliseconds of copying at most.
 constexpr std::size_t kCopySlice = std::size_t{4} << 20;
-
-QString Qt8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ToQColor(ScreenColour colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -147,16 +144,30 @@ void CountCss(ColoursSnapshot& snapshot, std::string_view text, const Reach& rea
 
 }  // namespace
 
+ColourRow ColoursModel::CountedRow(std::uint32_t i) const {
+  if (!snapshot_->css) return snapshot_->count.Row(i);
+  const CssColourRow& row = snapshot_->cssRows[i];
+  ColourRow counted;
+  counted.value = row.code;
+  counted.code = row.code;
+  counted.colour = PaintColor(row.code);
+  counted.count = row.count;
+  counted.first = {0, row.first};
+  counted.convertAllReaches = true;
+  return counted;
+}
+
 int ColoursModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumns;
 }
 
 QVariant ColoursModel::data(const QModelIndex& index, int role) const {
   if (!snapshot_ || !index.isValid()) return {};
+  if (index.column() == kAfter) return AfterData(CountedRow(RowAt(index.row())), role);
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::TextAlignmentRole)
     return {};
   if (snapshot_->css) return CssData(snapshot_->cssRows[RowAt(index.row())], index.column(), role);
-  const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
+  const ColourRow row = CountedRow(RowAt(index.row()));
   switch (index.column()) {
     case kSwatch:
       if (role == Qt::DecorationRole) return ToQColor(row.colour);
@@ -193,6 +204,8 @@ QVariant ColoursModel::headerData(int section, Qt::Orientation orientation, int 
       return Qt8(messages::kColoursCountHeader);
     case kConvertAll:
       return Qt8(messages::kColoursConvertAllHeader);
+    case kAfter:
+      return Qt8(messages::kColoursAfterHeader);
     default:
       return {};
   }
@@ -221,11 +234,14 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   lstColours->setColumnWidth(ColoursModel::kCount, 60);
   lblTotals = new QLabel(this);
   lblTotals->setObjectName(QStringLiteral("lblTotals"));
+  BuildAfterColumn();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(lstColours);
   layout->addWidget(lblTotals);
+  layout->addWidget(cmdApplyAfter, 0, Qt::AlignLeft);
+  layout->addWidget(lblStatus);
 
   pause_ = new QTimer(this);
   pause_->setSingleShot(true);
@@ -243,8 +259,10 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   });
   connect(lstColours, &QTableView::clicked, this,
           [this](const QModelIndex& index) { lstColours_Choose(index.row()); });
-  connect(lstColours, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { lstColours_Next(index.row()); });
+  connect(lstColours, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    // On the 変更後 cell a double-click edits or picks (BuildAfterColumn).
+    if (index.column() != ColoursModel::kAfter) lstColours_Next(index.row());
+  });
   connect(lstColours->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             // Moves made with the arrow keys choose too; a click has chosen already.
@@ -275,7 +293,7 @@ void frmColours::Place() {
   const std::string top = settings.ReadSetting(kColoursSection, "Top");
   const std::string width = settings.ReadSetting(kColoursSection, "Width");
   const std::string height = settings.ReadSetting(kColoursSection, "Height");
-  const SizeTwips designed = screen.ToTwips(QSize(460, 420).grownBy(FrameMargins(*this)));
+  const SizeTwips designed = screen.ToTwips(QSize(660, 440).grownBy(FrameMargins(*this)));
   SizeTwips outer = designed;
   if (!width.empty() && !height.empty()) {
     outer = {ReadNumber(width), ReadNumber(height)};
@@ -310,7 +328,9 @@ void frmColours::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool frmColours::Counting() const { return worker_ != nullptr || pause_->isActive() || copying_; }
+bool frmColours::Counting() const {
+  return worker_ != nullptr || pause_->isActive() || copying_ || deferred_ != nullptr;
+}
 
 void frmColours::TextChanged() {
   ++generation_;
@@ -411,15 +431,23 @@ void frmColours::CountFinished() {
   const bool stopped = stop_;
   std::shared_ptr<ColoursSnapshot> done = std::move(running_);
   const bool again = pending_ || stopped || done->generation != generation_;
-  if (!again) {
-    model_.SetSnapshot(done);
-    // The count shown before is no longer read by the model: its memory serves the next one.
-    spare_ = std::exchange(shown_, std::move(done));
-    ShowTotals();
+  if (!again && EditingAfter()) {
+    // A new list would close the 変更後 editor and lose what is typed: shown when it closes.
+    if (deferred_) spare_ = std::move(deferred_);
+    deferred_ = std::move(done);
+  } else if (!again) {
+    ShowSnapshot(std::move(done));
   } else {
     spare_ = std::move(done);
   }
   if (again) StartCount();
+}
+
+void frmColours::ShowSnapshot(std::shared_ptr<ColoursSnapshot> done) {
+  model_.SetSnapshot(done);
+  // The count shown before is no longer read by the model: its memory serves the next one.
+  spare_ = std::exchange(shown_, std::move(done));
+  ShowTotals();
 }
 
 void frmColours::ShowTotals() {

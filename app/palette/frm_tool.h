@@ -152,12 +152,20 @@ class frmTool : public QMainWindow {
   void txtA_Change();
   void cmdConvert_Click();
   void cmdUndo_Click();
+  // Every change of the set at once on the document, as one step that cmdUndo takes back whole
+  // (the overview's 変更後 column): shows the effects on the palette and returns them, with how
+  // many values each change converted. Nothing without a document.
+  tintel::PaletteEffects ConvertChanges(const tintel::ColourChanges& changes);
   void cPicA_DblClick();
 
   // Shell commands (frm_tool.cpp).
   void mEnd_Click();
   void mVer_Click();
   void mColoursUsed_Click();
+
+ signals:
+  // A document has been opened and the palette reset (frm_tool_documents.cpp).
+  void documentOpened();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/palette/colour_dialog.h"
 #include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
@@ -22,14 +23,6 @@ void ScrollSelectionIntoView(TxtSrc& source) {
   const auto start = static_cast<unsigned long>(source.SelStart());
   const auto end = static_cast<long>(source.SelStart() + source.SelLength());
   source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, start, end);
-}
-
-// The after colour of a screen colour 0x00BBGGRR: its hexadecimal digits, "000000" in front,
-// the last six taken as BBGGRR and turned round to RRGGBB.
-QString AfterCodeOf(quint32 colour) {
-  const QString digits = QString::number(colour, 16).toUpper();
-  const QString bbggrr = (QStringLiteral("000000") + digits).right(6);
-  return bbggrr.mid(4, 2) + bbggrr.mid(2, 2) + bbggrr.mid(0, 2);
 }
 
 }  // namespace
@@ -77,6 +70,17 @@ void frmTool::cmdConvert_Click() {
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
+}
+
+PaletteEffects frmTool::ConvertChanges(const ColourChanges& changes) {
+  if (NoDocument()) return {};
+  ConvertProgress progress(this);
+  const PaletteEffects effects = conversion_.ConvertChanges(
+      txtSRC(), changes, ColourReach(),
+      [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+  progress.Finish();
+  ShowEffectsOnPalette(*this, effects);
+  return effects;
 }
 
 void frmTool::cmdUndo_Click() {

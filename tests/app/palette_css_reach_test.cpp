@@ -134,6 +134,16 @@ void PaletteCssReachTest::theOverviewHasOneRowPerCode() {
   QCOMPARE(w.Sel().start, kPage.find("red"));
   colours->lstColours_Next(0);
   QCOMPARE(w.Sel().start, kPage.find("hsl("));
+  // A 変更後 code for the row converts every form of its code in one step.
+  QVERIFY(colours->Model().setData(colours->Model().index(0, ColoursModel::kAfter),
+                                   QStringLiteral("00AA00"), Qt::EditRole));
+  QTest::mouseClick(colours->cmdApplyAfter, Qt::LeftButton);
+  QCOMPARE(w.Text(),
+           std::string("<style>p { color: #0a0; background: rgb(0 0 255 / 50%) }</style>\n"
+                       "<p>color: #fff and decade</p><font color=00AA00>x</font>\n"
+                       "<div style=\"border: 1px solid hsl(120, 100%, 33.3%)\">"));
+  QTest::mouseClick(w.Palette().cmdUndo, Qt::LeftButton);
+  QCOMPARE(w.Text(), kPage);
 }
 
 }  // namespace
