@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "colour/color_table.h"
 #include "colour/conversion.h"
 #include "colour/css_reach.h"
+#include "colour/parallel_walk.h"
 #include "colour/reach.h"
 #include "colour/value_walk.h"
 
@@ -64,6 +66,23 @@ void ColorWalk(benchmark::State& state, const Text& t, const ColorTable& table) 
       benchmark::DoNotOptimize(found->start);
       ++values;
     }
+  }
+  state.counters["values"] = static_cast<double>(values);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
+}
+
+// Today's walk on every core, as the windows' convert-all walks a page.
+void ColorWalkOnThreads(benchmark::State& state, const Text& t, const ColorTable& table) {
+  std::size_t values = 0;
+  for (auto _ : state) {
+    values = 0;
+    tintel::WalkInParallel(t.text, tintel::Reach::Color(table), tintel::WalkThreads(),
+                           tintel::kWalkStretchBytes,
+                           [&values](std::span<const tintel::Selection> found) {
+                             benchmark::DoNotOptimize(found.data());
+                             values += found.size();
+                             return 0;
+                           });
   }
   state.counters["values"] = static_cast<double>(values);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
@@ -168,10 +187,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ColorReach/full_walk" + suffix).c_str(),
                                  [&t, &table](benchmark::State& s) { ColorWalk(s, t, table); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CssReach/full_walk" + suffix).c_str(), [&t, &table](
-                                                                              benchmark::State& s) {
-      CssWalk(s, t, table);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        ("ColorReach/full_walk_on_threads" + suffix).c_str(),
+        [&t, &table](benchmark::State& s) { ColorWalkOnThreads(s, t, table); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("CssReach/full_walk" + suffix).c_str(),
+                                 [&t, &table](benchmark::State& s) { CssWalk(s, t, table); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("CssReach/scan" + suffix).c_str(), [&t,
                                                                       &table](benchmark::State& s) {
       CssScan(s, t, table);
@@ -182,7 +206,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("CssReach/convert_all" + suffix).c_str(),
                                  [&t, &table](benchmark::State& s) { CssConvertAll(s, t, table); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
