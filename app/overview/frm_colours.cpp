@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -78,6 +80,22 @@ int ColoursModel::rowCount(const QModelIndex& parent) const {
 
 namespace {
 
+// A colour with alpha below 1 drawn over a checker pattern, as image editors show it.
+QPixmap TranslucentSwatch(QColor colour, double alpha) {
+  constexpr int kSize = 16;
+  constexpr int kSquare = 4;
+  QPixmap swatch(kSize, kSize);
+  swatch.fill(Qt::white);
+  QPainter painter(&swatch);
+  for (int y = 0; y < kSize; y += kSquare) {
+    for (int x = (y / kSquare) % 2 * kSquare; x < kSize; x += 2 * kSquare)
+      painter.fillRect(x, y, kSquare, kSquare, QColor(0xC0, 0xC0, 0xC0));
+  }
+  colour.setAlphaF(static_cast<float>(alpha));
+  painter.fillRect(0, 0, kSize, kSize, colour);
+  return swatch;
+}
+
 // A CSS row's written forms with their counts: "#f00 ×3、red ×2".
 QString FormsOf(const CssColourRow& row) {
   std::string forms;
@@ -94,7 +112,10 @@ QString FormsOf(const CssColourRow& row) {
 QVariant CssData(const CssColourRow& row, int column, int role) {
   switch (column) {
     case ColoursModel::kSwatch:
-      if (role == Qt::DecorationRole) return ToQColor(PaintColor(row.code));
+      if (role == Qt::DecorationRole) {
+        if (row.alpha >= 1) return ToQColor(PaintColor(row.code));
+        return TranslucentSwatch(ToQColor(PaintColor(row.code)), row.alpha);
+      }
       return {};
     case ColoursModel::kCode:
       if (role == Qt::DisplayRole) return Qt8(row.code);

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -127,6 +129,16 @@ void PaletteCssReachTest::theOverviewHasOneRowPerCode() {
            QString::fromUtf8("#f00 ×1、red ×1、hsl(0, 100%, 50%) ×1"));
   QCOMPARE(model.index(0, ColoursModel::kConvertAll).data().toString(),
            QString::fromUtf8("まとめて変換"));
+  // An opaque colour is a plain swatch; one with alpha below 1 lies over a checker pattern.
+  QCOMPARE(model.index(0, ColoursModel::kSwatch).data(Qt::DecorationRole).metaType().id(),
+           QMetaType::QColor);
+  const QVariant translucent = model.index(1, ColoursModel::kSwatch).data(Qt::DecorationRole);
+  QCOMPARE(model.index(1, ColoursModel::kCode).data().toString(), QStringLiteral("0000FF"));
+  QCOMPARE(translucent.metaType().id(), QMetaType::QPixmap);
+  const QImage checker = translucent.value<QPixmap>().toImage();
+  // Half blue over white and over grey: two blues that differ.
+  QVERIFY(checker.pixelColor(0, 0) != checker.pixelColor(4, 0));
+  QVERIFY(checker.pixelColor(0, 0).blue() > checker.pixelColor(0, 0).red());
   // Choosing the row steps through its values from the caret on.
   colours->lstColours_Next(0);
   QCOMPARE(w.Sel().start, kPage.find("#f00"));
