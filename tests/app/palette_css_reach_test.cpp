@@ -109,6 +109,17 @@ void PaletteCssReachTest::convertAllConvertsEveryFormAndUndoTakesItBackWhole() {
   Press(w.Palette().cmdConvert);
   w.txtSRC().undo();
   QCOMPARE(w.Text(), kPage);
+
+  // One value converted alone keeps its own form and alpha.
+  w.Palette().chkALL->setChecked(false);
+  w.Select(0, 0);
+  Press(w.Palette().cmdNextSerch);
+  Press(w.Palette().cmdNextSerch);  // rgb(0 0 255 / 50%)
+  QCOMPARE(w.Palette().txtB->text(), QStringLiteral("0000FF"));
+  Press(w.Palette().cmdConvert);
+  std::string one = kPage;
+  one.replace(kPage.find("rgb(0 0 255 / 50%)"), 18, "rgb(0 170 0 / 50%)");
+  QCOMPARE(w.Text(), one);
 }
 
 void PaletteCssReachTest::theOverviewHasOneRowPerCode() {
