@@ -193,6 +193,17 @@ std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach
   return std::nullopt;
 }
 
+bool ShowsAsWritten(std::string_view upper, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return ShowsAsItself(upper, reach.Table());
+    case ReachKind::kCss:
+      // A value shows as its colour's code, whatever its text.
+      return false;
+  }
+  return false;
+}
+
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,
                       const Reach& reach) {
   switch (reach.Kind()) {
