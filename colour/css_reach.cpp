@@ -244,8 +244,8 @@ std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach
   const auto literal = ReadCssLiteral(value, reach.Table());
   if (!literal) return BeforeColour{std::string(), PaintColor("")};
   const CssColour& c = literal->colour;
-  return BeforeColour{c.Code(),
-                      ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16};
+  return BeforeColour{
+      c.Code(), ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16, c.alpha};
 }
 
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,

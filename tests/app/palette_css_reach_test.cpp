@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
 #include <string>
+#include "app/palette/swatch.h"
 
 #include "app/overview/frm_colours.h"
 #include "tests/app/app_fixture.h"
@@ -81,6 +83,9 @@ void PaletteCssReachTest::nextColourStepsThroughEveryCssValueAndShowsItsCode() {
     Press(w.Palette().cmdNextSerch);
     QCOMPARE(w.Sel(), (Selection{kPage.find(step.value), step.value.size()}));
     QCOMPARE(w.Palette().txtB->text(), step.code);
+    // cPicB shows the value's alpha (over a checker pattern below 1).
+    QCOMPARE(w.Palette().cPicB->Alpha(),
+             step.value.find("/ 50%") != std::string_view::npos ? 0.5 : 1.0);
   }
   // Nothing follows: the selection stays.
   Press(w.Palette().cmdNextSerch);
@@ -150,7 +155,9 @@ void PaletteCssReachTest::theOverviewHasOneRowPerCode() {
   // Half blue over white and over grey: two blues that differ.
   QVERIFY(checker.pixelColor(0, 0) != checker.pixelColor(4, 0));
   QVERIFY(checker.pixelColor(0, 0).blue() > checker.pixelColor(0, 0).red());
-  // Choosing the row steps through its values from the caret on.
+  // Choosing the row steps through its values from the caret on (put back at the start: the
+  // list, given the focus as it shows, may have chosen its first row already).
+  w.Select(0, 0);
   colours->lstColours_Next(0);
   QCOMPARE(w.Sel().start, kPage.find("#f00"));
   colours->lstColours_Next(0);
