@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/colour_map.h"
@@ -101,7 +102,7 @@ constexpr std::size_t kBatchPieces = 512;
 // reader takes one while the next is found. Anything else takes large writes.
 std::size_t BatchBytesFor(int fd) {
   constexpr int kWidePipe = 1024 * 1024;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
     int capacity = ::fcntl(fd, F_GETPIPE_SZ);
     const bool narrow = capacity > 0 && capacity < kWidePipe;
@@ -177,7 +178,7 @@ int StreamConvertedInParallel(std::string_view text, const Request& request, uns
 // The line for standard error should the document being written over its file be cut short
 // while it is read (SIGBUS in this thread); nothing outside such a write.
 thread_local const std::string* lostWhileWriting = nullptr;
-struct sigaction lostElsewhere {};
+struct sigaction lostElsewhere{};
 
 // A document is converted while its file is written, so the mapping it is read from may be
 // found cut short then: the temporary file goes, and the program stops as a failed write of
@@ -197,7 +198,7 @@ extern "C" void OnLostWhileWriting(int signal) {
 }
 
 void StopCleanlyOnLostWhileWriting() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = OnLostWhileWriting;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, &lostElsewhere);
@@ -441,6 +442,11 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   std::size_t changed = 0, replacedInAll = 0, failed = 0;
+  // The files written in place share two syncs of the disk, and are renamed into place between
+  // them, a few hundred at a time (files/document_file.h).
+  std::optional<SharedSyncs> sharedSyncs;
+  std::unordered_map<std::string, std::size_t> replacedIn;  // by path, while they wait
+  if (mode == Mode::kInPlace) sharedSyncs.emplace();
   Output out(stdout);
   RunInOrder<Converted>(
       files.size(), JobsFor(arguments),
@@ -457,6 +463,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
         if (replaced > 0) ++changed;
         replacedInAll += replaced;
         if (mode == Mode::kInPlace) {
+          if (replaced > 0) replacedIn[files[i]] = replaced;
           ReportCount(files[i], replaced);
         } else if (mode == Mode::kDryRun) {
           out.Write(messages::WouldReplaceCount(files[i], replaced) + '\n');
@@ -464,6 +471,22 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
           out.Write(converted.diff);
         }
       });
+  if (sharedSyncs) {
+    // A file whose new bytes could not be put in place is as it was.
+    for (const SharedSyncs::Failed& late : sharedSyncs->Flush()) {
+      PrintError(late.result.error);
+      ++failed;
+      --changed;
+      // The writer names the file it resolved the path to.
+      for (auto it = replacedIn.begin(); it != replacedIn.end(); ++it) {
+        if (ResolveLinks(it->first) != late.path) continue;
+        replacedInAll -= it->second;
+        replacedIn.erase(it);
+        break;
+      }
+      status = kFileError;
+    }
+  }
   if (mode == Mode::kDryRun)
     out.Write(messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n');
   if (!out.Flush()) {

@@ -157,16 +157,16 @@ const std::string_view kCliHelp =
     "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"
     "                     文字コードの順に決めます\n"
     "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで (例: html,htm)\n"
+    "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
+    "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
+    "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
+    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"
     "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"
     "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"
     "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"
     "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"
     "                     link、vlink、alink、color、fill、stroke、stop-color、\n"
     "                     flood-color、lighting-color の値)\n"
-    "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
-    "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
-    "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
-    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  --version          版を出す\n"
     "\n"
@@ -347,31 +347,31 @@ const std::string_view kProgramHelp =
     "  --version   版を出す\n";
 
 // The options that every command takes, after the command's own.
-#define TINTEL_CLI_COMMON_OPTIONS                                                                                                  \
-  "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"                   \
-  "                     書き込めないフォルダーにインストールされたときは\n"                                \
-  "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"                                      \
-  "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"                                      \
-  "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、UTF-8)。既定の auto は\n"                             \
-  "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"                          \
-  "                     文字コードの順に決めます\n"                                                                    \
-  "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"                             \
-  "                     html,htm,shtml,xhtml,css\n"                                                                                \
-  "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"                          \
-  "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"                     \
-  "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"                              \
-  "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"                                \
-  "                     link、vlink、alink、color、fill、stroke、stop-color、\n"                                            \
-  "                     flood-color、lighting-color の値)\n"                                                                    \
-  "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                                         \
-  "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
-  "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
-  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
-  "  -h, --help         この説明を出す\n"                                                                                   \
-  "\n"                                                                                                                             \
+#define TINTEL_CLI_COMMON_OPTIONS                                                           \
+  "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"   \
+  "                     書き込めないフォルダーにインストールされたときは\n"                 \
+  "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"          \
+  "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"         \
+  "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、UTF-8)。既定の auto は\n"      \
+  "                     ファイルごとに BOM、ページが宣言する charset、ロケールの\n"         \
+  "                     文字コードの順に決めます\n"                                         \
+  "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"               \
+  "                     html,htm,shtml,xhtml,css\n"                                         \
+  "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                      \
+  "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"             \
+  "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                   \
+  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"     \
+  "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"       \
+  "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"    \
+  "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"  \
+  "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"     \
+  "                     link、vlink、alink、color、fill、stroke、stop-color、\n"            \
+  "                     flood-color、lighting-color の値)\n"                                \
+  "  -h, --help         この説明を出す\n"                                                   \
+  "\n"                                                                                      \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
-  "シンボリックリンクはたどりません)。出力はパスの順に並びます。\n"                                  \
-  "\n"                                                                                                                             \
+  "シンボリックリンクはたどりません)。出力はパスの順に並びます。\n"                         \
+  "\n"                                                                                      \
   "終了コード: 0 成功、1 ファイルの読み書きの失敗、2 指定の誤り\n"
 
 const std::string_view kCliListHelp =

@@ -79,8 +79,7 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   saved_ = std::make_unique<SavedText>(txtSRC());
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
-  swatches_ = new SourceSwatches(
-      txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
+  swatches_ = new SourceSwatches(txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
   // Every change of the text makes it a new generation, for the CSS reach's kept scan.
   connect(&txtSRC(), &TxtSrc::changed, this,
           [this](std::size_t position, std::size_t removed, std::size_t inserted) {
