@@ -12,7 +12,6 @@
 #endif
 
 #include "colour/color_table.h"
-#include "colour/hex_digit.h"
 
 namespace tintel {
 
@@ -90,10 +89,9 @@ std::size_t IdentEnd(std::string_view text, std::size_t pos, std::size_t end) {
 }
 
 bool AllHex(std::string_view text) {
-  for (char c : text) {
-    if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
+  int bad = 0;
+  for (char c : text) bad |= HexDigitOfByte(c);
+  return bad >= 0;
 }
 
 // What a scan does at each place where it stands at the top of the text: records a
