@@ -6,7 +6,6 @@
 #include <numbers>
 #include <system_error>
 
-
 namespace tintel {
 
 namespace {
