@@ -13,17 +13,25 @@ enum class Command { kHelp, kList, kReplace, kColours, kVersion };
 // When a diff is coloured: on a terminal, always or never.
 enum class DiffColour { kAuto, kAlways, kNever };
 
+// The default reach of every command, decided here alone: the windows' search ("color"), which
+// also selects values inside words and links, so replace --in-place over many files counts
+// those and asks for --yes. Becomes the bounded reach of declarations and colour attributes
+// once the commands have it.
+inline constexpr bool kWindowsReachByDefault = true;
+
 struct Arguments {
   Command command = Command::kHelp;
-  Command helpFor = Command::kHelp;       // with kHelp: the command whose help is asked for
-  std::optional<std::string> table;       // --table
-  std::optional<std::string> encoding;    // --encoding
-  std::optional<std::string> from;        // --from (replace)
-  std::optional<std::string> to;          // --to (replace)
-  bool inPlace = false;                   // --in-place (replace)
-  bool json = false;                      // --json (colours)
-  bool dryRun = false;                    // --dry-run (replace)
-  bool diff = false;                      // --diff (replace)
+  Command helpFor = Command::kHelp;     // with kHelp: the command whose help is asked for
+  std::optional<std::string> table;     // --table
+  std::optional<std::string> encoding;  // --encoding
+  std::optional<std::string> from;      // --from (replace)
+  std::optional<std::string> to;        // --to (replace)
+  bool inPlace = false;                 // --in-place (replace)
+  bool json = false;                    // --json (colours)
+  bool dryRun = false;                  // --dry-run (replace)
+  bool diff = false;                    // --diff (replace)
+  bool yes = false;                     // --yes (replace --in-place over many files)
+  bool windowsReach = kWindowsReachByDefault;
   DiffColour colour = DiffColour::kAuto;  // --color (replace --diff)
   WalkFilter filter;                      // --ext, --hidden
   std::optional<std::string> filesFrom;   // --files-from

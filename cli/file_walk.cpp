@@ -53,7 +53,14 @@ void WalkFolder(const std::string& top, const WalkFilter& filter, WalkResult& re
       if (!filter.hidden && name.starts_with('.')) continue;
       std::error_code statusError;
       const fs::file_status own = it->symlink_status(statusError);
-      if (statusError) continue;  // gone since the folder was read
+      if (statusError) {
+        // Gone since the folder was read is no problem; out of reach (a path too long for the
+        // system) is.
+        if (statusError.value() != ENOENT)
+          result.problems.push_back(messages::CannotOpen(
+              Below(folder, name), messages::SystemErrorText(statusError.value())));
+        continue;
+      }
       if (fs::is_directory(own)) {
         pending.push_back(Below(folder, name));
         continue;

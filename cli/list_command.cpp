@@ -81,13 +81,17 @@ int RunList(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   Output out(stdout);
+  bool found = false;
   ForEachDocument(
       files, arguments, setup, out, &status,
       [&](std::size_t i, DecodedDocument& document) {
         return ListValues(files[i], document.text, setup.table);
       },
-      [&](std::size_t, std::string& lines) { out.Write(lines); });
-  return FinishOutput(out, status);
+      [&](std::size_t, std::string& lines) {
+        found = found || !lines.empty();
+        out.Write(lines);
+      });
+  return FinishOutput(out, FoundStatus(status, found));
 }
 
 }  // namespace tintel::cli

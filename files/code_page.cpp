@@ -102,16 +102,36 @@ std::string DisplayName(std::string_view name) {
   return out;
 }
 
+// Whether a code page keeps a shift state (ISO-2022-JP and its kin): what a byte means
+// depends on the escape sequences before it, so its bytes can only be read from the start.
+bool HasShiftStates(std::string_view name) { return name.starts_with("ISO-2022"); }
+
 // Decodes bytes, keeping every byte that does not come back the same when encoded.
 class Decoder {
  public:
-  explicit Decoder(const std::string& name) : decode_("UTF-8", name), encode_(name, "UTF-8") {}
+  explicit Decoder(const std::string& name)
+      : decode_("UTF-8", name), encode_(name, "UTF-8"), shifts_(HasShiftStates(name)) {}
+
+  // False after Run when the bytes are not the code page's throughout: in a code page with
+  // shift states, every byte was then kept, since none of them can be read alone.
+  bool Exact() const { return exact_; }
 
   std::string Run(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 2);
     if (!decode_.Ok() || !encode_.Ok()) {
       for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
+      return text;
+    }
+    if (shifts_) {
+      // Read whole, from the initial state; the text stands only when it writes back as the
+      // very bytes (the escape sequences where they were).
+      const auto outcome = decode_.Append(bytes, text, false);
+      if (outcome.error == 0 && !outcome.lossy && EncodesBackTo(text, bytes)) return text;
+      text.clear();
+      for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
       return text;
     }
     std::size_t pos = 0;
@@ -173,6 +193,8 @@ class Decoder {
 
   Converter decode_;
   Converter encode_;
+  bool shifts_;
+  bool exact_ = true;
   std::string decoded_;
   std::string check_;
 };
@@ -275,7 +297,12 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
 std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
                                                     std::string* problem) const {
   if (isUtf8_) return std::move(bytes);
-  std::string text = Decoder(name_).Run(bytes);
+  Decoder decoder(name_);
+  std::string text = decoder.Run(bytes);
+  if (HasShiftStates(name_) && !decoder.Exact()) {
+    if (problem) *problem = messages::NotInCodePage(name_);
+    return std::nullopt;
+  }
   const std::optional<std::string> back = Encode(text);
   if (!back || *back != bytes) {
     if (problem) *problem = messages::NotExactOnRead(name_);
