@@ -67,7 +67,7 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
   return Setup{std::move(table), std::move(*encoding)};
 }
 
-std::vector<std::string> FilesToWork(const Arguments& arguments, int* status) {
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bool oncePerFile) {
   std::vector<std::string> paths = arguments.files;
   if (arguments.filesFrom) {
     std::string error;
@@ -93,7 +93,8 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status) {
   std::set<std::pair<dev_t, ino_t>> seen;
   for (std::string& file : walked.files) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !seen.emplace(info.st_dev, info.st_ino).second)
+    if (oncePerFile && ::stat(file.c_str(), &info) == 0 &&
+        !seen.emplace(info.st_dev, info.st_ino).second)
       continue;
     files.push_back(std::move(file));
   }

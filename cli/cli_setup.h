@@ -25,11 +25,13 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
                                   std::string* error, int* status);
 
 // The files a command works on: the paths given and those of --files-from, folders walked
-// through (see WalkPaths), in sorted order, each file once however many names reach it (hard
-// links, symbolic links: the first name in the order is kept); "-" (standard input) first. What
+// through (see WalkPaths), in sorted order; "-" (standard input) first. With oncePerFile, a file
+// that several names reach (hard links, symbolic links) comes once, under the first name in
+// that order, so that it is converted and counted once. What
 // went wrong on the way (a missing path, an unreadable folder or list) is printed on standard error
 // and sets *status to kFileError; the rest is still given.
-std::vector<std::string> FilesToWork(const Arguments& arguments, int* status);
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status,
+                                     bool oncePerFile = true);
 
 // The number of threads to work with: -j, else every core.
 unsigned JobsFor(const Arguments& arguments);

@@ -79,7 +79,8 @@ std::string ListValues(const std::string& path, std::string_view text, const Col
 
 int RunList(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
-  const std::vector<std::string> files = FilesToWork(arguments, &status);
+  // Every name is listed: each says where the values are.
+  const std::vector<std::string> files = FilesToWork(arguments, &status, false);
   Output out(stdout);
   bool found = false;
   ForEachDocument(

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -526,12 +527,13 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
   return totals;
 }
 
-// Whether an --in-place run works on many files at once (a folder or a list of paths), where no
+// Whether an --in-place run works on files that no one named (a folder's, or a list's), where no
 // one sees each value before it changes.
 bool OverManyFiles(const Arguments& arguments) {
-  if (arguments.filesFrom || arguments.files.size() > 1) return true;
+  if (arguments.filesFrom) return true;
   std::error_code ignored;
-  return std::filesystem::is_directory(arguments.files.front(), ignored);
+  return std::any_of(arguments.files.begin(), arguments.files.end(),
+                     [&](const std::string& path) { return std::filesystem::is_directory(path, ignored); });
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ inline int ExitStatus(pid_t pid) {
 
 // How CliFolderTest starts tintel-cli beyond its arguments.
 struct CliStart {
-  std::string locale = "C";
+  // Japanese messages, UTF-8 documents (the locale need not be installed: its name says both).
+  std::string locale = "ja_JP.UTF-8";
   std::string program = TINTEL_CLI;
   // The child's working folder; empty keeps the test's own.
   std::filesystem::path directory;
