@@ -532,8 +532,9 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
 bool OverManyFiles(const Arguments& arguments) {
   if (arguments.filesFrom) return true;
   std::error_code ignored;
-  return std::any_of(arguments.files.begin(), arguments.files.end(),
-                     [&](const std::string& path) { return std::filesystem::is_directory(path, ignored); });
+  return std::any_of(arguments.files.begin(), arguments.files.end(), [&](const std::string& path) {
+    return std::filesystem::is_directory(path, ignored);
+  });
 }
 
 }  // namespace

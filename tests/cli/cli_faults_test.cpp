@@ -97,7 +97,9 @@ TEST_F(CliFaultsTest, AStopSignalIsHeldUntilTheFileIsWrittenWhole) {
       EXPECT_NE(Err().find(name), std::string::npos) << Err();
       EXPECT_EQ(WorkEntries(), std::set<std::string>{"a.html"});
       EXPECT_TRUE(Get(file) == converted) << "the file is not the new one whole";
-      if (linked) EXPECT_TRUE(Get(link) == converted);
+      if (linked) {
+        EXPECT_TRUE(Get(link) == converted);
+      }
     }
   }
 }

@@ -62,7 +62,7 @@ TEST_F(CliInstalledTest, EachCommandsHelpNamesEveryOptionItTakes) {
                                            "-j N",     "--jobs",       "--help"};
   const CommandOptions commands[] = {
       {"list", {}},
-      {"replace", {"--from", "--to", "--in-place", "--dry-run", "--diff", "--color"}},
+      {"replace", {"--from", "--to", "--in-place", "--yes", "--dry-run", "--diff", "--color"}},
       {"colours", {"--json"}},
   };
   for (const CommandOptions& c : commands) {
@@ -76,7 +76,7 @@ TEST_F(CliInstalledTest, EachCommandsHelpNamesEveryOptionItTakes) {
   }
   // The general help names every command and option too.
   const CliRun general = Run(TINTEL_CLI, {"--help"});
-  for (const char* name : {"list", "replace", "colours", "--version", "--json", "--color",
+  for (const char* name : {"list", "replace", "colours", "--version", "-V", "--json", "--color",
                            "--dry-run", "--diff", "--in-place", "--files-from"})
     EXPECT_NE(general.out.find(name), std::string::npos) << "--help lacks " << name;
 }
