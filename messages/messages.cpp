@@ -509,7 +509,9 @@ const std::string_view kProgramHelp =
     "ドロップしたときと同じように開きます。\n"
     "\n"
     "  -h, --help  この説明を出す\n"
-    "  --version   版を出す\n";
+    "  --version   版を出す\n"
+    "\n"
+    "ほかのオプションや 2 つ以上の FILE は誤りで、終了コードは 2 です。\n";
 
 namespace {
 

@@ -10,8 +10,9 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
 )
 if [[ "${1:-}" == "--test" ]]; then
-  # openbox and xprop (x11-utils): the wm tests run under a real window manager.
-  packages+=(chromium xvfb xauth clang-format patch openbox x11-utils)
+  # openbox and xprop (x11-utils): the wm tests run under a real window manager; parallel runs
+  # the README's spread of a site over machines on this one.
+  packages+=(chromium xvfb xauth clang-format patch openbox x11-utils parallel)
 fi
 # --package: what scripts/package.sh and scripts/check-package*.sh use (dpkg-shlibdeps for the
 # dependencies, desktop-file-validate; lintian, which the check runs where it is installed;
