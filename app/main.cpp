@@ -18,10 +18,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/desktop.h"
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
-#include "app/qt_translations.h"
+#include "app/palette/frm_tool.h"
+#include "app/shell/qt_translations.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_www.h"
 #include "browser/default_browser.h"
 #include "files/program_files.h"
 #include "messages/messages.h"

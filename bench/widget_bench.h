@@ -22,7 +22,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/desktop.h"
+#include "app/windows/desktop.h"
 #include "bench/page_generator.h"
 
 namespace tintel::bench {

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desktop.h"
-#include "app/frm_colours.h"
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
-#include "app/txt_src.h"
+#include "app/overview/frm_colours.h"
+#include "app/palette/frm_tool.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_www.h"
 #include "bench/page_generator.h"
 #include "bench/widget_bench.h"
 #include "colour/color_table.h"

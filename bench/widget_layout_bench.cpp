@@ -34,10 +34,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/desktop.h"
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
-#include "app/txt_src.h"
+#include "app/palette/frm_tool.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_www.h"
 #include "bench/page_generator.h"
 #include "bench/widget_bench.h"
 #include "colour/color_table.h"

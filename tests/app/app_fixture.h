@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
-#include "app/swatch.h"
-#include "app/txt_src.h"
+#include "app/palette/frm_tool.h"
+#include "app/palette/swatch.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/frm_www.h"
 #include "colour/find_color.h"
 #include "tests/app/recording_desktop.h"
 

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <string>
 
-#include "app/frm_colours.h"
+#include "app/overview/frm_colours.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/colour_dialog.h"
-#include "app/file_dialogs.h"
-#include "app/qt_translations.h"
+#include "app/palette/colour_dialog.h"
+#include "app/shell/file_dialogs.h"
+#include "app/shell/qt_translations.h"
 
 namespace tintel::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/file_dialogs.h"
+#include "app/shell/file_dialogs.h"
 
 namespace tintel::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "app/line_cuts.h"
+#include "app/source_box/line_cuts.h"
 #include "files/document_file.h"
 #include "tests/app/app_fixture.h"
 

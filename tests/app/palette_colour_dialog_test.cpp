@@ -12,7 +12,7 @@
 #include <array>
 #include <functional>
 
-#include "app/colour_dialog.h"
+#include "app/palette/colour_dialog.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

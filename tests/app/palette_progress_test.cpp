@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/convert_progress.h"
+#include "app/palette/convert_progress.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

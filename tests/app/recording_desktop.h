@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "app/desktop.h"
+#include "app/windows/desktop.h"
 
 namespace tintel::testing {
 

@@ -19,11 +19,11 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/desktop.h"
-#include "app/frm_colours.h"
-#include "app/frm_tool.h"
-#include "app/frm_version.h"
-#include "app/frm_www.h"
+#include "app/overview/frm_colours.h"
+#include "app/palette/frm_tool.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_version.h"
+#include "app/windows/frm_www.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/colour_dialog.h"
-#include "app/desktop.h"
-#include "app/file_dialogs.h"
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
-#include "app/qt_translations.h"
+#include "app/palette/colour_dialog.h"
+#include "app/palette/frm_tool.h"
+#include "app/shell/file_dialogs.h"
+#include "app/shell/qt_translations.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_www.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/frm_version.h"
-#include "app/frm_www.h"
-#include "app/program_icon.h"
+#include "app/shell/program_icon.h"
+#include "app/windows/frm_version.h"
+#include "app/windows/frm_www.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/frm_www.h"
-#include "app/txt_src.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/frm_www.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <functional>
 
-#include "app/frm_version.h"
-#include "app/frm_www.h"
+#include "app/windows/frm_version.h"
+#include "app/windows/frm_www.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

@@ -13,10 +13,10 @@
 #include <sstream>
 #include <vector>
 
-#include "app/frm_www.h"
-#include "app/program_icon.h"
-#include "app/swatch.h"
-#include "app/txt_src.h"
+#include "app/palette/swatch.h"
+#include "app/shell/program_icon.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/frm_www.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

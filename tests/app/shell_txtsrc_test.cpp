@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "app/txt_src.h"
+#include "app/source_box/txt_src.h"
 #include "colour/memory_source_view.h"
 #include "tests/app/app_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/background_wrap.h"
-#include "app/txt_src.h"
+#include "app/source_box/background_wrap.h"
+#include "app/source_box/txt_src.h"
 #include "tests/app/app_fixture.h"
 
 namespace tintel::testing {

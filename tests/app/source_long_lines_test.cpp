@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/line_cuts.h"
+#include "app/source_box/line_cuts.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
 #include "tests/app/app_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/source_swatches.h"
+#include "app/source_box/source_swatches.h"
 #include "colour/colour_code.h"
 #include "colour/value_walk.h"
 #include "tests/app/app_fixture.h"

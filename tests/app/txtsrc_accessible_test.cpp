@@ -4,7 +4,7 @@
 #include <QAccessible>
 #include <QTest>
 
-#include "app/txt_src.h"
+#include "app/source_box/txt_src.h"
 
 using tintel::TxtSrc;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/txt_src.h"
+#include "app/source_box/txt_src.h"
 #include "colour/memory_source_view.h"
 
 namespace tintel::testing {

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/frm_tool.h"
-#include "app/frm_www.h"
+#include "app/palette/frm_tool.h"
+#include "app/windows/frm_www.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/x11_windows.h"
 

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/shell/shut_down.h"
+#include "browser/browser.h"
+#include "browser/preview.h"
+#include "colour/color_table.h"
+#include "colour/colour_code.h"
+#include "colour/conversion.h"
+#include "files/code_page.h"
+#include "files/declared_encoding.h"
+#include "files/program_files.h"
+#include "files/settings.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QPushButton;
+
+namespace tintel {
+
+class Desktop;
+class Swatch;
+class TxtSrc;
+class frmWWW;
+class frm_Version;
+class frmColours;
+
+// The palette window: the start-up window with the colour fields, the command buttons and
+// the menus. It owns the program's state (colour table, undo snapshot, browser, settings,
+// document code page) and the source window.
+class frmTool : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // programFolder holds color_table.txt, tintel.ini and preview.html. browsers makes the
+  // preview's browser; an empty one makes none.
+  frmTool(std::filesystem::path programFolder, tintel::Desktop& desktop,
+          BrowserFactory browsers = {});
+  // The same with the files where files says (LocateProgramFiles) rather than all in
+  // programFolder.
+  frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel::Desktop& desktop,
+          BrowserFactory browsers = {});
+  ~frmTool() override;
+
+  // The palette's load step, then the palette shown: Browser cleared, colour table loaded,
+  // palette placed, source window shown; the palette last, active, focus on cmdBackSerch.
+  void Form_Load();
+
+  // Instead of ending the process (tests).
+  void SetEndProcess(std::function<void()> endProcess);
+
+  // Document loading (frm_tool_documents.cpp).
+  void OpenDocument(const QString& path);
+  void OpenDroppedFile(const QMimeData* data);
+
+  // The no-document check of the document commands: true (after the message) while no
+  // document has been opened.
+  bool NoDocument();
+
+  // Closes the about box when it is open.
+  void CloseAbout();
+  // Closes the colour overview when it is open.
+  void CloseColours();
+
+  // What the handlers, the other windows and the tests work with.
+  TxtSrc& txtSRC();
+  frmWWW& Source() { return *frmWWW_; }
+  frm_Version* About() const;   // nullptr while the about box is not open
+  frmColours* Colours() const;  // nullptr while the colour overview is not open
+  // Accessors are named after what they give; where that is also a type's name, the type is
+  // written in full.
+  tintel::Desktop& Desktop() { return desktop_; }
+  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  const ProgramFiles& Files() const { return files_; }
+  const tintel::Settings& Settings() const { return settings_; }
+  // The open document's code page, and how the next document opened gets its own.
+  const CodePage& DocumentCodePage() const { return codePage_; }
+  void SetDocumentCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
+  const DocumentEncoding& Encoding() const { return encoding_; }
+  const tintel::ColorTable& ColorTable() const { return ColorTable_; }
+  tintel::Conversion& Conversion() { return conversion_; }
+  // The file the document named in the caption was read from: its links resolved then and its
+  // name's bytes as they are (a caption cannot hold bytes that are not valid text).
+  struct OpenedFile {
+    QString caption;
+    std::filesystem::path file;
+  };
+  OpenedFile& Opened() { return opened_; }
+  tintel::Preview& Preview() { return preview_; }
+  tintel::ShutDown& ShutDown() { return shutDown_; }
+
+  // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
+  ScreenColour ForeColor() const;
+
+  // The controls, by their names.
+  QPushButton* cmdBackSerch = nullptr;
+  QPushButton* cmdNextSerch = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  Swatch* cPicB = nullptr;
+  Swatch* cPicA = nullptr;
+  QLineEdit* txtB = nullptr;
+  QLineEdit* txtA = nullptr;
+  QPushButton* cmdConvert = nullptr;
+  QCheckBox* chkALL = nullptr;
+  QPushButton* cmdUndo = nullptr;
+  QPushButton* cmdWWW = nullptr;
+
+  QMenu* mfile = nullptr;
+  QAction* mOpen = nullptr;
+  QAction* mSaveU = nullptr;
+  QAction* mSaveN = nullptr;
+  QAction* sep01 = nullptr;
+  QAction* mEnd = nullptr;
+  QMenu* mColour = nullptr;
+  QAction* mColoursUsed = nullptr;
+  QMenu* mHelp = nullptr;
+  QAction* mVer = nullptr;
+
+ public slots:
+  // Document commands (frm_tool_documents.cpp).
+  void mOpen_Click();
+  void mSaveU_Click();
+  void mSaveN_Click();
+  void cmdWWW_Click();
+
+  // Colour commands (frm_tool_colours.cpp).
+  void cmdNextSerch_Click();
+  void cmdBackSerch_Click();
+  void txtA_Change();
+  void cmdConvert_Click();
+  void cmdUndo_Click();
+  void cPicA_DblClick();
+
+  // Shell commands (frm_tool.cpp).
+  void mEnd_Click();
+  void mVer_Click();
+  void mColoursUsed_Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void Connect();
+  // The undo snapshot hears of every change of the source box (frm_tool_colours.cpp).
+  void FollowSourceEdits();
+
+  std::filesystem::path programFolder_;
+  ProgramFiles files_;
+  tintel::Desktop& desktop_;
+  tintel::Settings settings_;
+  DocumentEncoding encoding_;
+  CodePage codePage_;
+  tintel::ColorTable ColorTable_;
+  tintel::Conversion conversion_;
+  tintel::Preview preview_;
+  OpenedFile opened_;
+  tintel::ShutDown shutDown_;
+  bool closing_ = false;
+
+  std::unique_ptr<frmWWW> frmWWW_;
+  std::unique_ptr<frm_Version> frm_Version_;
+  // Last, so that it goes first: its count reads the colour table.
+  std::unique_ptr<frmColours> frmColours_;
+};
+
+}  // namespace tintel

@@ -1,0 +1,106 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "app/palette/convert_progress.h"
+#include "app/palette/frm_tool.h"
+#include "app/palette/palette_fields.h"
+#include "app/palette/swatch.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/desktop.h"
+#include "colour/colour_code.h"
+#include "colour/find_color.h"
+
+namespace tintel {
+
+namespace {
+
+// The found value whole in view, not only the caret at its end (a long line wraps).
+void ScrollSelectionIntoView(TxtSrc& source) {
+  const auto start = static_cast<unsigned long>(source.SelStart());
+  const auto end = static_cast<long>(source.SelStart() + source.SelLength());
+  source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, start, end);
+}
+
+// The after colour of a screen colour 0x00BBGGRR: its hexadecimal digits, "000000" in front,
+// the last six taken as BBGGRR and turned round to RRGGBB.
+QString AfterCodeOf(quint32 colour) {
+  const QString digits = QString::number(colour, 16).toUpper();
+  const QString bbggrr = (QStringLiteral("000000") + digits).right(6);
+  return bbggrr.mid(4, 2) + bbggrr.mid(2, 2) + bbggrr.mid(0, 2);
+}
+
+}  // namespace
+
+void frmTool::cmdNextSerch_Click() {
+  if (NoDocument()) return;
+  const std::string found = FindNextColor(txtSRC(), ColorTable_);
+  ScrollSelectionIntoView(txtSRC());
+  ShowBeforeColorOnPalette(*this, found);
+}
+
+void frmTool::cmdBackSerch_Click() {
+  if (NoDocument()) return;
+  const std::string found = FindPrevColor(txtSRC(), ColorTable_);
+  ScrollSelectionIntoView(txtSRC());
+  ShowBeforeColorOnPalette(*this, found);
+}
+
+void frmTool::txtA_Change() {
+  const std::string code = NormaliseCodeText(txtA->text().toStdString());
+  if (!IsColourCode(code)) return;
+  TxtSrc& source = txtSRC();
+  const std::size_t start = source.SelStart();
+  const std::size_t length = source.SelLength();
+  cPicA->SetColour(PaintColor(code));
+  // Raises this handler once more when the text changes; the same text raises nothing.
+  txtA->setText(QString::fromStdString(code));
+  source.SetSelStart(start);
+  source.SetSelLength(length);
+}
+
+void frmTool::cmdConvert_Click() {
+  if (NoDocument()) return;
+  const std::string after = txtA->text().toStdString();
+  const std::string before = txtB->text().toStdString();
+  const bool convertAll = chkALL->checkState() != Qt::Unchecked;
+  if (!convertAll) {
+    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
+    return;
+  }
+  // A long run shows how far it is and takes no other command until it has ended.
+  ConvertProgress progress(this);
+  const PaletteEffects effects = conversion_.Convert(
+      txtSRC(), after, before, true, ColorTable_,
+      [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+  progress.Finish();
+  ShowEffectsOnPalette(*this, effects);
+}
+
+void frmTool::cmdUndo_Click() {
+  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+}
+
+void frmTool::FollowSourceEdits() {
+  TxtSrc& source = txtSRC();
+  conversion_.FollowEdits(source);
+  connect(&source, &TxtSrc::aboutToChange, this,
+          [this, &source](std::size_t position, std::size_t removed, std::size_t inserted) {
+            if (!conversion_.NeedsEdits()) return;
+            // Read in place, the bytes as they are: the gap moves only to where the change
+            // puts it.
+            const std::string_view bytes =
+                removed > 0 ? source.TextAt(position, removed) : std::string_view();
+            conversion_.BeforeEdit(position, bytes, inserted);
+          });
+}
+
+void frmTool::cPicA_DblClick() {
+  const qint64 chosen = desktop_.PickColor(this, ForeColor());
+  if (chosen == -1) return;
+  txtA->setText(AfterCodeOf(static_cast<quint32>(chosen)));
+}
+
+}  // namespace tintel

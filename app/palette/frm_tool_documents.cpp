@@ -1,0 +1,253 @@
+// The document commands of the palette: open, drop, save, save as and the browser preview.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/palette/frm_tool.h"
+#include "app/palette/swatch.h"
+#include "app/source_box/txt_src.h"
+#include "app/windows/desktop.h"
+#include "app/windows/frm_www.h"
+#include "browser/preview.h"
+#include "files/document_file.h"
+#include "messages/messages.h"
+
+namespace tintel {
+
+namespace {
+
+// File names are bytes in the locale's encoding, as Qt hands them to the system.
+std::filesystem::path ToPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The file a dialog's answer stands for. A name that is not valid text in the locale reaches
+// us as a text that lost some of its bytes; it is found again as the one entry of its folder
+// that reads as that text. Any other answer is its own bytes.
+std::filesystem::path OnDisk(const QString& path) {
+  namespace fs = std::filesystem;
+  const fs::path file = ToPath(path);
+  std::error_code error;
+  if (fs::symlink_status(file, error).type() != fs::file_type::not_found) return file;
+  const QString name = QFileInfo(path).fileName();
+  std::optional<fs::path> found;
+  for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string bytes = it->path().filename().string();
+    if (QFile::decodeName(QByteArray::fromStdString(bytes)) != name) continue;
+    if (found) return file;  // two names read alike: neither is taken for the other
+    found = it->path();
+  }
+  return found.value_or(file);
+}
+
+// The bytes of a local file URL's path as they are: a name that is not valid in the locale's
+// encoding comes through a drop percent-encoded, and would be lost on the way through a text.
+std::filesystem::path LocalFileBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+QString ToMessage(const std::string& description) { return QString::fromStdString(description); }
+
+// The first read of a file, from which its code page is chosen.
+constexpr std::size_t kHead = 64 * 1024;
+static_assert(kHead >= kDeclarationReach);
+
+FileResult OutOfMemory(const std::filesystem::path& file) {
+  return FileResult{false, messages::CannotRead(file, messages::kOutOfMemory)};
+}
+
+// The rest of a file in a code page other than UTF-8, read whole after head, then decoded and
+// checked as a whole.
+FileResult ReadToDecode(DocumentReader& reader, const std::filesystem::path& file,
+                        const CodePage& codePage, std::string bytes, TxtSrc& box,
+                        Conversion& conversion) {
+  try {
+    bytes.reserve(std::max(bytes.size(), reader.Size()));
+    for (std::size_t got = 1; got > 0;) {
+      const std::size_t have = bytes.size();
+      bytes.resize(have + std::max<std::size_t>(kHead, bytes.capacity() - have));
+      const FileResult read =
+          reader.Read(std::span<char>(bytes.data() + have, bytes.size() - have), got);
+      bytes.resize(have + got);
+      if (!read.ok) return read;
+    }
+    std::string problem;
+    std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
+    if (!text) return FileResult{false, messages::CannotRead(file, problem)};
+    std::string().swap(bytes);
+    TxtSrc::Loading loading(box, text->size());
+    if (!loading.Add(*text) || !loading.Finish()) return OutOfMemory(file);
+    text.reset();
+    // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
+    // load removes.
+    conversion.Clear();
+    box.LoadDocument(loading);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(file);
+  }
+  return FileResult{true, {}};
+}
+
+// Reads the file and only then makes its text the box's (caret at 0, nothing selected), so a
+// failure leaves the box as it was. A file in UTF-8, where the text is the bytes, goes into the
+// box's loading a piece at a time and is never held whole. *codePage becomes the code page the
+// file is read in, as encoding chooses it from the file's first bytes.
+FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
+                        TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage) {
+  DocumentReader reader;
+  if (FileResult opened = reader.Open(file); !opened.ok) return opened;
+  try {
+    TxtSrc::Loading loading(box, reader.Size());
+    const std::span<char> room = loading.Room();
+    if (room.size() < kHead) return OutOfMemory(file);
+    std::size_t got = 0;
+    if (FileResult read = reader.Read(room.first(kHead), got); !read.ok) return read;
+    const std::string_view head(room.data(), got);
+    *codePage = encoding.For(head, file);
+    if (!(*codePage)->IsUtf8()) {
+      return ReadToDecode(reader, file, **codePage, std::string(head), box, conversion);
+    }
+    if (!loading.Took(got)) return OutOfMemory(file);
+    while (got > 0) {
+      const std::span<char> next = loading.Room();
+      if (next.empty()) return OutOfMemory(file);
+      if (FileResult read = reader.Read(next, got); !read.ok) return read;
+      if (!loading.Took(got)) return OutOfMemory(file);
+    }
+    if (!loading.Finish()) return OutOfMemory(file);
+    conversion.Clear();
+    box.LoadDocument(loading);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory(file);
+  }
+  return FileResult{true, {}};
+}
+
+// The document's text in the code page: a view of the box's own buffer where text and
+// bytes are the same, else the encoded copy held in storage.
+std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtSrc& box,
+                                            std::string& storage, std::string& problem) {
+  if (codePage.IsUtf8()) return box.Text();
+  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem);
+  if (!bytes) return std::nullopt;
+  storage = std::move(*bytes);
+  return std::string_view(storage);
+}
+
+// Makes the file the document, shown in the caption as path, then resets the palette; a
+// failure is told in a box modal to owner and changes nothing. Its links are resolved once,
+// here: the overwrite save writes to the file read, whatever is put in its place meanwhile.
+void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
+  const std::filesystem::path file = ResolveLinks(name);
+  std::optional<CodePage> codePage;
+  const FileResult read =
+      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage);
+  if (!read.ok) {
+    tool.Desktop().ShowMessage(owner, ToMessage(read.error));
+    return;
+  }
+  // Saves and previews write the document in the code page it was read in.
+  tool.SetDocumentCodePage(*std::move(codePage));
+  tool.Source().setWindowTitle(path);
+  tool.Opened() = {path, file};
+
+  // The palette reset: nothing of the previous document stays on the palette.
+  tool.txtB->clear();
+  tool.cPicB->SetButtonFace();
+  tool.txtA->clear();
+  tool.cPicA->SetButtonFace();
+  tool.cmdUndo->setEnabled(false);
+  tool.Conversion().Clear();
+}
+
+// Writes the document's text, encoded, to path; the caption and the text stay as they are. The
+// file the caption's document was read from is written itself, a link put there replaced.
+void WriteDocument(frmTool& tool, const QString& path) {
+  const bool opened = !tool.Opened().file.empty() && tool.Opened().caption == path;
+  const std::filesystem::path file = opened ? tool.Opened().file : OnDisk(path);
+  std::string storage;
+  std::string problem;
+  const std::optional<std::string_view> bytes =
+      EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
+  if (!bytes) {
+    tool.Desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
+    return;
+  }
+  const FileResult written =
+      opened ? WriteResolvedFile(file, *bytes) : WriteWholeFile(file, *bytes);
+  if (!written.ok) tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
+}
+
+}  // namespace
+
+void frmTool::mOpen_Click() {
+  const QString path = desktop_.ShowOpenDialog(this);
+  if (path.isEmpty()) return;
+  OpenDocument(path);
+}
+
+void frmTool::OpenDocument(const QString& path) { Open(*this, path, OnDisk(path), this); }
+
+void frmTool::OpenDroppedFile(const QMimeData* data) {
+  // Text, pictures and links to elsewhere are no documents: ignored without a word.
+  if (data == nullptr || !data->hasUrls()) return;
+  const QList<QUrl> urls = data->urls();
+  const auto first =
+      std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  if (first == urls.end()) return;
+  QString path = first->toLocalFile();
+  if (path.isEmpty()) return;
+  // The name as its bytes where the text lost some (the caption shows what it can of them).
+  std::filesystem::path name = LocalFileBytes(*first);
+  if (ToPath(path) == name) name.clear();
+  // A path given on the command line may be relative; the caption holds the full path.
+  if (QFileInfo(path).isRelative()) path = QDir::current().absoluteFilePath(path);
+  if (!name.empty() && name.is_relative()) name = std::filesystem::absolute(name);
+  // The box is told on the window the file was dropped on.
+  Open(*this, path, name.empty() ? ToPath(path) : name, frmWWW_.get());
+}
+
+void frmTool::mSaveU_Click() {
+  if (NoDocument()) return;
+  WriteDocument(*this, frmWWW_->windowTitle());
+}
+
+void frmTool::mSaveN_Click() {
+  if (NoDocument()) return;
+  const QString path = desktop_.ShowSaveDialog(this);
+  if (path.isEmpty()) return;
+  // The caption stays: the document is still the file last opened.
+  WriteDocument(*this, path);
+}
+
+void frmTool::cmdWWW_Click() {
+  if (NoDocument()) return;
+  const std::filesystem::path& previewFile = files_.preview;
+  // A preview folder of the user's own is made when the first preview needs it.
+  if (files_.makeFolders) (void)MakePrivateFolders(previewFile.parent_path());
+  std::string storage;
+  std::string problem;
+  const std::optional<std::string_view> bytes = EncodedText(codePage_, txtSRC(), storage, problem);
+  if (!bytes) {
+    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, problem)));
+    return;
+  }
+  const FileResult shown = preview_.Show(previewFile, *bytes);
+  if (!shown.ok) desktop_.ShowMessage(this, ToMessage(shown.error));
+}
+
+}  // namespace tintel

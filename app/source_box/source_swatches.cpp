@@ -1,0 +1,199 @@
+#include "app/source_box/source_swatches.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "app/source_box/txt_src.h"
+#include "colour/walk_in_range.h"
+#include "files/settings.h"
+#include "messages/messages.h"
+
+namespace tintel {
+
+namespace {
+
+constexpr std::string_view kSection = "Swatches";
+constexpr std::string_view kKey = "Show";
+
+// Positions past the last one on screen that are marked too, for a value cut by the bottom
+// edge or the right end of the last line.
+constexpr std::size_t kSlack = 256;
+
+constexpr long kFrameColour = 0x8C8C8C;
+
+}  // namespace
+
+SourceSwatches::SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings,
+                               QMenu& menu)
+    : QObject(&box), box_(box), table_(table), settings_(settings) {
+  setObjectName(QStringLiteral("swatches"));
+  // Drawn under the text, so the characters stay as they are.
+  box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kUnderline, TxtSrc::INDIC_COMPOSITIONTHICK);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETFLAGS, kUnderline, TxtSrc::SC_INDICFLAG_VALUEBEFORE);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kUnderline, 1L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kFrame, TxtSrc::INDIC_STRAIGHTBOX);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETFORE, kFrame, kFrameColour);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETALPHA, kFrame, 0L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETOUTLINEALPHA, kFrame, 0xFFL);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kFrame, 1L);
+
+  shown_ = settings_.ReadSetting(kSection, kKey) != "0";
+  command_ = menu.addAction(QString::fromUtf8(messages::kSwatchesCommand));
+  command_->setObjectName(QStringLiteral("mSwatches"));
+  command_->setCheckable(true);
+  command_->setChecked(shown_);
+  connect(command_, &QAction::toggled, this, [this](bool on) {
+    SetShown(on);
+    settings_.WriteSetting(kSection, kKey, on ? "1" : "0");
+  });
+
+  connect(&box_, &TxtSrc::changed, this,
+          [this](std::size_t position, std::size_t removed, std::size_t inserted) {
+            // The marks move with the text; the stretch that carries them grows over the change.
+            if (position < marked_.end) {
+              marked_.end = std::max(marked_.end - std::min(marked_.end, removed) + inserted,
+                                     position + inserted);
+            }
+            marked_.begin = std::min(marked_.begin, position);
+            stale_ = true;
+            Schedule();
+          });
+  connect(&box_, &TxtSrc::SCN_UPDATEUI, this, [this](int updated) {
+    if (updated & (TxtSrc::SC_UPDATE_V_SCROLL | TxtSrc::SC_UPDATE_H_SCROLL)) Schedule();
+  });
+  box_.installEventFilter(this);
+  Schedule();
+}
+
+void SourceSwatches::SetShown(bool shown) {
+  if (command_->isChecked() != shown) command_->setChecked(shown);
+  if (shown_ == shown) return;
+  shown_ = shown;
+  stale_ = true;
+  if (shown_) {
+    Schedule();
+  } else {
+    Clear(marked_);
+    marked_ = {};
+  }
+}
+
+bool SourceSwatches::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &box_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    Schedule();
+  return QObject::eventFilter(watched, event);
+}
+
+void SourceSwatches::Schedule() {
+  if (!shown_ || scheduled_) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { MarkShown(); }, Qt::QueuedConnection);
+}
+
+SourceSwatches::Range SourceSwatches::ShownRange() const {
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const QWidget* view = box_.viewport();
+  const auto first =
+      static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, 0UL, 0L));
+  const auto last = static_cast<std::size_t>(
+      box_.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(view->width()),
+                         static_cast<long>(view->height())));
+  return {std::min(first, length), std::min(std::max(first, last) + kSlack, length)};
+}
+
+void SourceSwatches::Clear(Range range) {
+  if (range.end <= range.begin) return;
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  range.end = std::min(range.end, length);
+  if (range.end <= range.begin) return;
+  for (int indicator : {kUnderline, kFrame}) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, indicator);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORCLEARRANGE, range.begin, range.end - range.begin);
+  }
+}
+
+// The runs of indicator in [begin, end) that carry a value, as Scintilla holds them.
+std::vector<SourceSwatches::Run> SourceSwatches::RunsOf(int indicator, std::size_t begin,
+                                                        std::size_t end) const {
+  std::vector<Run> runs;
+  for (std::size_t at = begin; at < end;) {
+    const long value = box_.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, indicator, at);
+    auto next =
+        static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_INDICATOREND, indicator, at));
+    if (next <= at) next = end;
+    if (value != 0) runs.push_back({at, std::min(next, end), value});
+    at = next;
+  }
+  return runs;
+}
+
+void SourceSwatches::MarkShown() {
+  scheduled_ = false;
+  if (!shown_) return;
+  const Range shown = ShownRange();
+  if (!stale_ && shown.begin == marked_.begin && shown.end == marked_.end) return;
+  stale_ = false;
+  if (shown.end <= shown.begin) {
+    Clear(marked_);
+    marked_ = shown;
+    return;
+  }
+
+  // The text up to where the walk stops reading; the box keeps its gap behind it.
+  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const std::size_t readable = std::min(length, shown.end + WalkReach(table_) + 3);
+  const std::string_view text = box_.TextAt(0, readable);
+  if (text.size() != readable) return;
+
+  // The marks as they should be, in runs as Scintilla keeps them (touching values of one
+  // colour make one underline, touching values one frame).
+  Range wanted = shown;
+  std::vector<Run> underlines;
+  std::vector<Run> frames;
+  const auto add = [](std::vector<Run>& runs, std::size_t begin, std::size_t end, long value) {
+    if (!runs.empty() && runs.back().end == begin && runs.back().value == value) {
+      runs.back().end = end;
+    } else {
+      runs.push_back({begin, end, value});
+    }
+  };
+  for (const Selection& value : WalkValuesIn(text, table_, shown.begin, shown.end)) {
+    const std::optional<BeforeColour> colour =
+        ShowBeforeColor(text.substr(value.start, value.length), table_);
+    if (!colour || value.length == 0) continue;
+    add(underlines, value.start, value.start + value.length,
+        static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
+    add(frames, value.start, value.start + value.length, 1L);
+    // A value that begins before the shown stretch is marked whole.
+    wanted.begin = std::min(wanted.begin, value.start);
+    wanted.end = std::max(wanted.end, value.start + value.length);
+  }
+
+  // Marks already right (a key typed away from any value moves them along with the text) are
+  // left as they are: setting them again would repaint the whole box once more.
+  const Range span{std::min(marked_.begin, wanted.begin), std::max(marked_.end, wanted.end)};
+  const std::size_t spanEnd = std::min(span.end, length);
+  marked_ = wanted;
+  if (RunsOf(kUnderline, span.begin, spanEnd) == underlines &&
+      RunsOf(kFrame, span.begin, spanEnd) == frames)
+    return;
+
+  Clear(span);
+  for (const Run& run : underlines) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kUnderline);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
+  }
+  for (const Run& run : frames) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kFrame);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
+  }
+}
+
+}  // namespace tintel

@@ -1,0 +1,344 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+#include <QAccessible>
+#include <QMimeData>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/source_box/line_cuts.h"
+#include "colour/source_view.h"
+
+// Scintilla's interface for loading a document (see txt_src_load.cpp).
+class ILoader;
+
+namespace tintel {
+
+class BackgroundWrap;
+
+// The source text box txtSRC: a plain-text Scintilla view holding the document as UTF-8,
+// byte for byte (NUL bytes and every line end kept). Positions are byte offsets.
+//
+// Drops are handed to the program (dropped) and never inserted by the box; mouse presses
+// are reported after the box has moved its caret, so SelStart is the clicked place.
+//
+// The text is drawn in styles 0 and 1, which look the same (see the .cpp): a change of the
+// box's font or colours is made to both, never with QScintilla's setFont, setColor or
+// setPaper, which change style 0 alone.
+//
+// Every change of the text is reported by changed(), once per change; listen to that, not to
+// QScintilla's textChanged, which the box raises only for some changes.
+//
+// A line longer than a few kilobytes (a minified page is one line of megabytes) is held by
+// Scintilla as shorter lines, cut at some of its spaces and tabs, which are shown as line ends;
+// see txt_src_cuts.cpp. Scintilla's text is still the text as it is, byte for byte: only its lines
+// differ, so ask the box, not Scintilla, where a line of the text ends.
+class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::ActivationObserver {
+  Q_OBJECT
+
+ public:
+  explicit TxtSrc(QWidget* parent = nullptr);
+  ~TxtSrc() override;
+
+  // A loaded document: sets the text, forgets the box's undo history, caret at 0, and makes
+  // Enter insert the line end that the text uses first (LF when it has none). False, with the
+  // box as it was, when memory runs out.
+  bool LoadDocumentText(std::string_view text);
+
+  // A document loaded a piece at a time into a document of its own, which LoadDocument then
+  // makes the box's at once: the box is untouched until then, and stays as it was when the
+  // loading fails or is dropped. Nothing of the text is held twice on the way but the pieces.
+  class Loading;
+  // Makes loading's text the box's document as LoadDocumentText does; false, with the box as it
+  // was, when memory runs out (or ran out while loading).
+  bool LoadDocument(Loading& loading);
+
+  std::string_view Text() const override;
+  // The bytes [from, from + length) of Text(), clamped to it, read in place: the box's storage
+  // moves its gap only when the stretch crosses it. Valid until the next change of the box or
+  // the next call. Also while a change is under way, as aboutToChange() is raised.
+  std::string_view TextAt(std::size_t from, std::size_t length) const;
+  void SetText(std::string_view text) override;
+  std::size_t SelStart() const override;
+  void SetSelStart(std::size_t start) override;
+  std::size_t SelLength() const override;
+  void SetSelLength(std::size_t length) override;
+  std::string SelText() const override;
+  void SetSelText(std::string_view text) override;
+  void ReplaceRanges(const std::vector<Replacement>& ranges) override;
+
+  // The line end Enter inserts: "\r\n", "\r" or "\n".
+  std::string_view LineEnd() const;
+
+  // The box's own undo and redo (also Ctrl+Z and the other keys bound to them).
+  void undo() override;
+  void redo() override;
+
+ signals:
+  // The text has changed: from byte position on, `removed` bytes of the text as it was have
+  // become `inserted` bytes of the text as it is now; the bytes before position and after that
+  // stretch are as they were (those after it moved by inserted - removed).
+  //
+  // Emitted once for every change, after it is complete (Text() holds the new text): a key
+  // typed, erased or pasted, an input method's step, a cut, SetText, SetSelText,
+  // ReplaceRanges (one signal for all its ranges), LoadDocumentText, and the box's undo and
+  // redo. A change made through QScintilla's own calls from outside the box is reported when
+  // control is back in the event loop.
+  //
+  // Cheap on any size of text: it carries positions only, never text, and is raised from
+  // Scintilla's notice before each insertion or deletion, which does not take the
+  // accessibility update (see the .cpp). Nothing is emitted for a call that changes nothing.
+  void changed(std::size_t position, std::size_t removed, std::size_t inserted);
+
+  // Before each single insertion or deletion that a changed() is made of, while the bytes to be
+  // removed are still in the text (read them with TextAt(), which leaves the gap where the
+  // change puts it): from position, `removed` bytes are to become `inserted` ones.
+  // In the order the box makes them, positions those of the text at that moment.
+  void aboutToChange(std::size_t position, std::size_t removed, std::size_t inserted);
+
+  void dropped(const QMimeData* data);
+  void mousePressed(Qt::MouseButton button);
+  void doubleClicked();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // Changes are announced to assistive technology only while a client listens (see .cpp).
+  void accessibilityActiveChanged(bool active) override;
+
+  // QScintilla tells accessibility of every insertion and deletion, with the changed text copied
+  // and converted to QString and its position counted in characters from the start of the text:
+  // a cost that grows with the position, paid per change (about 200 ms per keystroke at the end
+  // of a 20 MB page). Those notices are asked for only while an assistive client is active.
+  // The notices sent just before each insertion and deletion do not take that path and carry no
+  // text, only position and length, so they are always asked for: changed() is made from them.
+  // The notice of a marker of the box's undo record (txt_src_history.cpp) carries a number.
+  static constexpr long kChangeNotices =
+      SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER;
+
+  // The box's undo record of ReplaceRanges (see txt_src_history.cpp): one change of ranges, as
+  // Scintilla's marker action token stands for it, done or undone.
+  struct RecordedRanges {
+    // A range: at position of the text before the change, before bytes became after bytes.
+    struct Piece {
+      std::size_t position = 0;
+      std::uint32_t before = 0;
+      std::uint32_t after = 0;
+    };
+    int token = 0;
+    bool undone = false;
+    // Every piece keeps its length and has no line end before or after: the change and its undo
+    // write the pieces over in place.
+    bool inPlace = true;
+    // Whether a line may need cutting after the change is made, or after it is undone.
+    bool cutsMade = false;
+    bool cutsUndone = false;
+    std::vector<Piece> pieces;
+    std::string before;  // the bytes of every piece before the change, one after the other
+    std::string after;   // and after it
+  };
+  class PieceCursor;
+  std::optional<RecordedRanges> Record(const std::vector<Replacement>& ranges, std::size_t removed,
+                                       std::size_t inserted);
+  template <typename Spans, typename Texts>
+  void EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace);
+  void SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts);
+  void StepHistory(bool back);
+  void OnRecordedStep(int token, bool back);
+  // Makes the edits of the marker stepped over, with wrapping off.
+  void Replay();
+  std::vector<RecordedRanges> recorded_;
+  int lastToken_ = 0;
+  bool stepping_ = false;                       // within undo() or redo()
+  std::optional<std::pair<int, bool>> replay_;  // a marker stepped over: token, undone
+
+  // A change as changed() reports it; also what is gathered while one change is under way.
+  struct Change {
+    std::size_t position = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+  };
+  // Holds back changed() until the outermost scope ends, so that one change made of several
+  // insertions and deletions is reported once.
+  class ChangeScope;
+  friend class ChangeScope;
+  void OnModification(int position, int type, const char* text, int length, int linesAdded,
+                      int line, int foldNow, int foldBefore, int token, int annotationLines);
+  void Gather(std::size_t position, std::size_t removed, std::size_t inserted);
+  // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
+  void FinishChange();
+  void EmitGathered();
+  struct Span;
+  static void FollowChange(Span& stretch, const Change& change);
+
+  // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
+  // line ends, marked with an indicator.
+  void CutLongLines(std::size_t from, std::size_t to);
+  void RestoreCuts(std::size_t from, std::size_t to);
+  // Restores the cuts on the lines a key or the input method may edit, from the line before
+  // the selection to the line after it, so that no edit the box records removes a cut.
+  void RestoreCutsAroundSelection();
+  // Restores only the cuts a key may remove.
+  void RestoreCutsFor(const QKeyEvent& key);
+  template <typename Edit>
+  void Quietly(Edit&& edit);
+  template <typename Edit>
+  void QuietlyOver(std::size_t count, Edit&& edit);
+  void MarkCut(std::size_t at);
+  static std::size_t RoomFor(std::size_t size);
+  using Cut = LineCut;  // a cut's position and its byte (see line_cuts.h)
+  void TakeCuts(const std::vector<Cut>& cuts);
+  // Where the cuts in [from, to) are.
+  std::vector<std::size_t> CutsBetween(std::size_t from, std::size_t to) const;
+  // bytes written over Scintilla's from at, unnoticed by it (see txt_src_cuts.cpp).
+  void WriteOver(std::size_t at, std::string_view bytes);
+  // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
+  void EndLinesOfCuts(std::size_t from, std::size_t to);
+  // Whether text lies in Scintilla's storage, which an edit moves.
+  bool InStorage(std::string_view text) const;
+
+  void KeysKeepToTheRowShown();
+  template <typename Fill>
+  void Load(Fill&& fill);
+  // The box's document is replaced at a load behind QScintilla's record of it, which would then
+  // name a document that is gone: its document calls are not offered.
+  using QsciScintilla::document;
+  using QsciScintilla::setDocument;
+  // Makes the documents of loadings, which the box's own Scintilla cannot: it resets its view of
+  // the document it shows when it makes one. Not a child, and never shown.
+  QsciScintillaBase& LoaderHost();
+  // Shows the document loading has made, in place of the box's.
+  void Show(Loading& loading);
+  std::unique_ptr<QsciScintillaBase> loaderHost_;
+  // Keeps a scroll bar taken to the bottom there while the lines are wrapped (see the .cpp).
+  void FollowEndOfScrollBar();
+  // Selects from anchor to caret and shows the caret, also while lines wait to be wrapped (see
+  // the .cpp); JumpTo is Ctrl+Home and Ctrl+End, with Shift extending the selection.
+  void Select(std::size_t anchor, std::size_t caret);
+  void JumpTo(std::size_t position, bool extend);
+  // Styling kept over a change (see the .cpp).
+  std::size_t StyledEnd() const;
+  void KeepStyling(std::size_t styledBefore);
+  std::size_t Length() const;
+  std::size_t Clamp(std::size_t position) const;
+  void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
+
+  // Runs a change that may add or remove many lines with line wrapping off (see below).
+  template <typename Edit>
+  void WithoutWrapping(Edit&& edit);
+  int rewraps_ = 0;  // WithoutWrapping under way that switch wrapping on again as they end
+
+  // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
+  void OnStyleNeeded(int position);
+  void StyleRuns(std::size_t stopped, std::size_t end);
+  void StyleSkipped();
+
+  std::optional<Change> gathered_;
+  // Lines restored for an edit that may not have changed anything, cut again once it ends.
+  std::optional<std::pair<std::size_t, std::size_t>> restored_;
+  bool cut_ = false;  // some lines are cut
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
+  std::size_t largestInsertion_ = 0;  // the longest insertion of the change
+  bool linesChecked_ = false;         // the change's long lines are cut already
+  bool followEnd_ = false;            // the scroll bar was taken to the bottom
+  std::optional<Span> unstyled_;      // text skipped by OnStyleNeeded, to be styled
+  bool styling_ = false;              // StyleSkipped is due
+  int changeScopes_ = 0;
+  bool emitQueued_ = false;
+  BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
+};
+
+class TxtSrc::Loading {
+ public:
+  // size: the length the text is expected to have, for the document's storage (more may come).
+  Loading(TxtSrc& box, std::size_t size);
+  ~Loading();
+  Loading(const Loading&) = delete;
+  Loading& operator=(const Loading&) = delete;
+
+  // Where the next bytes of the text go, written by the caller, who then says how many it wrote
+  // with Took. False once memory has run out: the loading is spent.
+  std::span<char> Room();
+  bool Took(std::size_t count);
+  // The same for bytes held elsewhere.
+  bool Add(std::string_view bytes);
+  // Makes the document of all the bytes given; false when memory runs out. LoadDocument, which
+  // calls it, cannot fail once it has succeeded.
+  bool Finish();
+
+ private:
+  friend class TxtSrc;
+  bool Hand(bool last);
+  void FollowLineEnd(std::string_view bytes, bool last);
+  void Release();
+
+  TxtSrc& box_;
+  std::size_t size_;
+  ::ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
+  bool failed_ = false;
+  std::unique_ptr<char[]> buffer_;  // bytes from base_ on: those not yet handed to the loader
+  std::size_t base_ = 0;
+  std::size_t held_ = 0;
+  LongLineCutter cutter_;
+  std::vector<Cut> cuts_;
+  // The line end Enter is to insert, from the first in the text; CR waits for the next byte.
+  long lineEnd_ = -1;
+  bool pendingCr_ = false;
+  void* document_ = nullptr;  // made by Finish, until shown
+};
+
+class TxtSrc::ChangeScope {
+ public:
+  explicit ChangeScope(TxtSrc& box) : box_(box) {
+    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
+  }
+  ~ChangeScope() {
+    if (--box_.changeScopes_ == 0) box_.FinishChange();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+ private:
+  TxtSrc& box_;
+};
+
+// While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a
+// change that adds or removes many lines takes seconds on a large page (10 s to load 20 MB).
+// Such changes are made with wrapping off; switching it on again lays out lazily, only what
+// is shown.
+//
+// Switched on again, wrapping also drops the layout of every line, so a line's bytes written over
+// in place in the meantime are laid out anew (see rewraps_).
+template <typename Edit>
+void TxtSrc::WithoutWrapping(Edit&& edit) {
+  const long mode = SendScintilla(SCI_GETWRAPMODE);
+  const bool rewraps = mode != SC_WRAP_NONE;
+  SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+  rewraps_ += rewraps ? 1 : 0;
+  edit();
+  rewraps_ -= rewraps ? 1 : 0;
+  SendScintilla(SCI_SETWRAPMODE, mode);
+}
+
+}  // namespace tintel

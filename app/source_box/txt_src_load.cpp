@@ -1,0 +1,231 @@
+// Loading a document into the source box a piece at a time, into a Scintilla document of its
+// own that is then shown in place of the box's: the text is never held whole beside Scintilla's
+// copy (a page read whole and then inserted made the open take three bytes per byte of the
+// page), and a load that fails part-way leaves the box as it was.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "app/source_box/txt_src.h"
+
+// Scintilla's interface for loading a document (its include/ILoader.h, not installed with
+// QScintilla): SCI_CREATELOADER gives one, ConvertToDocument makes it a document with one
+// reference. It is declared as Scintilla declares it, outside any namespace, so that it is the
+// very type of the object Scintilla hands back (the sanitizer's check of virtual calls tells the
+// two apart by name).
+class ILoader {
+ public:
+  virtual int Release() = 0;
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  virtual void* ConvertToDocument() = 0;
+};
+
+namespace tintel {
+
+namespace {
+
+// Bytes go to Scintilla this many at a time: few enough to add little to the peak of an open,
+// enough that a system call and an insertion each cost nothing beside the copying.
+constexpr std::size_t kPiece = 256 * 1024;
+// Room for what the cutter leaves undecided (see LongLineCutter) in front of a piece.
+constexpr std::size_t kHeld = kLongLine + 16;
+
+// What Scintilla keeps per document rather than per view, carried over to a loaded one. The
+// code page above all: in another one, Scintilla would show the UTF-8 text as bytes.
+struct DocumentSettings {
+  explicit DocumentSettings(const TxtSrc& box) {
+    for (std::size_t i = 0; i < kValues.size(); ++i) values[i] = box.SendScintilla(kValues[i].get);
+    for (std::size_t i = 0; i < kClasses.size(); ++i) {
+      classes[i].fill('\0');
+      box.SendScintilla(kClasses[i].get, 0UL, static_cast<void*>(classes[i].data()));
+    }
+  }
+
+  void ApplyTo(TxtSrc& box) const {
+    for (std::size_t i = 0; i < kValues.size(); ++i) {
+      if (box.SendScintilla(kValues[i].get) != values[i])
+        box.SendScintilla(kValues[i].set, static_cast<unsigned long>(values[i]));
+    }
+    // Words first: setting them makes every other character a punctuation mark.
+    for (std::size_t i = 0; i < kClasses.size(); ++i)
+      box.SendScintilla(kClasses[i].set, 0UL, static_cast<const char*>(classes[i].data()));
+  }
+
+  struct Pair {
+    int get;
+    int set;
+  };
+  static constexpr std::array<Pair, 9> kValues{{
+      {TxtSrc::SCI_GETCODEPAGE, TxtSrc::SCI_SETCODEPAGE},
+      {TxtSrc::SCI_GETLEXER, TxtSrc::SCI_SETLEXER},
+      {TxtSrc::SCI_GETTABWIDTH, TxtSrc::SCI_SETTABWIDTH},
+      {TxtSrc::SCI_GETINDENT, TxtSrc::SCI_SETINDENT},
+      {TxtSrc::SCI_GETUSETABS, TxtSrc::SCI_SETUSETABS},
+      {TxtSrc::SCI_GETTABINDENTS, TxtSrc::SCI_SETTABINDENTS},
+      {TxtSrc::SCI_GETBACKSPACEUNINDENTS, TxtSrc::SCI_SETBACKSPACEUNINDENTS},
+      {TxtSrc::SCI_GETLINEENDTYPESALLOWED, TxtSrc::SCI_SETLINEENDTYPESALLOWED},
+      {TxtSrc::SCI_GETREADONLY, TxtSrc::SCI_SETREADONLY},
+  }};
+  static constexpr std::array<Pair, 3> kClasses{{
+      {TxtSrc::SCI_GETWORDCHARS, TxtSrc::SCI_SETWORDCHARS},
+      {TxtSrc::SCI_GETWHITESPACECHARS, TxtSrc::SCI_SETWHITESPACECHARS},
+      {TxtSrc::SCI_GETPUNCTUATIONCHARS, TxtSrc::SCI_SETPUNCTUATIONCHARS},
+  }};
+  std::array<long, kValues.size()> values{};
+  std::array<std::array<char, 257>, kClasses.size()> classes{};
+};
+
+}  // namespace
+
+TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {}
+
+TxtSrc::Loading::~Loading() { Release(); }
+
+void TxtSrc::Loading::Release() {
+  if (loader_ != nullptr) loader_->Release();
+  loader_ = nullptr;
+  if (document_ != nullptr) box_.LoaderHost().SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document_);
+  document_ = nullptr;
+}
+
+std::span<char> TxtSrc::Loading::Room() {
+  if (!buffer_ && !failed_) {
+    try {
+      buffer_ = std::make_unique<char[]>(kHeld + kPiece);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+    }
+  }
+  if (failed_) return {};
+  return std::span<char>(buffer_.get() + held_, kPiece);
+}
+
+bool TxtSrc::Loading::Took(std::size_t count) {
+  if (failed_ || !buffer_) return false;
+  if (count == 0) return true;
+  FollowLineEnd(std::string_view(buffer_.get() + held_, count), false);
+  held_ += count;
+  return Hand(false);
+}
+
+bool TxtSrc::Loading::Add(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::span<char> room = Room();
+    if (room.empty()) return false;
+    const std::size_t count = std::min(room.size(), bytes.size());
+    std::memcpy(room.data(), bytes.data(), count);
+    if (!Took(count)) return false;
+    bytes.remove_prefix(count);
+  }
+  return !failed_;
+}
+
+// The line end Enter inserts is the first in the text (LF when it has none); a CR that ends the
+// bytes so far waits for the next.
+void TxtSrc::Loading::FollowLineEnd(std::string_view bytes, bool last) {
+  if (lineEnd_ >= 0) return;
+  if (pendingCr_) {
+    if (bytes.empty() && !last) return;
+    lineEnd_ = !bytes.empty() && bytes.front() == '\n' ? SC_EOL_CRLF : SC_EOL_CR;
+    return;
+  }
+  if (bytes.empty()) {
+    if (last) lineEnd_ = SC_EOL_LF;
+    return;
+  }
+  const char* const end = bytes.data() + bytes.size();
+  const char* at = LineEndIn(bytes.data(), end);
+  if (at == end) {
+    if (last) lineEnd_ = SC_EOL_LF;
+  } else if (*at == '\n') {
+    lineEnd_ = SC_EOL_LF;
+  } else if (at + 1 < end) {
+    lineEnd_ = at[1] == '\n' ? SC_EOL_CRLF : SC_EOL_CR;
+  } else if (last) {
+    lineEnd_ = SC_EOL_CR;
+  } else {
+    pendingCr_ = true;
+  }
+}
+
+// Hands the loader the bytes held that are decided, the cuts in them as line ends; last: the
+// text ends with them.
+bool TxtSrc::Loading::Hand(bool last) {
+  if (failed_) return false;
+  if (loader_ == nullptr) {
+    // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
+    // text and of its styles for a moment, whenever an insertion or a read of the whole text
+    // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
+    loader_ = reinterpret_cast<ILoader*>(box_.LoaderHost().SendScintilla(
+        SCI_CREATELOADER, static_cast<unsigned long>(RoomFor(std::max(size_, base_ + held_))),
+        static_cast<long>(SC_DOCUMENTOPTION_DEFAULT)));
+    if (loader_ == nullptr) {
+      failed_ = true;
+      return false;
+    }
+  }
+  try {
+    const std::size_t known = cuts_.size();
+    const std::size_t settled =
+        cutter_.Feed(std::string_view(buffer_.get(), held_), base_, last, cuts_);
+    for (std::size_t i = known; i < cuts_.size(); ++i) buffer_[cuts_[i].first - base_] = '\n';
+    const std::size_t handed = settled - base_;
+    if (handed > 0 &&
+        loader_->AddData(buffer_.get(), static_cast<std::ptrdiff_t>(handed)) != SC_STATUS_OK) {
+      failed_ = true;
+      return false;
+    }
+    // What is still undecided goes in front of the next piece.
+    std::memmove(buffer_.get(), buffer_.get() + handed, held_ - handed);
+    held_ -= handed;
+    base_ = settled;
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool TxtSrc::Loading::Finish() {
+  if (document_ != nullptr) return true;
+  if (!buffer_ && !failed_ && Room().empty()) return false;
+  FollowLineEnd({}, true);
+  if (!Hand(true)) return false;
+  document_ = loader_->ConvertToDocument();
+  loader_ = nullptr;
+  if (document_ == nullptr) {
+    failed_ = true;
+    return false;
+  }
+  buffer_.reset();
+  return true;
+}
+
+QsciScintillaBase& TxtSrc::LoaderHost() {
+  if (!loaderHost_) loaderHost_ = std::make_unique<QsciScintillaBase>();
+  return *loaderHost_;
+}
+
+// The box's document replaced by the one loading has made, with the settings of the one it
+// replaces, told as one change of the whole text.
+void TxtSrc::Show(Loading& loading) {
+  const DocumentSettings settings(*this);
+  const std::size_t removed = Length();
+  const std::size_t inserted = loading.base_;
+  if (removed > 0) emit aboutToChange(0, removed, 0);
+  emit aboutToChange(0, 0, inserted);
+  largestInsertion_ = std::max(largestInsertion_, inserted);
+  // The box's reference is added, the loading's dropped.
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, loading.document_);
+  loading.document_ = nullptr;
+  settings.ApplyTo(*this);
+  SendScintilla(SCI_SETEOLMODE,
+                loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
+  if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
+  Gather(0, removed, 0);
+  Gather(0, 0, inserted);
+}
+
+}  // namespace tintel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMimeData>
+#include <QWidget>
+
+#include "app/shell/window_placement.h"
+
+namespace tintel {
+
+class FrameWatcher;
+class PrimaryScreen;
+class TxtSrc;
+class frmTool;
+
+// The source window: a sizable window filled by the source text box txtSRC. Its caption is
+// the open document's path, or "tintel" while no document has been opened.
+class frmWWW : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit frmWWW(frmTool& palette);
+  ~frmWWW() override;
+
+  // The load step (placed and sized from the settings file), then the window shown.
+  void Form_Load();
+
+  // The designed client area, 5820 × 4395 twips, in pixels.
+  static QSize DesignedClientSize();
+
+  TxtSrc* txtSRC = nullptr;
+
+  // SelStart of txtSRC at the last mouse press on it.
+  int ClickPos = 0;
+
+ public slots:
+  void txtSRC_MouseDown(Qt::MouseButton button);
+  void txtSRC_DblClick();  // frm_www_gestures.cpp
+  void txtSRC_OLEDragDrop(const QMimeData* data);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FillWithSource();
+  void Place(const SourceTexts& texts);
+  double PaletteOuterWidth(const PrimaryScreen& screen) const;
+
+  frmTool& palette_;
+  FrameWatcher* frameWatcher_ = nullptr;
+  bool closing_ = false;
+};
+
+}  // namespace tintel
