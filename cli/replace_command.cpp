@@ -150,10 +150,19 @@ constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
 // start. A PieceSource: each call of Give walks the text again and gives the same bytes.
 class DocumentConversion {
  public:
-  // jobs threads walk a large document; words, when given, gets the values inside words.
+  // jobs threads walk a large document. With countWords the values inside words are counted,
+  // and words, when given, gets them.
   DocumentConversion(const Plan& plan, const Request& request, const ColorTable& table,
-                     unsigned jobs, std::vector<Selection>* words = nullptr)
-      : plan_(plan), request_(request), table_(table), jobs_(jobs), words_(words) {}
+                     unsigned jobs, bool countWords, std::vector<Selection>* words = nullptr)
+      : plan_(plan),
+        request_(request),
+        table_(table),
+        jobs_(jobs),
+        countWords_(countWords),
+        // A replaced value upper-cases to before, and the code is upper-case already: it can
+        // be written as the code only when before is the code.
+        mayStay_(request.before == request.code),
+        words_(words) {}
 
   // Whether the document changes at all: walks to the first value that changes (kept for the
   // first Give).
@@ -187,12 +196,15 @@ class DocumentConversion {
     return std::nullopt;
   }
 
+  // Looks at the text only where it may be the code: the values go past on one thread, and
+  // their bytes may be in other cores' caches.
   bool Differs(ReplacedSpan span) const {
-    return plan_.text.substr(span.start, span.end - span.start) != request_.code;
+    return !mayStay_ || plan_.text.substr(span.start, span.end - span.start) != request_.code;
   }
 
   void Count(ReplacedSpan span) {
     ++changed_;
+    if (!countWords_) return;
     const std::string_view text = plan_.text;
     if ((span.start > 0 && IsWordByte(text[span.start - 1])) ||
         (span.end < text.size() && IsWordByte(text[span.end]))) {
@@ -274,6 +286,8 @@ class DocumentConversion {
   const Request& request_;
   const ColorTable& table_;
   unsigned jobs_;
+  bool countWords_;
+  bool mayStay_;
   std::vector<Selection>* words_;
   std::optional<ConvertAllWalk> walk_;
   std::optional<std::optional<ReplacedSpan>> head_;  // set once Changes has looked
@@ -438,7 +452,9 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
   const ReadingFile reading(path);
   std::optional<Plan> plan = MakePlan(path, setup, &result.error);
   if (!plan) return result;
-  DocumentConversion conversion(*plan, request, setup.table, jobs, words ? &result.words : nullptr);
+  const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
+  DocumentConversion conversion(*plan, request, setup.table, jobs, countWords,
+                                words ? &result.words : nullptr);
   switch (sink) {
     case Sink::kStandardOutput:
       ToStandardOutput(*plan, conversion, result);
