@@ -221,8 +221,16 @@ CodePage CodePage::Locale() {
 
 std::optional<CodePage> CodePage::Named(std::string_view name) {
   std::string display = DisplayName(name);
-  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does.
-  if (display.empty() || display.find('/') != std::string::npos) return std::nullopt;
+  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does, and iconv
+  // takes a name without a letter or digit (it drops every other byte) as the locale's.
+  const auto nameByte = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+           c == ':' || c == '(' || c == ')' || c == '+';
+  };
+  const auto alphanumeric = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (!std::all_of(display.begin(), display.end(), nameByte) ||
+      std::none_of(display.begin(), display.end(), alphanumeric))
+    return std::nullopt;
   if (IsUtf8Name(display)) return CodePage(display);
   const Converter in("UTF-8", display);
   const Converter out(display, "UTF-8");

@@ -134,6 +134,9 @@ TEST(CodePageTest, NamesAreCheckedAndShownInOneSpelling) {
   EXPECT_FALSE(CodePage::Named("NO-SUCH-CHARSET"));
   EXPECT_FALSE(CodePage::Named(""));
   EXPECT_FALSE(CodePage::Named("CP932//TRANSLIT"));
+  // iconv itself would take a name without a letter or digit as the locale's.
+  for (const char* name : {"\xff", "-", "..", "UTF\n8", "EUC-JP\r"})
+    EXPECT_FALSE(CodePage::Named(name)) << name;
 }
 
 TEST(CodePageTest, TheLocaleSaysWhichCodePage) {
