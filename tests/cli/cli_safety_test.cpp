@@ -364,6 +364,11 @@ TEST_F(CliSafetyTest, LongAndInvisibleValuesAreShownShortAndVisible) {
   EXPECT_LT(option.err.size(), 1000u);
   EXPECT_NE(option.err.find("bytes left out"), std::string::npos) << option.err;
 
+  // A name iconv would have taken for the locale's is refused, and shown.
+  const CliRun encoding = Cli({"list", "--encoding", "\xff", "site"}, InLocale("C"));
+  EXPECT_EQ(encoding.status, 2);
+  EXPECT_NE(encoding.err.find("unknown encoding '\\xFF'"), std::string::npos) << encoding.err;
+
   Add("a.html", "<font color=red>");
   CliStart how = Input("site/a.html\r\n");
   how.locale = "C";
