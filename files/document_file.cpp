@@ -105,13 +105,6 @@ void ForgetTemporary(int& slot) {
   slot = -1;
 }
 
-extern "C" void RemoveTemporaryAndStop(int signal) {
-  RemovePendingTemporaryFiles();
-  // The signal once more with its default action, so the program ends as it would have.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
 // A file-size limit makes a write past it raise SIGXFSZ, which ends the program by default;
 // ignored, the write fails with EFBIG and is reported as a full disk would be. A handler the
 // program set itself is left alone.
@@ -543,13 +536,6 @@ FileResult WriteResolvedFileFrom(const fs::path& file, const PieceSource& source
 void RemovePendingTemporaryFiles() {
   for (PendingTemporary& slot : pendingTemporaries)
     if (slot.state.load() == 2) ::unlink(slot.path);
-}
-
-void RemoveTemporaryFileOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = RemoveTemporaryAndStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace tintel

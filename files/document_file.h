@@ -125,11 +125,6 @@ FileResult WriteResolvedFileFrom(const std::filesystem::path& file, const PieceS
 // a program whose own handler ends it during a save (a mapped document lost while it is read).
 void RemovePendingTemporaryFiles();
 
-// Removes the named temporary file of a save in progress when SIGINT, SIGTERM or SIGHUP
-// arrives, then lets the signal end the program as it would have. For a program without
-// handlers of its own for these signals (tintel-cli).
-void RemoveTemporaryFileOnSignals();
-
 // Writes the pieces one after the other to an open descriptor, in as few calls as the system
 // takes; 0 when all went out, else the errno of the failed write.
 int WritePiecesTo(int fd, std::span<const std::string_view> pieces);
