@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <set>
+#include <iterator>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -89,15 +90,35 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   std::vector<std::string> files;
   files.reserve(walked.files.size() + 1);
   if (standardInput) files.emplace_back("-");
-  // A file reached through several names is worked on once, under the first.
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (std::string& file : walked.files) {
-    struct stat info {};
-    if (oncePerFile && ::stat(file.c_str(), &info) == 0 &&
-        !seen.emplace(info.st_dev, info.st_ino).second)
-      continue;
-    files.push_back(std::move(file));
+  if (!oncePerFile) {
+    files.insert(files.end(), std::make_move_iterator(walked.files.begin()),
+                 std::make_move_iterator(walked.files.end()));
+    return files;
   }
+  // A file reached through several names is worked on once: under the first name that is no
+  // symbolic link (which a diff's patch would refuse to write through), else the first.
+  struct Chosen {
+    std::size_t index;
+    bool link;
+  };
+  std::map<std::pair<dev_t, ino_t>, Chosen> chosen;
+  std::vector<bool> kept(walked.files.size(), true);
+  for (std::size_t i = 0; i < walked.files.size(); ++i) {
+    struct stat info {};
+    if (::stat(walked.files[i].c_str(), &info) != 0) continue;  // reading it will say why
+    struct stat own {};
+    const bool link = ::lstat(walked.files[i].c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    const auto [at, first] = chosen.try_emplace({info.st_dev, info.st_ino}, Chosen{i, link});
+    if (first) continue;
+    if (at->second.link && !link) {
+      kept[at->second.index] = false;
+      at->second = Chosen{i, link};
+    } else {
+      kept[i] = false;
+    }
+  }
+  for (std::size_t i = 0; i < walked.files.size(); ++i)
+    if (kept[i]) files.push_back(std::move(walked.files[i]));
   return files;
 }
 

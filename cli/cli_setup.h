@@ -27,9 +27,10 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
 // The files a command works on: the paths given and those of --files-from, folders walked
 // through (see WalkPaths), in sorted order; "-" (standard input) first. With oncePerFile, a file
 // that several names reach (hard links, symbolic links) comes once, under the first name in
-// that order, so that it is converted and counted once. What
-// went wrong on the way (a missing path, an unreadable folder or list) is printed on standard error
-// and sets *status to kFileError; the rest is still given.
+// that order that is no symbolic link (else the first), so that it is converted and counted
+// once, and a diff names it where patch writes.
+// What went wrong on the way (a missing path, an unreadable folder or list) is printed on standard
+// error and sets *status to kFileError; the rest is still given.
 std::vector<std::string> FilesToWork(const Arguments& arguments, int* status,
                                      bool oncePerFile = true);
 

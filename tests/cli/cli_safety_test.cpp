@@ -167,6 +167,12 @@ TEST_F(CliSafetyTest, AFileReachedThroughSeveralNamesIsConvertedAndCountedOnce) 
     fs::create_hard_link(work_ / "a.html", work_ / link);
   }
   fs::create_symlink("a.html", work_ / "f.html");
+  // A link first in path order: the diff still names the file itself, which patch writes.
+  fs::create_symlink("a.html", work_ / "0link.html");
+  const CliRun diff = Cli({"replace", "--diff", "--from", "FF0000", "--to", "00FF00", "site"});
+  EXPECT_NE(diff.out.find("--- site/a.html\n"), std::string::npos) << diff.out;
+  EXPECT_EQ(diff.out.find("0link"), std::string::npos) << diff.out;
+
   const CliRun run = Cli(
       {"replace", "--in-place", "--from", "FF0000", "--to", "00FF00", "--files-from", "-", "site"},
       Input("site/a.html\nsite/b.html\nsite/c.html\nsite/d/e.html\nsite/f.html\n"));
