@@ -104,10 +104,12 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   std::map<std::pair<dev_t, ino_t>, Chosen> chosen;
   std::vector<bool> kept(walked.files.size(), true);
   for (std::size_t i = 0; i < walked.files.size(); ++i) {
+    // One call for a file, two for a link (the file it leads to); one that fails is read
+    // anyway, and the read says why.
     struct stat info {};
-    if (::stat(walked.files[i].c_str(), &info) != 0) continue;  // reading it will say why
-    struct stat own {};
-    const bool link = ::lstat(walked.files[i].c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if (::lstat(walked.files[i].c_str(), &info) != 0) continue;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && ::stat(walked.files[i].c_str(), &info) != 0) continue;
     const auto [at, first] = chosen.try_emplace({info.st_dev, info.st_ino}, Chosen{i, link});
     if (first) continue;
     if (at->second.link && !link) {
