@@ -23,6 +23,7 @@
 #include "colour/conversion.h"
 #include "colour/find_color.h"
 #include "colour/parallel_walk.h"
+#include "colour/reach.h"
 #include "colour/value_walk.h"
 
 namespace {
@@ -43,21 +44,24 @@ struct Pages {
 
 void ForwardSearchFromStart(benchmark::State& state, const Pages& pages) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tintel::FindNextColorIn(pages.page20, {0, 0}, pages.table));
+    benchmark::DoNotOptimize(
+        tintel::FindNextColorIn(pages.page20, {0, 0}, tintel::Reach::Color(pages.table)));
   }
 }
 
 void BackwardSearchFromEnd(benchmark::State& state, const Pages& pages) {
   const Selection end{pages.page20.size(), 0};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tintel::FindPrevColorIn(pages.page20, end, pages.table));
+    benchmark::DoNotOptimize(
+        tintel::FindPrevColorIn(pages.page20, end, tintel::Reach::Color(pages.table)));
   }
 }
 
 // The worst single searches: nothing to find, so the whole text is scanned.
 void ForwardSearchThroughProse(benchmark::State& state, const Pages& pages) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tintel::FindNextColorIn(pages.prose20, {0, 0}, pages.table));
+    benchmark::DoNotOptimize(
+        tintel::FindNextColorIn(pages.prose20, {0, 0}, tintel::Reach::Color(pages.table)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.prose20.size()));
 }
@@ -65,7 +69,8 @@ void ForwardSearchThroughProse(benchmark::State& state, const Pages& pages) {
 void BackwardSearchThroughProse(benchmark::State& state, const Pages& pages) {
   const Selection end{pages.prose20.size(), 0};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tintel::FindPrevColorIn(pages.prose20, end, pages.table));
+    benchmark::DoNotOptimize(
+        tintel::FindPrevColorIn(pages.prose20, end, tintel::Reach::Color(pages.table)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.prose20.size()));
 }
@@ -75,7 +80,7 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;
-    tintel::ValueWalk walk(page, table);
+    tintel::ValueWalk walk(page, tintel::Reach::Color(table));
     while (const std::optional<Selection> found = walk.Next()) {
       benchmark::DoNotOptimize(found->start);
       ++values;
@@ -94,7 +99,7 @@ void ForwardWalkOnThreads(benchmark::State& state, const std::string& page,
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;
-    tintel::WalkInParallel(page, table, jobs, kStretchBytes,
+    tintel::WalkInParallel(page, tintel::Reach::Color(table), jobs, kStretchBytes,
                            [&values](std::span<const Selection> found) {
                              benchmark::DoNotOptimize(found.data());
                              values += found.size();
@@ -112,8 +117,8 @@ void ForwardWalkOnThreads(benchmark::State& state, const std::string& page,
 void PlanConvertAll(benchmark::State& state, const std::string& page, const ColorTable& table) {
   std::size_t replaced = 0;
   for (auto _ : state) {
-    const std::vector<tintel::Replacement> plan =
-        tintel::PlanConvertAll(page, "00FF00", "FF0000", table);
+    const std::vector<tintel::Replacement> plan = tintel::PlanConvertAll(
+        page, tintel::OneChange("00FF00", "FF0000"), tintel::Reach::Color(table));
     replaced = plan.size();
     benchmark::DoNotOptimize(plan.data());
   }
@@ -134,7 +139,7 @@ void CountColours(benchmark::State& state, const std::string& page, const ColorT
     tintel::ColourCount fresh(occurrences);
     tintel::ColourCount& count = again ? kept : fresh;
     count.Clear();
-    count.Add(page, table);
+    count.Add(page, tintel::Reach::Color(table));
     totals = count.Totals();
     if (rows) {
       const std::vector<std::uint32_t> order = count.OrderByCount();
@@ -260,6 +265,21 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 
+  // Twenty colours in one step, beside the one colour of ConvertAll above.
+  const tintel::ColourChanges palette20 = tintel::bench::RotatedPalette(p.page20, p.table, 20);
+  benchmark::RegisterBenchmark("ConvertAll/1_colour/20MiB",
+                               [&p](benchmark::State& s) {
+                                 tintel::bench::ConvertChanges(
+                                     s, p.page20, tintel::OneChange("00FF00", "FF0000"), p.table);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("ConvertChanges/20_colours/20MiB",
+                               [&p, &palette20](benchmark::State& s) {
+                                 tintel::bench::ConvertChanges(s, p.page20, palette20, p.table);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {
     PlanConvertAll(s, p.page20, p.table);
   })->Unit(benchmark::kMillisecond);

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "colour/color_table.h"
+#include "colour/colour_changes.h"
+#include "colour/colour_count.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
 
@@ -31,12 +34,55 @@ inline void ConvertAll(benchmark::State& state, const std::string& page, const C
     // As the windows do: the snapshot kept as the replaced ranges (nothing edits the view).
     conversion->FollowEdits(*view);
     state.ResumeTiming();
-    const PaletteEffects effects = conversion->Convert(*view, "00FF00", "FF0000", true, table);
+    const PaletteEffects effects =
+        conversion->Convert(*view, "00FF00", "FF0000", true, Reach::Color(table));
     replaced = effects.replaced;
     benchmark::DoNotOptimize(view->Text().data());
   }
   state.counters["replaced"] = static_cast<double>(replaced);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// A conversion by a set of changes in one step, as the overview's 変更後 column or a map makes it,
+// snapshot and one edit of the view included, as ConvertAll.
+inline void ConvertChanges(benchmark::State& state, const std::string& page,
+                           const ColourChanges& changes, const ColorTable& table) {
+  std::size_t replaced = 0;
+  std::optional<MemorySourceView> view;
+  std::optional<Conversion> conversion;
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.reset();
+    conversion.reset();
+    view.emplace(page);
+    conversion.emplace();
+    conversion->FollowEdits(*view);
+    state.ResumeTiming();
+    const PaletteEffects effects = conversion->ConvertChanges(*view, changes, Reach::Color(table));
+    replaced = effects.replaced;
+    benchmark::DoNotOptimize(view->Text().data());
+  }
+  state.counters["replaced"] = static_cast<double>(replaced);
+  state.counters["changes"] = static_cast<double>(changes.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// The n most counted values of page written as codes, each changed into the next one's code (the
+// last into the first): a palette turned round, swaps and chains throughout.
+inline ColourChanges RotatedPalette(const std::string& page, const ColorTable& table,
+                                    std::size_t n) {
+  ColourCount count;
+  count.Add(page, Reach::Color(table));
+  std::vector<std::string> keys;
+  for (const std::uint32_t i : count.OrderByCount()) {
+    const ColourRow row = count.Row(i);
+    if (row.convertAllReaches && IsHexCode(row.value)) keys.push_back(row.value);
+    if (keys.size() == n) break;
+  }
+  ColourChanges changes;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    changes.push_back({keys[i], keys[(i + 1) % keys.size()]});
+  return changes;
 }
 
 }  // namespace tintel::bench

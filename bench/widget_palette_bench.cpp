@@ -1,20 +1,25 @@
 // tintel-bench-palette: convert-all and the next-colour search on a 20 MiB page through the
 // palette's commands and the real source box on the offscreen platform, beside the same
-// convert-all on the engine alone.
+// convert-all on the engine alone; and the overview's one step with 20 変更後 codes beside the
+// convert-all of one colour.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/overview/frm_colours.h"
 #include "app/palette/frm_tool.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
@@ -23,7 +28,10 @@
 #include "bench/page_generator.h"
 #include "bench/widget_bench.h"
 #include "colour/color_table.h"
+#include "colour/colour_changes.h"
+#include "colour/conversion.h"
 #include "colour/find_color.h"
+#include "colour/reach.h"
 
 namespace {
 
@@ -97,6 +105,63 @@ void WidgetBoxUndoOfConvertAll(benchmark::State& state, Windows& windows, const 
   Check(state, windows);
 }
 
+// 一覧の変更後で一括変換 with a 変更後 code in each of the 20 most counted rows the step reaches:
+// the codes of the page's hexadecimal rows each into the next one's (a ring of swaps and chains),
+// the rest into one new code.
+void WidgetOverviewStep(benchmark::State& state, Windows& windows, const Pages& pages) {
+  tintel::frmTool& palette = *windows.tool;
+  windows.Load(pages.page20);
+  palette.mColoursUsed->trigger();
+  tintel::frmColours* overview = palette.Colours();
+  QElapsedTimer waited;
+  waited.start();
+  while (overview && overview->Counting() && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  if (!overview || overview->Counting()) {
+    state.SkipWithError("the overview did not count the page");
+    return;
+  }
+  const tintel::ColoursSnapshot& counted = *overview->Model().Snapshot();
+  struct Code {
+    std::string key, after;
+  };
+  std::vector<Code> codes;
+  for (const std::uint32_t row : counted.byCount) {
+    const tintel::ColourRow r = counted.count.Row(row);
+    if (!tintel::ColoursModel::Together(r)) continue;
+    codes.push_back({tintel::ColoursModel::BeforeKey(r), r.code});
+    if (codes.size() == 20) break;
+  }
+  std::vector<Code> ring = codes;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const std::string& next = codes[(i + 1) % codes.size()].after;
+    ring[i].after = tintel::IsColourCode(next) &&
+                            next.find_first_not_of("0123456789ABCDEF") == std::string::npos
+                        ? next
+                        : std::string("123456");
+  }
+  tintel::ColourChanges changes;
+  for (const Code& code : ring) changes.push_back({code.key, code.after});
+  state.counters["values"] = static_cast<double>(
+      tintel::PlanConvertAll(pages.page20, changes, palette.ColourReach()).size());
+  std::size_t converted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    windows.Load(pages.page20);
+    for (const Code& code : ring) overview->Model().After().Set(code.key, code.after, true);
+    state.ResumeTiming();
+    overview->cmdApplyAfter_Click();
+    if (palette.Conversion().UndoSelStart() >= 0) ++converted;
+  }
+  state.counters["codes"] = static_cast<double>(ring.size());
+  if (converted == 0) state.SkipWithError("the step converted nothing");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.page20.size()));
+  overview->close();
+  Check(state, windows);
+}
+
 // The convert button in single mode with the selection on value.
 void WidgetConvertOne(benchmark::State& state, Windows& windows, tintel::Selection value) {
   tintel::frmTool& palette = *windows.tool;
@@ -151,9 +216,12 @@ int main(int argc, char** argv) {
 
   // The first value, the last, and the one before it.
   const std::string& page = pages.page20;
-  const tintel::Selection last = *tintel::FindPrevColorIn(page, {page.size(), 0}, pages.table);
-  const tintel::Selection beforeLast = *tintel::FindPrevColorIn(page, last, pages.table);
-  const tintel::Selection first = *tintel::FindNextColorIn(page, {0, 0}, pages.table);
+  const tintel::Selection last =
+      *tintel::FindPrevColorIn(page, {page.size(), 0}, tintel::Reach::Color(pages.table));
+  const tintel::Selection beforeLast =
+      *tintel::FindPrevColorIn(page, last, tintel::Reach::Color(pages.table));
+  const tintel::Selection first =
+      *tintel::FindNextColorIn(page, {0, 0}, tintel::Reach::Color(pages.table));
 
   Windows windows;
   const Pages& p = pages;
@@ -170,6 +238,10 @@ int main(int argc, char** argv) {
       ->UseRealTime();
   benchmark::RegisterBenchmark("Widget/ConvertAll_and_repaint/20MiB",
                                [&w, &p](benchmark::State& s) { WidgetConvertAll(s, w, p, true); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Widget/OverviewStep_20_codes/20MiB",
+                               [&w, &p](benchmark::State& s) { WidgetOverviewStep(s, w, p); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark("Widget/BoxUndo_of_ConvertAll/20MiB", [&w, &p](benchmark::State& s) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "colour/reach.h"
 #include "messages/messages.h"
 
 namespace tintel::cli {
@@ -95,14 +96,19 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       parsed.json = true;
       continue;
     }
+    if (name == "--map-template" && !value && parsed.command == Command::kColours) {
+      parsed.mapTemplate = true;
+      continue;
+    }
     std::optional<std::string>* slot = nullptr;
     if (name == "--table") slot = &parsed.table;
     if (name == "--encoding") slot = &parsed.encoding;
     if (parsed.command == Command::kReplace && name == "--from") slot = &parsed.from;
     if (parsed.command == Command::kReplace && name == "--to") slot = &parsed.to;
+    if (parsed.command == Command::kReplace && name == "--map") slot = &parsed.map;
     if (name == "--files-from") slot = &parsed.filesFrom;
     std::optional<std::string> text;  // options whose values are checked below
-    if (name == "--ext" || name == "-j" ||
+    if (name == "--ext" || name == "-j" || name == "--reach" ||
         (parsed.command == Command::kReplace && name == "--color"))
       slot = &text;
     if (!slot) return Error(messages::UnknownOption(arg));
@@ -122,6 +128,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       if (problem != std::errc() || stop != end || jobs == 0 || jobs > kMostJobs)
         return Error(messages::WrongJobs(*text));
       parsed.jobs = jobs;
+    } else if (name == "--reach") {
+      const std::optional<ReachKind> reach = ReachKindNamed(*text);
+      if (!reach) return Error(messages::WrongReach(*text));
+      parsed.reach = *reach;
     } else if (name == "--color") {
       if (*text == "auto") {
         parsed.colour = DiffColour::kAuto;
@@ -136,9 +146,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   }
 
   if (parsed.files.empty() && !parsed.filesFrom) return Error(messages::kNoFiles);
+  if (parsed.mapTemplate && parsed.json)
+    return Error(messages::ExclusiveOptions("--map-template", "--json"));
   if (parsed.command == Command::kReplace) {
-    if (!parsed.from) return Error(messages::kNoFromColour);
-    if (!parsed.to) return Error(messages::kNoToColour);
+    if (parsed.map) {
+      // The map holds the changes: --from and --to would be a second set of them.
+      if (parsed.from) return Error(messages::ExclusiveOptions("--map", "--from"));
+      if (parsed.to) return Error(messages::ExclusiveOptions("--map", "--to"));
+    } else {
+      if (!parsed.from) return Error(messages::kNoFromColour);
+      if (!parsed.to) return Error(messages::kNoToColour);
+    }
     const std::pair<bool, std::string_view> modes[] = {
         {parsed.inPlace, "--in-place"}, {parsed.dryRun, "--dry-run"}, {parsed.diff, "--diff"}};
     const std::pair<bool, std::string_view>* chosen = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/file_walk.h"
+#include "colour/reach.h"
 
 namespace tintel::cli {
 
@@ -13,25 +14,26 @@ enum class Command { kHelp, kList, kReplace, kColours, kVersion };
 // When a diff is coloured: on a terminal, always or never.
 enum class DiffColour { kAuto, kAlways, kNever };
 
-// The default reach of every command, decided here alone: the windows' search ("color"), which
-// also selects values inside words and links, so replace --in-place over many files counts
-// those and asks for --yes. Becomes the bounded reach of declarations and colour attributes
-// once the commands have it.
-inline constexpr bool kWindowsReachByDefault = true;
+// The reach of every command without --reach, decided here alone: the windows' search, which
+// also selects values inside words and links, so that replace --in-place over a folder counts
+// those and asks for --yes. Becomes the bounded CSS reach once the commands have it.
+inline constexpr ReachKind kDefaultReach = ReachKind::kColor;
 
 struct Arguments {
   Command command = Command::kHelp;
-  Command helpFor = Command::kHelp;     // with kHelp: the command whose help is asked for
-  std::optional<std::string> table;     // --table
-  std::optional<std::string> encoding;  // --encoding
-  std::optional<std::string> from;      // --from (replace)
-  std::optional<std::string> to;        // --to (replace)
-  bool inPlace = false;                 // --in-place (replace)
-  bool json = false;                    // --json (colours)
-  bool dryRun = false;                  // --dry-run (replace)
-  bool diff = false;                    // --diff (replace)
-  bool yes = false;                     // --yes (replace --in-place over many files)
-  bool windowsReach = kWindowsReachByDefault;
+  Command helpFor = Command::kHelp;       // with kHelp: the command whose help is asked for
+  std::optional<std::string> table;       // --table
+  std::optional<std::string> encoding;    // --encoding
+  std::optional<std::string> from;        // --from (replace)
+  std::optional<std::string> to;          // --to (replace)
+  ReachKind reach = kDefaultReach;        // --reach
+  std::optional<std::string> map;         // --map (replace): the file of colour changes
+  bool mapTemplate = false;               // --map-template (colours)
+  bool inPlace = false;                   // --in-place (replace)
+  bool json = false;                      // --json (colours)
+  bool dryRun = false;                    // --dry-run (replace)
+  bool diff = false;                      // --diff (replace)
+  bool yes = false;                       // --yes (replace --in-place over a folder or a list)
   DiffColour colour = DiffColour::kAuto;  // --color (replace --diff)
   WalkFilter filter;                      // --ext, --hidden
   std::optional<std::string> filesFrom;   // --files-from

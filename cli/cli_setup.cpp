@@ -65,7 +65,7 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
     }
     *warning = messages::WithoutColorTable(read.error);
   }
-  return Setup{std::move(table), std::move(*encoding)};
+  return Setup{std::move(table), std::move(*encoding), arguments.reach};
 }
 
 std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bool oncePerFile) {

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "colour/color_table.h"
+#include "colour/reach.h"
 #include "files/declared_encoding.h"
 
 namespace tintel::cli {
@@ -15,6 +16,9 @@ namespace tintel::cli {
 struct Setup {
   ColorTable table;
   DocumentEncoding encoding;
+  ReachKind reachKind = ReachKind::kColor;  // --reach
+  // What the commands take for a colour value: --reach over the table.
+  Reach ColourReach() const { return Reach::Of(reachKind, table); }
 };
 
 // Loads the table (--table, or color_table.txt beside the executable) and picks the code page:

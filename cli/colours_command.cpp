@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/colour_map.h"
 #include "cli/each_document.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
@@ -90,7 +91,7 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
       [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
       [&](std::size_t p, std::string& text) {
         const std::size_t before = count.RowCount();
-        count.Add(text, setup.table, p);
+        count.Add(text, setup.ColourReach(), p);
         // The rows new in this document have their first occurrence here, in the order of the
         // text.
         LineColumnCounter counter(text);
@@ -98,7 +99,9 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
           firsts.push_back({p, counter.At(count.Row(i).first.offset)});
         }
       });
-  if (arguments.json) {
+  if (arguments.mapTemplate) {
+    out.Write(MapTemplate(count, setup.ColourReach()));
+  } else if (arguments.json) {
     WriteJson(count, firsts, files, out);
   } else {
     WritePlain(count, out);

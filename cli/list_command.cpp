@@ -52,15 +52,15 @@ std::string ShownPath(std::string_view path) {
 }
 
 // The lines of one document.
-std::string ListValues(const std::string& path, std::string_view text, const ColorTable& table) {
+std::string ListValues(const std::string& path, std::string_view text, const Reach& reach) {
   const std::string shownPath = ShownPath(path);
   LineColumnCounter counter(text);
-  ValueWalk values(text, table);
+  ValueWalk values(text, reach);
   std::string lines;
   while (const std::optional<Selection> found = values.Next()) {
     const std::string_view value = text.substr(found->start, found->length);
     const LineColumn at = counter.At(found->start);
-    const std::optional<BeforeColour> shown = ShowBeforeColor(value, table);
+    const std::optional<BeforeColour> shown = ShowValue(value, reach);
     lines += shownPath;
     lines += ':';
     lines += std::to_string(at.line);
@@ -86,7 +86,7 @@ int RunList(const Arguments& arguments, const Setup& setup) {
   ForEachDocument(
       files, arguments, setup, out, &status,
       [&](std::size_t i, DecodedDocument& document) {
-        return ListValues(files[i], document.text, setup.table);
+        return ListValues(files[i], document.text, setup.ColourReach());
       },
       [&](std::size_t, std::string& lines) {
         found = found || !lines.empty();

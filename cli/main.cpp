@@ -73,7 +73,7 @@ int Run(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? kSuccess : kFileError;
   }
   // The colour code is tested before any file is read, so a wrong one touches nothing.
-  if (arguments.command == Command::kReplace && !IsValidTargetCode(*arguments.to)) {
+  if (arguments.command == Command::kReplace && arguments.to && !IsValidTargetCode(*arguments.to)) {
     PrintError(tintel::messages::kWrongAfterColour);
     return kUsageError;
   }
@@ -84,11 +84,6 @@ int Run(const std::vector<std::string>& args) {
   if (!setup) {
     PrintError(error);
     return status;
-  }
-  if (arguments.command == Command::kReplace &&
-      !IsValidBeforeColour(*arguments.from, setup->table)) {
-    PrintError(tintel::messages::WrongBeforeColour(*arguments.from));
-    return kUsageError;
   }
   if (arguments.command == Command::kColours) return RunColours(arguments, *setup);
   return arguments.command == Command::kList ? RunList(arguments, *setup)

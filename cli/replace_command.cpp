@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/colour_map.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/parallel.h"
@@ -39,11 +41,11 @@ namespace {
 
 using Pieces = std::span<const std::string_view>;
 
-// What convert-all with --to and --from as the palette fields does: the code and the before
-// colour as the conversion forms them from the field texts.
+// The colour changes of a replace (--from and --to as convert-all with the palette fields makes
+// them, or the lines of --map), and what takes a colour value.
 struct Request {
-  std::string code;
-  std::string before;
+  ColourChanges changes;
+  Reach reach;
 };
 
 // --- The plan ---
@@ -100,15 +102,17 @@ bool IsWordByte(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The converted text as pieces: the stretches of text between the replaced ranges and the
-// code, in order. text and code must outlive the pieces.
+// The converted text as pieces: the stretches of text between the replaced ranges and the new
+// values, in order. text must outlive the pieces.
 class ConvertedPieces {
  public:
-  ConvertedPieces(std::string_view text, std::string_view code) : text_(text), code_(code) {}
+  explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
-  void Add(ReplacedSpan span) {
+  // The value at span becomes written.
+  void Add(ReplacedSpan span, std::string written) {
     Push(text_.substr(copied_, span.start - copied_));
-    Push(code_);
+    written_.push_back(std::move(written));
+    Push(written_.back());
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -123,6 +127,7 @@ class ConvertedPieces {
   // Forgets the pieces handed out so far; the text goes on from where they ended.
   void Clear() {
     pieces_.clear();
+    written_.clear();
     bytes_ = 0;
   }
 
@@ -133,7 +138,7 @@ class ConvertedPieces {
   }
 
   std::string_view text_;
-  std::string_view code_;
+  std::deque<std::string> written_;  // the new values of the pieces held (stable in a deque)
   std::size_t copied_ = 0;
   std::vector<std::string_view> pieces_;
   std::size_t bytes_ = 0;
@@ -145,30 +150,32 @@ constexpr std::size_t kBatchPieces = 512;
 // A document of at least two stretches of this size is walked on several threads.
 constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
 
-// The conversion of one document: the values convert-all replaces whose text the code changes
-// (a value already written as the code is no change), as pieces of the new document from its
-// start. A PieceSource: each call of Give walks the text again and gives the same bytes.
+// The conversion of one document: the values convert-all replaces whose text the new value
+// changes (a value already written as its new value is no change), as pieces of the new document
+// from its start. A PieceSource: each call of Give walks the text again and gives the same bytes.
 class DocumentConversion {
  public:
   // jobs threads walk a large document. With countWords the values inside words are counted,
   // and words, when given, gets them.
-  DocumentConversion(const Plan& plan, const Request& request, const ColorTable& table,
-                     unsigned jobs, bool countWords, std::vector<Selection>* words = nullptr)
+  DocumentConversion(const Plan& plan, const Request& request, unsigned jobs, bool countWords,
+                     std::vector<Selection>* words = nullptr)
       : plan_(plan),
         request_(request),
-        table_(table),
         jobs_(jobs),
         countWords_(countWords),
-        // A replaced value upper-cases to before, and the code is upper-case already: it can
-        // be written as the code only when before is the code.
-        mayStay_(request.before == request.code),
+        // A value is written anew as the colour of its change in its own form: the same bytes
+        // only where the change keeps its colour.
+        mayStay_(std::any_of(request.changes.begin(), request.changes.end(),
+                             [&](const ColourChange& change) {
+                               return ChangeKeyOf(change.after, request.reach) == change.before;
+                             })),
         words_(words) {}
 
   // Whether the document changes at all: walks to the first value that changes (kept for the
   // first Give).
   bool Changes() {
     if (!head_) {
-      walk_.emplace(plan_.text, request_.code, request_.before, table_);
+      walk_.emplace(plan_.text, request_.changes, request_.reach);
       head_ = NextChange(*walk_);
     }
     return head_->has_value();
@@ -187,19 +194,24 @@ class DocumentConversion {
   const std::string& Error() const { return error_; }
 
  private:
+  // A replacement that changes the text: where, and what it writes.
+  struct Change {
+    ReplacedSpan span;
+    std::string written;
+  };
+
   // The next replacement the walk gives that changes the text, or nothing.
-  std::optional<ReplacedSpan> NextChange(ConvertAllWalk& walk) {
+  std::optional<Change> NextChange(ConvertAllWalk& walk) {
     while (std::optional<Replacement> next = walk.Next()) {
       const ReplacedSpan span = ClampedSpan(*next, copied_, plan_.text.size());
-      if (Differs(span)) return span;
+      if (Differs(span, next->text)) return Change{span, std::move(next->text)};
     }
     return std::nullopt;
   }
 
-  // Looks at the text only where it may be the code: the values go past on one thread, and
-  // their bytes may be in other cores' caches.
-  bool Differs(ReplacedSpan span) const {
-    return !mayStay_ || plan_.text.substr(span.start, span.end - span.start) != request_.code;
+  // Looks at the text only where it may stay as it is.
+  bool Differs(ReplacedSpan span, std::string_view written) const {
+    return !mayStay_ || plan_.text.substr(span.start, span.end - span.start) != written;
   }
 
   void Count(ReplacedSpan span) {
@@ -214,13 +226,13 @@ class DocumentConversion {
   }
 
   int GiveText(const PieceSink& sink, std::size_t batchBytes) {
-    ConvertedPieces pieces(plan_.text, request_.code);
+    ConvertedPieces pieces(plan_.text);
     changed_ = insideWords_ = 0;
     copied_ = 0;
     if (words_) words_->clear();
-    const auto add = [&](ReplacedSpan span) {
+    const auto add = [&](ReplacedSpan span, std::string written) {
       Count(span);
-      pieces.Add(span);
+      pieces.Add(span, std::move(written));
       copied_ = span.end;
       if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
       const int failed = sink(pieces.Get());
@@ -229,29 +241,33 @@ class DocumentConversion {
     };
     int error = 0;
     if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
-      error = ConvertAllInParallel(plan_.text, request_.code, request_.before, table_, jobs_,
-                                   kParallelStretchBytes, [&](std::span<const Selection> values) {
-                                     for (const Selection& value : values) {
-                                       const ReplacedSpan span =
-                                           ClampedSpan(Replacement{value.start, value.length, {}},
-                                                       copied_, plan_.text.size());
-                                       if (!Differs(span)) continue;
-                                       if (const int failed = add(span)) return failed;
-                                     }
-                                     return 0;
-                                   });
+      error = ConvertAllInParallel(
+          plan_.text, request_.changes, request_.reach, jobs_, kParallelStretchBytes,
+          [&](std::span<const ChangedValue> values) {
+            for (const ChangedValue& changed : values) {
+              const Selection value = changed.value;
+              const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},
+                                                    copied_, plan_.text.size());
+              std::string written = WriteCode(
+                  plan_.text, value, request_.changes[changed.change].after, request_.reach);
+              if (!Differs(span, written)) continue;
+              if (const int failed = add(span, std::move(written))) return failed;
+            }
+            return 0;
+          });
     } else {
       // The first call goes on from where Changes stopped; a later one walks from the start.
-      std::optional<ReplacedSpan> first;
+      std::optional<Change> first;
       if (head_ && walk_ && !given_) {
-        first = *head_;
+        first = std::move(*head_);
       } else {
-        walk_.emplace(plan_.text, request_.code, request_.before, table_);
+        walk_.emplace(plan_.text, request_.changes, request_.reach);
         first = NextChange(*walk_);
       }
       given_ = true;
-      for (std::optional<ReplacedSpan> span = first; span && error == 0; span = NextChange(*walk_))
-        error = add(*span);
+      for (std::optional<Change> next = std::move(first); next && error == 0;
+           next = NextChange(*walk_))
+        error = add(next->span, std::move(next->written));
     }
     if (error != 0) return error;
     pieces.Finish();
@@ -284,13 +300,12 @@ class DocumentConversion {
 
   const Plan& plan_;
   const Request& request_;
-  const ColorTable& table_;
   unsigned jobs_;
   bool countWords_;
   bool mayStay_;
   std::vector<Selection>* words_;
   std::optional<ConvertAllWalk> walk_;
-  std::optional<std::optional<ReplacedSpan>> head_;  // set once Changes has looked
+  std::optional<std::optional<Change>> head_;  // set once Changes has looked
   bool given_ = false;
   std::size_t copied_ = 0;  // where the last replacement ended, for ClampedSpan
   std::size_t changed_ = 0;
@@ -453,8 +468,7 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
   std::optional<Plan> plan = MakePlan(path, setup, &result.error);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
-  DocumentConversion conversion(*plan, request, setup.table, jobs, countWords,
-                                words ? &result.words : nullptr);
+  DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);
   switch (sink) {
     case Sink::kStandardOutput:
       ToStandardOutput(*plan, conversion, result);
@@ -553,23 +567,42 @@ bool OverManyFiles(const Arguments& arguments) {
   });
 }
 
+// The changes of --map, or of --from and --to; nothing, with the reason (the refused lines of the
+// map) on standard error, when they cannot be used. --from is read as a map line's FROM is: a
+// code, with or without #, or a name of the table; anything else is refused as a wrong --to is.
+std::optional<Request> RequestOf(const Arguments& arguments, const Setup& setup) {
+  const Reach reach = setup.ColourReach();
+  if (!arguments.map) {
+    const std::optional<std::string> before =
+        ChangeKeyOf(NormaliseCodeText(*arguments.from), reach);
+    if (!before) {
+      PrintError(messages::WrongBeforeColour(*arguments.from));
+      return std::nullopt;
+    }
+    return Request{OneChange(NormaliseCodeText(*arguments.to), *before), reach};
+  }
+  std::string text;
+  if (const FileResult loaded = ReadWholeFile(*arguments.map, text); !loaded.ok) {
+    PrintError(loaded.error);
+    return std::nullopt;
+  }
+  ColourMap map = ParseColourMap(text, reach);
+  if (!map.errors.empty()) {
+    for (const MapError& error : map.errors) PrintError(DescribeMapError(*arguments.map, error));
+    PrintError(messages::kMapRefused);
+    return std::nullopt;
+  }
+  return Request{std::move(map.changes), reach};
+}
+
 }  // namespace
 
 bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
 
-bool IsValidBeforeColour(const std::string& text, const ColorTable& table) {
-  // Convert-all replaces a value whose upper-cased text equals it: a code, or a table name
-  // (upper-case as the table writes it; a name with a lower-case letter never matches).
-  const std::string before = NormaliseCodeText(text);
-  if (IsColourCode(before)) return true;
-  if (before.empty()) return false;
-  for (std::size_t i = 0; i < table.Lines().size(); ++i)
-    if (table.NameOf(i) == before) return true;
-  return false;
-}
-
 int RunReplace(const Arguments& arguments, const Setup& setup) {
-  const Request request{NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)};
+  std::optional<Request> read = RequestOf(arguments, setup);
+  if (!read) return kUsageError;
+  const Request request = std::move(*read);
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
     return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
   for (const std::string& path : arguments.files) {
@@ -589,7 +622,8 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   // Over many files in the windows' reach, the values inside words are counted before anything
   // is written, and none is written while there are any unless --yes says so.
   if (sink == Sink::kFile) HoldStopSignals();
-  if (sink == Sink::kFile && arguments.windowsReach && !arguments.yes && OverManyFiles(arguments)) {
+  const bool bounded = request.reach.Bounded();
+  if (sink == Sink::kFile && !bounded && !arguments.yes && OverManyFiles(arguments)) {
     int looked = kSuccess;
     const Totals found = ConvertAll(files, request, setup, Sink::kCount, false, false, jobs, out,
                                     looked, [](std::size_t, Converted&) {});
@@ -601,7 +635,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
     }
   }
 
-  const bool words = sink == Sink::kCount && arguments.windowsReach;
+  const bool words = sink == Sink::kCount && !bounded;
   const Totals totals = ConvertAll(
       files, request, setup, sink, colour, words, jobs, out, status,
       [&](std::size_t i, Converted& converted) {
@@ -623,7 +657,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
     out.Write(InMessageEncoding(
                   messages::WouldReplaceTotal(files.size(), totals.changedFiles, totals.changed)) +
               '\n');
-    if (arguments.windowsReach)
+    if (!bounded)
       out.Write(InMessageEncoding(messages::InsideWordsCount(totals.insideWords, totals.changed)) +
                 '\n');
   }
@@ -633,7 +667,7 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   }
   if (sink == Sink::kFile) {
     PrintMessage(messages::ReplaceSummary(totals.changedFiles, totals.changed, totals.failed));
-    if (arguments.windowsReach && totals.insideWords > 0)
+    if (!bounded && totals.insideWords > 0)
       PrintMessage(messages::InsideWordsCount(totals.insideWords, totals.changed));
     if (const int signal = stopSignal.load()) StopForSignal(signal, totals.skipped);
   } else if (sink == Sink::kDiff) {

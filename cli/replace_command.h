@@ -13,7 +13,5 @@ int RunReplace(const Arguments& arguments, const Setup& setup);
 
 // Whether --to is a colour code the conversion accepts (checked before any file is read).
 bool IsValidTargetCode(const std::string& code);
-// Whether --from can be a value convert-all replaces: a colour code, or a name of the table.
-bool IsValidBeforeColour(const std::string& text, const ColorTable& table);
 
 }  // namespace tintel::cli

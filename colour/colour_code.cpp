@@ -80,6 +80,12 @@ ScreenColour PaintColor(std::string_view code) {
   return value;
 }
 
+bool IsHexCode(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return IsHexDigit(static_cast<unsigned char>(c));
+         });
+}
+
 std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table) {
   std::string s = UpperCase(found);
   if (s.empty()) return std::nullopt;

@@ -15,6 +15,9 @@ using ScreenColour = std::uint32_t;
 // Exactly six characters, each an ASCII upper-case letter or digit (letters beyond F pass).
 bool IsColourCode(std::string_view text);
 
+// Exactly six hexadecimal digits, in either case.
+bool IsHexCode(std::string_view text);
+
 // The swatch colour of a code: the code upper-cased, rearranged as 00 + BB + GG + RR
 // (pieces cut as far as the text reaches) and read as hexadecimal up to the first
 // character that is not a hexadecimal digit.

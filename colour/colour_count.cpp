@@ -95,19 +95,20 @@ ScreenColour PaintCode(std::string_view code) {
 
 // The probe of each value is started one value ahead: its slot is fetched from memory while
 // the walk looks for the next value.
-bool ColourCount::Add(std::string_view text, const ColorTable& table, std::size_t document,
+bool ColourCount::Add(std::string_view text, const Reach& reach, std::size_t document,
                       const std::atomic<bool>* stop) {
+  reach_ = reach;
   if (slots_.empty()) slots_.resize(kFirstSlots);
-  // A rough guess that spares a large text the first growths of the table: pages seldom
+  // A rough guess that spares a large text the first growths of the reach: pages seldom
   // write more than one new value in kBytesPerNewValue bytes.
   while (slots_.size() < 2 * (entries_.size() + text.size() / kBytesPerNewValue)) Grow();
-  if (text.size() >= walkAsideFrom_) return AddBesideTheWalk(text, table, document, stop);
-  return AddHere(text, table, document, stop);
+  if (text.size() >= walkAsideFrom_) return AddBesideTheWalk(text, reach, document, stop);
+  return AddHere(text, reach, document, stop);
 }
 
-bool ColourCount::AddHere(std::string_view text, const ColorTable& table, std::size_t document,
+bool ColourCount::AddHere(std::string_view text, const Reach& reach, std::size_t document,
                           const std::atomic<bool>* stop) {
-  ValueWalk walk(text, table);
+  ValueWalk walk(text, reach);
   std::optional<Selection> found = walk.Next();
   while (found) {
     if (stop && ++walked_ % kStopCheckEvery == 0 && stop->load(std::memory_order_relaxed))
@@ -116,7 +117,7 @@ bool ColourCount::AddHere(std::string_view text, const ColorTable& table, std::s
     const std::uint64_t key = KeyOf(text.substr(current.start, current.length));
     Prefetch(&slots_[SlotOf(key, slots_.size() - 1)]);
     found = walk.Next();
-    const std::uint32_t entry = Count(key, table, document, current.start);
+    const std::uint32_t entry = Count(key, reach, document, current.start);
     if (keepOccurrences_) {
       occurrences_.push_back({current.start, static_cast<std::uint32_t>(current.length), entry});
     }
@@ -199,8 +200,8 @@ class ValueRing {
 
 // The walk is the larger share of a count: it goes on every core (WalkInParallel) from a thread
 // of its own, and the hashing of the values it has found goes on beside it.
-bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& table,
-                                   std::size_t document, const std::atomic<bool>* stop) {
+bool ColourCount::AddBesideTheWalk(std::string_view text, const Reach& reach, std::size_t document,
+                                   const std::atomic<bool>* stop) {
   ValueRing ring;
   std::exception_ptr failure;
   std::thread walker([&] {
@@ -220,7 +221,7 @@ bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& tabl
     };
     try {
       if (!take()) return;
-      const ParallelWalkEnd end = WalkInParallel(text, table, WalkThreads(), kWalkStretchBytes,
+      const ParallelWalkEnd end = WalkInParallel(text, reach, WalkThreads(), kWalkStretchBytes,
                                                  [&](std::span<const Selection> values) {
                                                    for (const Selection& value : values) {
                                                      if (n == ValueRing::kChunk) {
@@ -252,7 +253,7 @@ bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& tabl
         complete = false;
         break;
       }
-      CountValues(text, chunk, n, table, document);
+      CountValues(text, chunk, n, reach, document);
       ring.Read(c);
       if (n < ValueRing::kChunk) break;
     }
@@ -270,7 +271,7 @@ bool ColourCount::AddBesideTheWalk(std::string_view text, const ColorTable& tabl
 // from memory once more: the text of the values a little way ahead is fetched first, then the
 // slots of the nearer ones, whose packed keys are kept for when their turn comes.
 void ColourCount::CountValues(std::string_view text, const Selection* values, std::size_t n,
-                              const ColorTable& table, std::size_t document) {
+                              const Reach& reach, std::size_t document) {
   constexpr std::size_t kTextAhead = 16;
   constexpr std::size_t kSlotAhead = 4;
   std::array<std::uint64_t, kSlotAhead> ahead{};  // packed keys, 0 for any other value
@@ -287,7 +288,7 @@ void ColourCount::CountValues(std::string_view text, const Selection* values, st
     if (i + kTextAhead < n) Prefetch<0>(text.data() + values[i + kTextAhead].start);
     if (i + kSlotAhead < n) fetchSlot(i + kSlotAhead);
     if (key == 0) key = KeyOf(text.substr(current.start, current.length));
-    const std::uint32_t entry = Count(key, table, document, current.start);
+    const std::uint32_t entry = Count(key, reach, document, current.start);
     if (keepOccurrences_) {
       occurrences_.push_back({current.start, static_cast<std::uint32_t>(current.length), entry});
     }
@@ -319,7 +320,7 @@ std::uint64_t ColourCount::KeyOf(std::string_view value) {
   return kLongKey | (std::hash<std::string_view>{}(upper_) >> 1);
 }
 
-std::uint32_t ColourCount::Count(std::uint64_t key, const ColorTable& table, std::size_t document,
+std::uint32_t ColourCount::Count(std::uint64_t key, const Reach& reach, std::size_t document,
                                  std::size_t offset) {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = SlotOf(key, mask);; i = (i + 1) & mask) {
@@ -336,7 +337,7 @@ std::uint32_t ColourCount::Count(std::uint64_t key, const ColorTable& table, std
         longValues_.push_back(upper_);
       }
       const std::uint32_t entry =
-          NewEntry(entryKey, table, document, offset, static_cast<std::uint32_t>(i));
+          NewEntry(entryKey, reach, document, offset, static_cast<std::uint32_t>(i));
       slot = {key, entry, 1};
       if (entries_.size() * 2 > slots_.size()) Grow();
       return entry;
@@ -344,13 +345,13 @@ std::uint32_t ColourCount::Count(std::uint64_t key, const ColorTable& table, std
   }
 }
 
-std::uint32_t ColourCount::NewEntry(std::uint64_t key, const ColorTable& table,
-                                    std::size_t document, std::size_t offset, std::uint32_t slot) {
+std::uint32_t ColourCount::NewEntry(std::uint64_t key, const Reach& reach, std::size_t document,
+                                    std::size_t offset, std::uint32_t slot) {
   std::uint32_t shown = kShownIsValue;
   if (!IsPackedCode(key)) {
     shown = static_cast<std::uint32_t>(shown_.size());
     const std::string upper = (key & kLongKey) ? longValues_[key & ~kLongKey] : Unpack(key);
-    shown_.push_back(ShowBeforeColor(upper, table).value_or(BeforeColour{}));
+    shown_.push_back(ShowValue(upper, reach).value_or(BeforeColour{}));
   }
   entries_.push_back({key, offset, static_cast<std::uint32_t>(document), shown, slot});
   return static_cast<std::uint32_t>(entries_.size() - 1);
@@ -387,7 +388,7 @@ ColourRow ColourCount::Row(std::size_t i) const {
   } else {
     row.code = shown_[e.shown].code;
     row.colour = shown_[e.shown].colour;
-    row.convertAllReaches = row.value == NormaliseCodeText(row.code);
+    row.convertAllReaches = reach_ && KeyReachedByCode(row.value, row.code, *reach_);
   }
   return row;
 }

@@ -3,16 +3,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "colour/colour_code.h"
 #include "colour/find_color.h"
+#include "colour/reach.h"
 
 namespace tintel {
-
-class ColorTable;
 
 // Where a value stands: which of the counted texts, and its byte offset there.
 struct ValuePlace {
@@ -29,9 +29,9 @@ struct ColourRow {
   ScreenColour colour = 0;  // what cPicB shows
   std::size_t count = 0;
   ValuePlace first;
-  // Whether convert-all with this row's code in txtB converts this value: only when the value
-  // upper-cased is that very code (hex values, six-character names left unresolved), never a
-  // name shown as the code of the table.
+  // Whether convert-all with this row's code in txtB converts this value (KeyReachedByCode): in
+  // today's reach only when the value upper-cased is that very code (hex values, six-character
+  // names left unresolved), never a name shown as the code of the table.
   bool convertAllReaches = false;
 };
 
@@ -62,7 +62,7 @@ class ColourCount {
 
   // Counts every value the walk over text selects, as the text numbered document. Stops early,
   // returning false, once *stop becomes true (the count is then incomplete).
-  bool Add(std::string_view text, const ColorTable& table, std::size_t document = 0,
+  bool Add(std::string_view text, const Reach& reach, std::size_t document = 0,
            const std::atomic<bool>* stop = nullptr);
 
   // Forgets what was counted, keeping the memory for the next count.
@@ -104,16 +104,16 @@ class ColourCount {
 
   // The key of a value; a long one leaves its upper-cased text in upper_.
   std::uint64_t KeyOf(std::string_view value);
-  bool AddHere(std::string_view text, const ColorTable& table, std::size_t document,
+  bool AddHere(std::string_view text, const Reach& reach, std::size_t document,
                const std::atomic<bool>* stop);
-  bool AddBesideTheWalk(std::string_view text, const ColorTable& table, std::size_t document,
+  bool AddBesideTheWalk(std::string_view text, const Reach& reach, std::size_t document,
                         const std::atomic<bool>* stop);
   void CountValues(std::string_view text, const Selection* values, std::size_t n,
-                   const ColorTable& table, std::size_t document);
+                   const Reach& reach, std::size_t document);
   bool ValueLess(std::uint32_t a, std::uint32_t b) const;
-  std::uint32_t Count(std::uint64_t key, const ColorTable& table, std::size_t document,
+  std::uint32_t Count(std::uint64_t key, const Reach& reach, std::size_t document,
                       std::size_t offset);
-  std::uint32_t NewEntry(std::uint64_t key, const ColorTable& table, std::size_t document,
+  std::uint32_t NewEntry(std::uint64_t key, const Reach& reach, std::size_t document,
                          std::size_t offset, std::uint32_t slot);
   void Grow();
   std::string ValueOf(const Entry& entry) const;
@@ -127,6 +127,7 @@ class ColourCount {
   std::vector<BeforeColour> shown_;
   std::vector<ValueOccurrence> occurrences_;
   std::size_t walked_ = 0;
+  std::optional<Reach> reach_;  // of the last text added
 };
 
 }  // namespace tintel

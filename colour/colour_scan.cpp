@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "colour/color_reach.h"
 #include "colour/color_table.h"
 #include "colour/hex_digit.h"
 #include "colour/upper_case.h"
@@ -703,6 +704,8 @@ TINTEL_SEARCH_STEP WalkValues WalkSearches(std::string_view text, std::optional<
   return walked;
 }
 
+namespace color_reach {
+
 WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
                           const ColorTable& table, std::span<Selection> out) {
   return WalkSearches<false>(text, after, table, out, WantedPrefix({}), kNpos);
@@ -713,5 +716,7 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
                           std::string_view wanted, std::size_t until) {
   return WalkSearches<true>(text, after, table, out, WantedPrefix(wanted), until);
 }
+
+}  // namespace color_reach
 
 }  // namespace tintel

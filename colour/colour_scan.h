@@ -46,18 +46,4 @@ struct WalkValues {
   std::optional<Selection> last;
 };
 
-// The walk's searches (see ValueWalk), several in one go: each the forward search from
-// SearchStartAfter the value before, the first after after (from the start of text when there
-// is none). The walk ends at a search that finds nothing or does not move forward. Fills out
-// from its start until it is full or the walk ends.
-WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
-                          const ColorTable& table, std::span<Selection> out);
-
-// The same searches, filling in only the values whose text may equal wanted (upper-cased, not
-// empty) once upper-cased: every value that does, and some that do not. Stops also behind the
-// first value searched for that begins at or after until.
-WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
-                          const ColorTable& table, std::span<Selection> out,
-                          std::string_view wanted, std::size_t until);
-
 }  // namespace tintel

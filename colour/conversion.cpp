@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "colour/color_reach.h"
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
 #include "colour/find_color.h"
@@ -25,42 +26,55 @@ std::int32_t ToSnapshotPosition(std::size_t position) {
 
 }  // namespace
 
-bool ConvertAllReplaces(std::string_view written, std::string_view before) {
+bool color_reach::KeyEquals(std::string_view written, std::string_view key) {
   // ASCII is compared as it comes: it upper-cases byte for byte.
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto b = static_cast<unsigned char>(written[i]);
-    if (b >= 0x80) return UpperCase(written) == before;
-    if (i >= before.size() || static_cast<char32_t>(before[i]) != UpperCaseOf(b)) return false;
+    if (b >= 0x80) return UpperCase(written) == key;
+    if (i >= key.size() || static_cast<char32_t>(key[i]) != UpperCaseOf(b)) return false;
   }
-  return written.size() == before.size();
+  return written.size() == key.size();
 }
 
-bool CodeLeavesPlainWalk(std::string_view code) { return !code.empty() && code.back() == 'C'; }
+bool color_reach::CodeLeavesPlainWalk(std::string_view code) {
+  return !code.empty() && code.back() == 'C';
+}
 
-bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::string_view code) {
-  if (CodeLeavesPlainWalk(code)) return true;
+bool color_reach::ReplacementLeavesPlainWalk(std::string_view text, Selection value,
+                                             std::string_view code) {
   const std::size_t end = value.start + value.length;
   for (std::size_t pos = PreviousCharStart(text, end); pos < end; ++pos) {
     if (ColorWordEnd(text, pos) != std::string_view::npos) return true;
   }
-  return false;
+  if (!CodeLeavesPlainWalk(code)) return false;
+  // The code's C begins a word COLOR only with the four letters behind the value; each is one
+  // character of at most four bytes.
+  constexpr std::size_t kBehind = 16;
+  std::string joined(1, code.back());
+  joined.append(text.substr(end, kBehind));
+  return ColorWordEnd(joined, 0) != std::string_view::npos;
 }
 
-// The step-by-step run searches again, after each replacement, from the new code's last
+ColourChanges OneChange(std::string_view code, std::string_view before) {
+  return {ColourChange{std::string(before), std::string(code)}};
+}
+
+// The step-by-step run searches again, after each replacement, from the new text's last
 // character. Past that character the converted text reads as the original does, and the
 // searches never look behind their start, so the walk can go on in the original text from the
-// old value, unless the code's last character and the old value's differ in beginning a COLOR.
-// From the first such replacement on, the walk runs on a copy in which the old value's last
-// character is overwritten by the code's last character: from there on the copy reads as the
-// converted text, with positions still those of the original.
-ConvertAllWalk::ConvertAllWalk(std::string_view text, std::string_view code,
-                               std::string_view before, const ColorTable& table,
+// old value, unless the reach says the new text makes the walk go otherwise
+// (WriteLeavesPlainWalk: in today's reach, the code's last character and the old value's differ
+// in beginning a COLOR). From the first such replacement on, the walk runs on a copy in which
+// the old value's last character is overwritten by the new text's last character: from there
+// on the copy reads as the converted text, with positions still those of the original.
+ConvertAllWalk::ConvertAllWalk(std::string_view text, ColourChanges changes, const Reach& reach,
                                ConvertProgressHook progress)
     : text_(text),
-      code_(code),
-      before_(before),
-      values_(text, table, before),
-      ended_(!IsColourCode(code)),
+      changes_(std::move(changes)),
+      reach_(reach),
+      matcher_(changes_, reach_),
+      values_(text, reach_, matcher_.Wanted()),
+      ended_(matcher_.Empty()),
       progress_(std::move(progress)) {}
 
 std::optional<Replacement> ConvertAllWalk::Next() {
@@ -76,17 +90,20 @@ std::optional<Replacement> ConvertAllWalk::Next() {
     ReportProgress(found->start);
     // A found value lies past every overwritten character, where the original text stands.
     const std::string_view walked = values_.Text();
-    if (!ConvertAllReplaces(walked.substr(found->start, found->length), before_)) continue;
-    if (ReplacementLeavesPlainWalk(walked, *found, code_)) {
+    const std::uint32_t change = matcher_.Match(walked, *found);
+    if (change == ChangeMatcher::kNone) continue;
+    std::string written = WriteCode(walked, *found, changes_[change].after, reach_);
+    if (WriteLeavesPlainWalk(walked, *found, written, reach_)) {
       if (!onCopy_) {
         copy_.assign(text_);
         onCopy_ = true;
       }
       const std::size_t last = found->start + found->length - 1;
-      copy_[last] = code_.back();
+      copy_[last] = written.back();
       values_.ContinueIn(copy_, {last, 1});
     }
-    return Replacement{found->start, found->length, std::string(code_)};
+    lastChange_ = change;
+    return Replacement{found->start, found->length, std::move(written)};
   }
   if (!ended_) ReportProgress(text_.size());
   ended_ = true;
@@ -99,27 +116,27 @@ void ConvertAllWalk::ReportProgress(std::size_t done) {
   nextReport_ = done + kProgressEvery;
 }
 
-std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
-                                        std::string_view before, const ColorTable& table,
-                                        const ConvertProgressHook& progress) {
+std::vector<Replacement> PlanConvertAll(std::string_view text, const ColourChanges& changes,
+                                        const Reach& reach, const ConvertProgressHook& progress) {
   std::vector<Replacement> replacements;
-  ConvertAllWalk walk(text, code, before, table, progress);
+  ConvertAllWalk walk(text, changes, reach, progress);
   while (std::optional<Replacement> next = walk.Next()) replacements.push_back(std::move(*next));
   return replacements;
 }
 
 namespace {
 
-// Hands sink the replacements of convert-all's own walk over text that begin at or after from.
-int SinkConvertAllWalk(std::string_view text, std::string_view code, std::string_view before,
-                       const ColorTable& table, std::size_t from, const ValuesSink& sink,
+// Hands sink the converted values of convert-all's own walk over text that begin at or after
+// from.
+int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                       std::size_t from, const ChangedValuesSink& sink,
                        const ConvertProgressHook& progress) {
   constexpr std::size_t kBatch = 4096;
-  ConvertAllWalk walk(text, code, before, table, progress);
-  std::vector<Selection> batch;
+  ConvertAllWalk walk(text, changes, reach, progress);
+  std::vector<ChangedValue> batch;
   while (std::optional<Replacement> next = walk.Next()) {
     if (next->start < from) continue;
-    batch.push_back({next->start, next->length});
+    batch.push_back({{next->start, next->length}, walk.LastChange()});
     if (batch.size() >= kBatch) {
       if (const int error = sink(batch)) return error;
       batch.clear();
@@ -130,9 +147,9 @@ int SinkConvertAllWalk(std::string_view text, std::string_view code, std::string
 
 }  // namespace
 
-int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
-                         const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
-                         const ValuesSink& sink, const ConvertProgressHook& progress) {
+int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                         unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
+                         const ConvertProgressHook& progress) {
   // The walk that takes over where the conversion leaves the plain walk starts again from the
   // start of the text: what it tells of the stretch gone out already is not told again.
   std::size_t told = 0;
@@ -144,37 +161,44 @@ int ConvertAllInParallel(std::string_view text, std::string_view code, std::stri
       progress(done, total);
     };
   }
-  // A code that may leave the plain walk at every value it writes: only convert-all's own walk
-  // follows that.
-  if (!IsColourCode(code) || CodeLeavesPlainWalk(code) || text.empty()) {
-    return SinkConvertAllWalk(text, code, before, table, 0, sink, forward);
+  const ChangeMatcher matcher(changes, reach);
+  // Codes that leave the plain walk at every value they are written to: only convert-all's own
+  // walk follows those.
+  bool plain = false;
+  for (const ColourChange& change : changes) {
+    plain =
+        plain || (IsColourCode(change.after) && !WrittenAlwaysLeavesPlainWalk(change.after, reach));
+  }
+  if (matcher.Empty() || !plain || text.empty()) {
+    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
   ParallelWalkRules rules;
-  rules.keep = [&](Selection value) {
-    return ConvertAllReplaces(text.substr(value.start, value.length), before);
+  rules.keep = [&](Selection value) { return matcher.Match(text, value) != ChangeMatcher::kNone; };
+  rules.leave = [&](Selection value) {
+    const std::string_view code = changes[matcher.Match(text, value)].after;
+    return WriteLeavesPlainWalk(text, value, WriteCode(text, value, code, reach), reach);
   };
-  rules.leave = [&](Selection value) { return ReplacementLeavesPlainWalk(text, value, code); };
   if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
+  std::vector<ChangedValue> batch;
   const ParallelWalkEnd end = WalkInParallel(
-      text, table, jobs, stretchBytes,
+      text, reach, jobs, stretchBytes,
       [&](std::span<const Selection> values) {
         emittedTo = values.back().start + 1;
-        return sink(values);
+        batch.clear();
+        for (const Selection& value : values) batch.push_back({value, matcher.Match(text, value)});
+        return sink(batch);
       },
       rules);
   if (end.error != 0) return end.error;
-  if (end.left) return SinkConvertAllWalk(text, code, before, table, emittedTo, sink, forward);
+  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward);
   if (forward) forward(text.size(), text.size());
   return 0;
 }
 
-PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
-                                   bool convertAll, const ColorTable& table,
-                                   const ConvertProgressHook& progress) {
-  PaletteEffects effects;
-  // The snapshot is taken, and undo offered, before the code is looked at. Where the view's
-  // edits are followed, the text as it is now is the snapshot until something changes it.
+void Conversion::TakeSnapshot(SourceView& view) {
+  // Where the view's edits are followed, the text as it is now is the snapshot until something
+  // changes it.
   if (&view == followed_) {
     std::string().swap(UndoText_);
     earlier_.Reset(view.Text().size());
@@ -184,6 +208,14 @@ PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std:
     earlier_.Reset(0);
     held_ = Held::kCopy;
   }
+}
+
+PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
+                                   bool convertAll, const Reach& reach,
+                                   const ConvertProgressHook& progress) {
+  PaletteEffects effects;
+  // The snapshot is taken, and undo offered, before the code is looked at.
+  TakeSnapshot(view);
   effects.undoEnabled = true;
 
   const std::string code = NormaliseCodeText(txtA);
@@ -192,24 +224,36 @@ PaletteEffects Conversion::Convert(SourceView& view, std::string_view txtA, std:
     return effects;
   }
   if (convertAll) {
-    ConvertAll(view, code, NormaliseCodeText(txtB), table, progress, effects);
+    ConvertAll(view, OneChange(code, NormaliseCodeText(txtB)), reach, progress, effects);
+    effects.afterColour = effects.replaced > 0 ? std::optional(PaintColor(code)) : std::nullopt;
+    effects.replacedBy.clear();
   } else {
-    ConvertSelection(view, code, effects);
+    ConvertSelection(view, code, reach, effects);
   }
   return effects;
 }
 
-void Conversion::ConvertSelection(SourceView& view, const std::string& code,
+PaletteEffects Conversion::ConvertChanges(SourceView& view, const ColourChanges& changes,
+                                          const Reach& reach, const ConvertProgressHook& progress) {
+  PaletteEffects effects;
+  TakeSnapshot(view);
+  effects.undoEnabled = true;
+  ConvertAll(view, changes, reach, progress, effects);
+  return effects;
+}
+
+void Conversion::ConvertSelection(SourceView& view, const std::string& code, const Reach& reach,
                                   PaletteEffects& effects) {
   const std::size_t start = view.SelStart();
   UndoSelStart_ = ToSnapshotPosition(start);
   UndoSelLength_ = ToSnapshotPosition(view.SelLength());
-  if (held_ == Held::kRanges) earlier_.BeforeChange(start, view.SelText(), code.size());
+  const std::string written = WriteCode(view.Text(), {start, view.SelLength()}, code, reach);
+  if (held_ == Held::kRanges) earlier_.BeforeChange(start, view.SelText(), written.size());
   editing_ = true;
-  view.SetSelText(code);
+  view.SetSelText(written);
   editing_ = false;
   view.SetSelStart(start);
-  view.SetSelLength(code.size());
+  view.SetSelLength(written.size());
   const ScreenColour colour = PaintColor(code);
   effects.afterColour = colour;
   effects.beforeText = code;
@@ -217,26 +261,29 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code,
   effects.replaced = 1;
 }
 
-void Conversion::ConvertAll(SourceView& view, const std::string& code, std::string_view before,
-                            const ColorTable& table, const ConvertProgressHook& progress,
-                            PaletteEffects& effects) {
+void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, const Reach& reach,
+                            const ConvertProgressHook& progress, PaletteEffects& effects) {
   const std::string_view text = view.Text();
+  effects.replacedBy.assign(changes.size(), 0);
   // Each replaced value is kept, at the place its code will have in the converted text, as the
   // walk hands its stretch over: its bytes were read a moment before. Read once the walk had
   // ended, they came from memory, about 60 ns a value (8 % of a convert-all of the 20 MB page).
   std::vector<Replacement> replacements;
   std::ptrdiff_t moved = 0;
   ConvertAllInParallel(
-      text, code, before, table, WalkThreads(), kWalkStretchBytes,
-      [&](std::span<const Selection> values) {
-        for (const Selection& value : values) {
+      text, changes, reach, WalkThreads(), kWalkStretchBytes,
+      [&](std::span<const ChangedValue> values) {
+        for (const ChangedValue& changed : values) {
+          const Selection value = changed.value;
+          std::string written = WriteCode(text, value, changes[changed.change].after, reach);
           if (held_ == Held::kRanges) {
             earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + moved),
-                         code.size(), text.substr(value.start, value.length));
-            moved += static_cast<std::ptrdiff_t>(code.size()) -
+                         written.size(), text.substr(value.start, value.length));
+            moved += static_cast<std::ptrdiff_t>(written.size()) -
                      static_cast<std::ptrdiff_t>(value.length);
           }
-          replacements.push_back({value.start, value.length, code});
+          ++effects.replacedBy[changed.change];
+          replacements.push_back({value.start, value.length, std::move(written)});
         }
         return 0;
       },
@@ -253,8 +300,8 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
   view.SetSelLength(0);
   if (!replacements.empty()) {
     view.SetSelStart(replacements.front().start);
+    // As long as the value was, as the step-by-step run selected it.
     view.SetSelLength(replacements.front().length);
-    effects.afterColour = PaintColor(code);
   }
   std::string shown = view.SelText();
   effects.beforeColour = PaintColor(shown);
@@ -262,7 +309,7 @@ void Conversion::ConvertAll(SourceView& view, const std::string& code, std::stri
   effects.replaced = replacements.size();
 }
 
-PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
+PaletteEffects Conversion::Undo(SourceView& view, const Reach& reach) {
   PaletteEffects effects;
   if (UndoSize() == 0) return effects;
   editing_ = true;
@@ -284,7 +331,7 @@ PaletteEffects Conversion::Undo(SourceView& view, const ColorTable& table) {
     view.SetSelLength(static_cast<std::size_t>(UndoSelLength_));
   }
   effects.undoEnabled = false;
-  if (const std::optional<BeforeColour> shown = ShowBeforeColor(view.SelText(), table)) {
+  if (const std::optional<BeforeColour> shown = ShowValue(view.SelText(), reach)) {
     effects.beforeText = shown->code;
     effects.beforeColour = shown->colour;
   }

@@ -4,20 +4,21 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "colour/colour_changes.h"
 #include "colour/colour_code.h"
 #include "colour/earlier_text.h"
 #include "colour/find_color.h"
 #include "colour/parallel_walk.h"
+#include "colour/reach.h"
 #include "colour/source_view.h"
 #include "colour/value_walk.h"
 
 namespace tintel {
-
-class ColorTable;
 
 // What a conversion or an undo asks the palette to show. Unset fields stay as they are.
 struct PaletteEffects {
@@ -27,6 +28,8 @@ struct PaletteEffects {
   std::optional<ScreenColour> beforeColour;  // cPicB
   std::optional<ScreenColour> afterColour;   // cPicA
   std::size_t replaced = 0;                  // how many values the conversion replaced
+  // With a set of changes: how many values each change converted, in the order of the set.
+  std::vector<std::size_t> replacedBy;
 };
 
 // How far a convert-all walk is: done of total bytes of the text. Called now and then while
@@ -34,60 +37,65 @@ struct PaletteEffects {
 // done equal to total.
 using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
 
-// Whether convert-all replaces a value written as written: its text, upper-cased, equals before
-// (already trimmed and upper-cased).
-bool ConvertAllReplaces(std::string_view written, std::string_view before);
+// The set of one change that convert-all with code in txtA and before in txtB makes (both
+// already trimmed and upper-cased): the values whose key is before become code.
+ColourChanges OneChange(std::string_view code, std::string_view before);
 
-// Whether every replacement by code may make convert-all search on otherwise than a walk over
-// the text as it stands: the code ends in C, which can begin a word COLOR.
-bool CodeLeavesPlainWalk(std::string_view code);
+// A value a conversion converts, and the change of its set that converts it.
+struct ChangedValue {
+  Selection value;
+  std::uint32_t change = 0;
+};
+// Takes the next converted values in order; 0 to go on, anything else stops the walk and is
+// returned by it.
+using ChangedValuesSink = std::function<int(std::span<const ChangedValue>)>;
 
-// Whether, once value in text is replaced by code, convert-all may search on otherwise than a
-// walk over text as it stands would after value: the code ends in C, or a word COLOR begins at
-// the value's last character, which the code overwrites. The searches go on from that
-// character and never look behind it, and past it the converted text reads as text does.
-bool ReplacementLeavesPlainWalk(std::string_view text, Selection value, std::string_view code);
-
-// The replacements of a convert-all run over text, in positions of text: each value that the
-// forward walk from the start selects and whose text, upper-cased, equals before (already
-// trimmed and upper-cased) becomes code, every later search seeing the text as converted so far.
-// Nothing for an invalid code. Costs time in proportion to the text, not to the values.
-std::vector<Replacement> PlanConvertAll(std::string_view text, std::string_view code,
-                                        std::string_view before, const ColorTable& table,
+// The replacements of a conversion by a set of changes run over text, in positions of text: each
+// value that the forward walk from the start selects and that a change converts (ChangeMatcher)
+// becomes that change's code written in the value's form (WriteCode), every later search seeing
+// the text as converted so far. Costs time in proportion to the text, not to the values.
+std::vector<Replacement> PlanConvertAll(std::string_view text, const ColourChanges& changes,
+                                        const Reach& reach,
                                         const ConvertProgressHook& progress = {});
 
 // The values of PlanConvertAll, handed to sink in order, found on up to jobs threads a stretch of
 // stretchBytes at a time (WalkInParallel). Where the conversion leaves the plain walk
-// (ReplacementLeavesPlainWalk) the rest comes from ConvertAllWalk itself, which walks again what
+// (WriteLeavesPlainWalk) the rest comes from ConvertAllWalk itself, which walks again what
 // has gone out already. progress is told as each stretch is joined and as ConvertAllWalk tells
 // it, never going back; as often as the hook promises when stretchBytes is at most
 // kWalkStretchBytes. 0, or what sink returned to stop.
-int ConvertAllInParallel(std::string_view text, std::string_view code, std::string_view before,
-                         const ColorTable& table, unsigned jobs, std::size_t stretchBytes,
-                         const ValuesSink& sink, const ConvertProgressHook& progress = {});
+int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                         unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
+                         const ConvertProgressHook& progress = {});
 
 // The same walk, one replacement at a time, for a caller that acts on each as it is found
-// (writes the converted text out as it goes). text, code, before and table must outlive it.
+// (writes the converted text out as it goes). text and the reach's table must outlive it.
 class ConvertAllWalk {
  public:
-  ConvertAllWalk(std::string_view text, std::string_view code, std::string_view before,
-                 const ColorTable& table, ConvertProgressHook progress = {});
+  ConvertAllWalk(std::string_view text, ColourChanges changes, const Reach& reach,
+                 ConvertProgressHook progress = {});
+  ConvertAllWalk(const ConvertAllWalk&) = delete;
+  ConvertAllWalk& operator=(const ConvertAllWalk&) = delete;
 
   // The next replacement, after every one returned before; nothing once the walk has ended.
   std::optional<Replacement> Next();
+  // The change of the set that made the replacement Next returned last.
+  std::uint32_t LastChange() const { return lastChange_; }
 
  private:
   void ReportProgress(std::size_t done);
 
   std::string_view text_;
-  std::string_view code_;
-  std::string_view before_;
+  ColourChanges changes_;
+  Reach reach_;
+  ChangeMatcher matcher_;
   ValueWalk values_;
   bool ended_ = false;
   std::string copy_;  // the text with overwritten characters, once one is needed
   bool onCopy_ = false;
   ConvertProgressHook progress_;
   std::size_t nextReport_ = 0;
+  std::uint32_t lastChange_ = 0;
 };
 
 // Colour replacement with one level of undo. Owns the undo snapshot.
@@ -99,15 +107,22 @@ class ConvertAllWalk {
 class Conversion {
  public:
   // cmdConvert pressed with a document open. txtA and txtB are the field texts as they
-  // stand; convertAll is chkALL. Convert-all runs to its end as one operation and replaces
-  // all its values with one ReplaceRanges call.
+  // stand; convertAll is chkALL. Convert-all is ConvertChanges with a set of one change.
   // progress hears how far a convert-all has walked.
   PaletteEffects Convert(SourceView& view, std::string_view txtA, std::string_view txtB,
-                         bool convertAll, const ColorTable& table,
+                         bool convertAll, const Reach& reach,
                          const ConvertProgressHook& progress = {});
 
+  // Every value of the view's text that a change of the set converts (see colour_changes.h),
+  // all at once, in one walk, as one step: one ReplaceRanges call, one snapshot, so that Undo
+  // (and the view's own undo) takes the whole step back. The effects tell how many values each
+  // change converted (replacedBy) and select the first value converted. A change whose after
+  // is no colour code converts nothing; a set with none that does still takes the snapshot.
+  PaletteEffects ConvertChanges(SourceView& view, const ColourChanges& changes, const Reach& reach,
+                                const ConvertProgressHook& progress = {});
+
   // cmdUndo pressed.
-  PaletteEffects Undo(SourceView& view, const ColorTable& table);
+  PaletteEffects Undo(SourceView& view, const Reach& reach);
 
   // The snapshot part of the palette reset when a document is loaded.
   void Clear();
@@ -129,10 +144,11 @@ class Conversion {
  private:
   enum class Held { kNothing, kCopy, kRanges };
 
-  void ConvertSelection(SourceView& view, const std::string& code, PaletteEffects& effects);
-  void ConvertAll(SourceView& view, const std::string& code, std::string_view before,
-                  const ColorTable& table, const ConvertProgressHook& progress,
-                  PaletteEffects& effects);
+  void TakeSnapshot(SourceView& view);
+  void ConvertSelection(SourceView& view, const std::string& code, const Reach& reach,
+                        PaletteEffects& effects);
+  void ConvertAll(SourceView& view, const ColourChanges& changes, const Reach& reach,
+                  const ConvertProgressHook& progress, PaletteEffects& effects);
   std::size_t UndoSize() const;
   // The snapshot made a copy, from the followed view's text as it is now.
   void HoldCopy();

@@ -7,7 +7,7 @@
 
 namespace tintel {
 
-class ColorTable;
+class Reach;
 class SourceView;
 
 struct Selection {
@@ -16,18 +16,16 @@ struct Selection {
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
-// The next colour value after the selection (start, length) of text, or nothing.
-std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
-                                         const ColorTable& table);
+// The next colour value of reach after the selection (start, length) of text, or nothing.
+std::optional<Selection> FindNextColorIn(std::string_view text, Selection from, const Reach& reach);
 
-// The colour value of the last COLOR before the caret (see the backward search rules), or
-// nothing.
-std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
-                                         const ColorTable& table);
+// The colour value of reach before the selection (today's reach: the value of the last COLOR
+// before the caret, see the backward search rules), or nothing.
+std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from, const Reach& reach);
 
 // Run on a source view: select what was found (SelStart, then SelLength) and return the
 // selected text afterwards; when nothing is found the selection stays and is returned.
-std::string FindNextColor(SourceView& view, const ColorTable& table);
-std::string FindPrevColor(SourceView& view, const ColorTable& table);
+std::string FindNextColor(SourceView& view, const Reach& reach);
+std::string FindPrevColor(SourceView& view, const Reach& reach);
 
 }  // namespace tintel

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "colour/color_reach.h"
 #include "colour/colour_scan.h"
 #include "colour/find_color.h"
+#include "colour/reach.h"
 #include "colour/source_view.h"
 #include "colour/upper_case.h"
 
@@ -26,8 +28,8 @@ std::size_t RegionEnd(std::string_view text, std::size_t c) {
 
 }  // namespace
 
-std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
-                                         const ColorTable& table) {
+std::optional<Selection> color_reach::FindPrev(std::string_view text, Selection from,
+                                               const ColorTable& table) {
   const std::size_t caret = std::min(from.start, text.size());
   const bool selected = std::min(from.length, text.size() - caret) > 0;
   std::string_view region = text.substr(0, RegionEnd(text, caret));
@@ -42,9 +44,9 @@ std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
   return FindColourValue(region, ColorWordEnd(region, word), table);
 }
 
-std::string FindPrevColor(SourceView& view, const ColorTable& table) {
+std::string FindPrevColor(SourceView& view, const Reach& reach) {
   const std::optional<Selection> found =
-      FindPrevColorIn(view.Text(), {view.SelStart(), view.SelLength()}, table);
+      FindPrevColorIn(view.Text(), {view.SelStart(), view.SelLength()}, reach);
   if (found) {
     view.SetSelStart(found->start);
     view.SetSelLength(found->length);

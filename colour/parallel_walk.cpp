@@ -36,10 +36,10 @@ std::size_t StretchStart(std::string_view text, std::size_t pos) {
 
 class ParallelWalk {
  public:
-  ParallelWalk(std::string_view text, const ColorTable& table, std::size_t chunkBytes,
+  ParallelWalk(std::string_view text, const Reach& reach, std::size_t chunkBytes,
                const ValuesSink& sink, const ParallelWalkRules& rules)
       : text_(text),
-        table_(table),
+        reach_(reach),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
         rules_(rules) {}
@@ -53,7 +53,7 @@ class ParallelWalk {
     const std::size_t begin = StretchStart(text_, i * chunkBytes_);
     stretch.end = i + 1 == Count() ? text_.size() : StretchStart(text_, (i + 1) * chunkBytes_);
     if (stopped_.load(std::memory_order_relaxed)) return stretch;
-    ValueWalk walk(text_, table_);
+    ValueWalk walk(text_, reach_);
     if (i > 0) walk.ContinueIn(text_, Selection{begin, 0});
     std::optional<Selection> value = walk.Next();
     for (; value && value->start < stretch.end; value = walk.Next()) {
@@ -94,7 +94,7 @@ class ParallelWalk {
         if (Leaves(*next_)) return Leave();
       }
       if (!own) {
-        own.emplace(text_, table_);
+        own.emplace(text_, reach_);
         own->ContinueIn(text_, *next_);
       }
       next_ = own->Next();
@@ -137,7 +137,7 @@ class ParallelWalk {
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
   std::string_view text_;
-  const ColorTable& table_;
+  Reach reach_;
   std::size_t chunkBytes_;
   const ValuesSink& sink_;
   const ParallelWalkRules& rules_;
@@ -152,11 +152,11 @@ class ParallelWalk {
 
 unsigned WalkThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-ParallelWalkEnd WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const ValuesSink& sink,
                                const ParallelWalkRules& rules) {
   if (text.empty()) return {};
-  ParallelWalk walk(text, table, chunkBytes, sink, rules);
+  ParallelWalk walk(text, reach, chunkBytes, sink, rules);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
       [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });

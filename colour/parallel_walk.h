@@ -9,7 +9,7 @@
 
 namespace tintel {
 
-class ColorTable;
+class Reach;
 
 // Takes the next values in order; 0 to go on, anything else stops the walk and is returned by it.
 using ValuesSink = std::function<int(std::span<const Selection>)>;
@@ -50,7 +50,7 @@ struct ParallelWalkEnd {
 // value.
 //
 // Holds the values kept of the stretches walked ahead of sink: a few per kilobyte of them.
-ParallelWalkEnd WalkInParallel(std::string_view text, const ColorTable& table, unsigned jobs,
+ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const ValuesSink& sink,
                                const ParallelWalkRules& rules = {});
 

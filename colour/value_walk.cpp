@@ -4,13 +4,14 @@
 #include <span>
 
 #include "colour/colour_scan.h"
+#include "colour/reach.h"
 
 namespace tintel {
 
-ValueWalk::ValueWalk(std::string_view text, const ColorTable& table) : text_(text), table_(table) {}
+ValueWalk::ValueWalk(std::string_view text, const Reach& reach) : text_(text), reach_(reach) {}
 
-ValueWalk::ValueWalk(std::string_view text, const ColorTable& table, std::string_view wanted)
-    : text_(text), table_(table), wanted_(wanted) {}
+ValueWalk::ValueWalk(std::string_view text, const Reach& reach, std::string_view wanted)
+    : text_(text), reach_(reach), wanted_(wanted) {}
 
 std::optional<Selection> ValueWalk::Next(std::size_t until) {
   if (next_ < count_) return batch_[next_++];
@@ -22,8 +23,8 @@ std::optional<Selection> ValueWalk::Next(std::size_t until) {
   // would find one by one; ContinueIn drops them.
   const std::span<Selection> out(batch_.data(), batchSize_);
   const WalkValues found = wanted_.empty()
-                               ? FindWalkValues(text_, last_, table_, out)
-                               : FindWalkValues(text_, last_, table_, out, wanted_, until);
+                               ? FindWalkValues(text_, last_, reach_, out)
+                               : FindWalkValues(text_, last_, reach_, out, wanted_, until);
   batchSize_ = std::min(batchSize_ * 2, kMaxBatch);
   next_ = 0;
   count_ = found.count;

@@ -6,27 +6,25 @@
 #include <string_view>
 
 #include "colour/find_color.h"
+#include "colour/reach.h"
 
 namespace tintel {
-
-class ColorTable;
 
 // The values that pressing the next-colour search again and again selects, from the start of
 // a text to its end: each search starts from the value the one before selected. This is the
 // one walk over every value of a page; listing, counting and converting them all read it.
 //
 // The walk ends when a search finds nothing, or when one would not move the selection forward
-// (the searches always move it, so this only guarantees an end on any text). text and table
-// must outlive the walk, and text must not change but through ContinueIn.
+// (the searches always move it, so this only guarantees an end on any text). text and the
+// reach's table must outlive the walk, and text must not change but through ContinueIn.
 class ValueWalk {
  public:
-  ValueWalk(std::string_view text, const ColorTable& table);
+  ValueWalk(std::string_view text, const Reach& reach);
 
-  // A walk that hands out only the values whose text may equal wanted (upper-cased) once
-  // upper-cased: every value that does, and a few that do not (an empty wanted text: every
-  // value). It still goes through every value, and may pause (see Next). wanted must outlive
-  // the walk.
-  ValueWalk(std::string_view text, const ColorTable& table, std::string_view wanted);
+  // A walk that hands out only the values whose key (see ValueKey) may equal wanted: every
+  // value whose key does, and maybe others (an empty wanted text: every value). It still goes
+  // through every value, and may pause (see Next). wanted must outlive the walk.
+  ValueWalk(std::string_view text, const Reach& reach, std::string_view wanted);
 
   // The next value, after every one returned before; nothing once the walk has ended. A walk
   // with a wanted text also returns nothing, without ending, once it has searched a value
@@ -50,7 +48,7 @@ class ValueWalk {
   static constexpr std::size_t kMaxBatch = 32;
 
   std::string_view text_;
-  const ColorTable& table_;
+  Reach reach_;
   std::string_view wanted_;        // empty: every value is handed out
   std::optional<Selection> last_;  // the last value searched for (or given to ContinueIn)
   std::array<Selection, kMaxBatch> batch_{};

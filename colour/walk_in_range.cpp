@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "colour/color_reach.h"
 #include "colour/color_table.h"
 #include "colour/colour_scan.h"
 #include "colour/utf8.h"
@@ -73,6 +74,8 @@ std::size_t Blocker(std::string_view text, const ColorTable& table, std::size_t 
 
 }  // namespace
 
+namespace color_reach {
+
 // The longest prefix of a written form and the longest name or run of digits, each character
 // up to four bytes in the text (a character may be longer than the upper-case letter it stands
 // for).
@@ -93,7 +96,7 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const ColorTable& tab
   const std::size_t reach = WalkReach(table);
   // Values that begin before end are found in this cut as in the whole text.
   const std::string_view cut = CutAt(text, end + reach);
-  ValueWalk walk(cut, table);
+  ValueWalk walk(cut, Reach::Color(table));
   // A word wholly before begin: every value before the one it leads to ends by its second byte.
   std::size_t limit = begin;
   for (int tries = 0; tries < kMaxCandidates; ++tries) {
@@ -113,4 +116,5 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const ColorTable& tab
   return values;
 }
 
+}  // namespace color_reach
 }  // namespace tintel

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "colour/reach.h"
+
 namespace tintel::messages {
 
 namespace {
@@ -54,6 +56,7 @@ const std::pair<std::string_view, std::string_view> kEnglishTexts[] = {
     {kStandardInputAlone,
      "- (standard input) cannot be used with --in-place, --dry-run or --diff; its result goes "
      "to standard output."},
+    {kMapRefused, "the map has wrong lines, so no file has been converted."},
     {kInsideWordsNeedYes,
      "nothing was written, as values inside words and links would change too. Look at them "
      "with --dry-run and, if that is what you want, add --yes."},
@@ -234,7 +237,8 @@ constexpr std::string_view kCliHelpJapanese =
     "使い方:\n"
     "  tintel-cli list [OPTION...] PATH...\n"
     "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
-    "  tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "  tintel-cli replace --map FILE [OPTION...] PATH...\n"
+    "  tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "  tintel-cli COMMAND -h|--help\n"
     "  tintel-cli -V|--version\n"
     "\n"
@@ -244,8 +248,14 @@ constexpr std::string_view kCliHelpJapanese =
     "replace  --from の色と同じに書かれた値をすべて --to の色コードに変えます\n"
     "         (同色を一括変換)。--in-place、--dry-run、--diff のどれもなければ FILE は\n"
     "         1 つだけで、結果を標準出力に書きます。置換した数は標準エラーに出ます。\n"
+    "         --map FILE は FILE の「変更前 変更後」の行 (1 行に 1 色、# と空白から行末は\n"
+    "         注釈) をすべて同時に 1 回で変えます。入れ替え (A→B と B→A) もでき、\n"
+    "         値を 2 度変えることはありません。誤りのある表はどのファイルにも触れずに\n"
+    "         行番号とともに断ります。\n"
     "colours  すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに\n"
     "         数え、「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
+    "         --map-template はそれを replace --map の表 (「変更前 変更前  # 数」の行)\n"
+    "         として出力します。変更後を書き換えた行だけが色を変えます。\n"
     "\n"
     "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどり、名前が\n"
     ".html、.htm、.shtml、.xhtml、.css で終わるファイルを扱います。- は標準入力\n"
@@ -268,11 +278,14 @@ constexpr std::string_view kCliHelpJapanese =
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
     "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
+    "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"
+    "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"
+    "                     この版ではまだ使えません\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  -V, --version      版を出す\n"
     "\n"
-    "replace だけのオプション: --from TEXT、--to CODE、--in-place、--yes、--dry-run、\n"
-    "--diff、--color WHEN。colours だけのオプション: --json。\n"
+    "replace だけのオプション: --from TEXT、--to CODE、--map FILE、--in-place、--yes、\n"
+    "--dry-run、--diff、--color WHEN。colours だけのオプション: --json、--map-template。\n"
     "\n"
     "終了コード: 0 値が見つかった (変えた)、1 値が 1 つもなかった、2 エラー (指定の誤り、\n"
     "ファイルの読み書きの失敗)\n";
@@ -281,7 +294,8 @@ constexpr std::string_view kCliHelpEnglish =
     "Usage:\n"
     "  tintel-cli list [OPTION...] PATH...\n"
     "  tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
-    "  tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "  tintel-cli replace --map FILE [OPTION...] PATH...\n"
+    "  tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "  tintel-cli COMMAND -h|--help\n"
     "  tintel-cli -V|--version\n"
     "\n"
@@ -291,8 +305,14 @@ constexpr std::string_view kCliHelpEnglish =
     "replace  changes every value written as the --from colour into the --to code (convert\n"
     "         all). Without --in-place, --dry-run or --diff it takes one FILE and writes the\n"
     "         result to standard output. The count of replaced values goes to standard error.\n"
+    "         --map FILE makes every change of FILE's \"FROM TO\" lines (one colour a line; from\n"
+    "         # and a blank to the end of a line is a comment) at once, in one step: swaps\n"
+    "         (A to B and B to A) work, and no value changes twice. A map with a wrong line\n"
+    "         is refused, with its line numbers, before any file is touched.\n"
     "colours  counts the values \"next colour\" selects in all FILEs, by how they are written\n"
     "         (upper-cased), and writes \"COUNT<TAB>CODE<TAB>VALUE\", most used first.\n"
+    "         --map-template writes them as a map for replace --map (\"FROM FROM  # COUNT\"\n"
+    "         lines): only the lines whose TO is edited change a colour.\n"
     "\n"
     "PATH is a file or a folder. A folder is walked through whole, taking the files whose\n"
     "names end in .html, .htm, .shtml, .xhtml or .css. - is standard input (replace writes\n"
@@ -315,11 +335,15 @@ constexpr std::string_view kCliHelpEnglish =
     "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"
     "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"
     "  -j N, --jobs N     work on N threads (1 to 1024; by default every core)\n"
+    "  --reach REACH      what is taken for a colour value: color (the default), the values\n"
+    "                     behind the word COLOR (bgcolor=#ff0000, color: navy), also inside\n"
+    "                     words and links; css (every CSS and HTML colour) is not in this\n"
+    "                     version yet\n"
     "  -h, --help         show this help (COMMAND --help: that command's)\n"
     "  -V, --version      show the version\n"
     "\n"
-    "Options of replace alone: --from TEXT, --to CODE, --in-place, --yes, --dry-run, --diff,\n"
-    "--color WHEN. Of colours alone: --json.\n"
+    "Options of replace alone: --from TEXT, --to CODE, --map FILE, --in-place, --yes,\n"
+    "--dry-run, --diff, --color WHEN. Of colours alone: --json, --map-template.\n"
     "\n"
     "Exit status: 0 a value was found (or changed), 1 none was, 2 an error (a wrong command\n"
     "line, a file that could not be read or written)\n";
@@ -375,6 +399,28 @@ std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occ
                  " 種類 (計 ", std::to_string(occurrences), " 個)"});
 }
 
+std::string ColoursWrongAfter(std::string_view typed) {
+  return Joined({"「", typed, "」: ", kWrongAfterColour});
+}
+
+std::string ColoursStepReport(const std::vector<ColoursChanged>& rows) {
+  std::string report = "一括変換しました: ";
+  std::string left;
+  bool first = true;
+  for (const ColoursChanged& row : rows) {
+    if (!row.together) {
+      left += Joined({left.empty() ? "" : "、", row.before});
+      continue;
+    }
+    report += Joined(
+        {first ? "" : "、", row.before, " → ", row.after, " ", std::to_string(row.values), " 個"});
+    first = false;
+  }
+  if (first) report = "何も変換していません";
+  if (!left.empty()) report += Joined({" (", left, ": ", kColoursNotTogether, ")"});
+  return report;
+}
+
 std::string UnexpectedError(std::string_view what) {
   return Joined({In("予期しないエラー: ", "unexpected error: "), what});
 }
@@ -418,6 +464,57 @@ std::string WrongJobs(std::string_view value) {
 std::string WrongColourWhen(std::string_view value) {
   return Joined({In("--color の値が正しくありません: 「", "wrong --color value '"), Shown(value),
                  In("」(auto、always か never)", "' (auto, always or never)")});
+}
+
+namespace {
+
+std::string MapLine(std::string_view map, std::size_t line) {
+  if (English()) return Joined({"map '", Shown(map), "', line ", std::to_string(line), ": "});
+  return Joined({"変換表「", Shown(map), "」の ", std::to_string(line), " 行目: "});
+}
+
+}  // namespace
+
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text) {
+  return Joined({MapLine(map, line), In("読めません: 「", "cannot be read: '"), Shown(text),
+                 In("」(「変更前 変更後」の 2 つを空白で区切って書いてください)",
+                    "' (write FROM and TO, separated by blanks)")});
+}
+
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), In("変更前の色「", "the colour '"), Shown(word),
+                 In("」は 6 桁の色コードでも色の名前でもありません。",
+                    "' to change is no six-digit code and no colour name.")});
+}
+
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word) {
+  return Joined({MapLine(map, line), In("変更後の色「", "the new colour '"), Shown(word),
+                 In("」は 6 桁の色コードではありません。", "' is no six-digit code.")});
+}
+
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine) {
+  if (English())
+    return Joined({MapLine(map, line), "the colour '", Shown(word), "' is on line ",
+                   std::to_string(firstLine), " too."});
+  return Joined({MapLine(map, line), "変更前の色「", Shown(word), "」は ",
+                 std::to_string(firstLine), " 行目にもあります。"});
+}
+
+std::string WrongReach(std::string_view value) {
+  if (value == "css")
+    return std::string(
+        In("--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "
+           "(COLOR の後の色) を指定してください。",
+           "--reach css (every CSS and HTML colour) is not in this version yet; use --reach "
+           "color (the values behind COLOR)."));
+  std::string names;
+  for (const ReachName& row : kReachNames) {
+    if (!names.empty()) names += In("、", ", ");
+    names += row.name;
+  }
+  return Joined({In("--reach の値が正しくありません: 「", "wrong --reach value '"), Shown(value),
+                 In("」(", "' ("), names, ")"});
 }
 
 std::string ExclusiveOptions(std::string_view first, std::string_view second) {
@@ -530,6 +627,8 @@ namespace {
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
+  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値。\n"                         \
+  "                     単語やリンクの中でも選びます。css はこの版ではまだ使えません\n"                \
   "  -h, --help         この説明を出す\n"                                                                                   \
   "\n"                                                                                                                             \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
@@ -552,6 +651,9 @@ namespace {
   "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"             \
   "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"       \
   "  -j N, --jobs N     work on N threads (1 to 1024; by default every core)\n"               \
+  "  --reach REACH      what is taken for a colour value: color (the default), the values\n"  \
+  "                     behind the word COLOR, also inside words and links; css is not in\n"  \
+  "                     this version yet\n"                                                   \
   "  -h, --help         show this help\n"                                                     \
   "\n"                                                                                        \
   "PATH is a file or a folder; a folder is walked through whole (symbolic links to folders\n" \
@@ -586,6 +688,7 @@ constexpr std::string_view kCliListHelpEnglish =
 
 constexpr std::string_view kCliReplaceHelpJapanese =
     "使い方: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "       tintel-cli replace --map FILE [OPTION...] PATH...\n"
     "\n"
     "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
     "変えた数は標準エラーに出ます。すでに --to の色で書かれた値は変えず、内容の変わらない\n"
@@ -593,6 +696,8 @@ constexpr std::string_view kCliReplaceHelpJapanese =
     "\n"
     "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
+    "  --map FILE         --from と --to の代わりに、FILE の「変更前 変更後」の行を\n"
+    "                     すべて同時に 1 回で変える (colours --map-template が作ります)\n"
     "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
     "                     結果を標準出力に書きます)\n"
     "  --yes              フォルダーや一覧の --in-place で、単語の中の値 (すぐ前か後ろが\n"
@@ -618,6 +723,7 @@ constexpr std::string_view kCliReplaceHelpJapanese =
 
 constexpr std::string_view kCliReplaceHelpEnglish =
     "Usage: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
+    "       tintel-cli replace --map FILE [OPTION...] PATH...\n"
     "\n"
     "Changes every value written as the --from colour into the --to code (convert all). The\n"
     "count of changed values goes to standard error. A value already written as the --to code\n"
@@ -625,6 +731,9 @@ constexpr std::string_view kCliReplaceHelpEnglish =
     "\n"
     "  --from TEXT        the colour to change: a six-digit code or a name of the table\n"
     "  --to CODE          the new colour: a six-digit code (0-9 and upper-case letters)\n"
+    "  --map FILE         in place of --from and --to, make every change of FILE's\n"
+    "                     \"FROM TO\" lines at once, in one step (colours --map-template\n"
+    "                     writes one)\n"
     "  --in-place         replace each file safely (without any of these, FILE is one and\n"
     "                     the result goes to standard output)\n"
     "  --yes              with --in-place over a folder or a list, also change the values\n"
@@ -650,26 +759,28 @@ constexpr std::string_view kCliReplaceHelpEnglish =
     "\n" TINTEL_CLI_COMMON_OPTIONS_EN;
 
 constexpr std::string_view kCliColoursHelpJapanese =
-    "使い方: tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "使い方: tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "\n"
     "すべての FILE で「次の色」が選ぶ値を、書き方 (大文字にしたもの) ごとに数え、\n"
     "「数<TAB>色コード<TAB>値」の形で多い順に出力します。\n"
     "\n"
     "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
     "                     配列を JSON で出す\n"
+    "  --map-template     replace --map の表 (「変更前 変更前  # 数」の行) として出す\n"
     "\n"
     "例: tintel-cli colours site/\n"
     "    tintel-cli colours --json index.html\n"
     "\n" TINTEL_CLI_COMMON_OPTIONS_JA;
 
 constexpr std::string_view kCliColoursHelpEnglish =
-    "Usage: tintel-cli colours [--json] [OPTION...] PATH...\n"
+    "Usage: tintel-cli colours [--json | --map-template] [OPTION...] PATH...\n"
     "\n"
     "Counts the values \"next colour\" selects in all FILEs, by how they are written\n"
     "(upper-cased), and writes \"COUNT<TAB>CODE<TAB>VALUE\", most used first.\n"
     "\n"
     "  --json             write a JSON array of value, code, count and first (path, line\n"
     "                     and column of the first place)\n"
+    "  --map-template     write them as a map for replace --map (\"FROM FROM  # COUNT\" lines)\n"
     "\n"
     "Examples: tintel-cli colours site/\n"
     "          tintel-cli colours --json index.html\n"

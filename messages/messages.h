@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tintel::messages {
 
@@ -57,6 +58,23 @@ inline constexpr std::string_view kColoursNoDocument = "文書が開かれてい
 inline constexpr std::string_view kColoursCounting = "数えています・・・";
 // The line under the list: distinct codes, distinct written values, values in all.
 std::string ColoursTotals(std::size_t codes, std::size_t values, std::size_t occurrences);
+// The 変更後 column: a code for the row's values, and the button that converts them all.
+inline constexpr std::string_view kColoursAfterHeader = "変更後";
+inline constexpr std::string_view kColoursApplyAfter = "一覧の変更後で一括変換";
+// A row with a 変更後 code whose values the step cannot reach (a name shown as its code).
+inline constexpr std::string_view kColoursNotTogether = "名前は一括変換できません";
+// The button pressed with no 変更後 code in any row.
+inline constexpr std::string_view kColoursNoAfter = "変更後の色が入っていません。";
+// A typed 変更後 code that is no colour code; the cell keeps what it held.
+std::string ColoursWrongAfter(std::string_view typed);
+// The status line after the step: "FF0000 → 00FF00 3 個" for each row it converted, joined.
+struct ColoursChanged {
+  std::string_view before;
+  std::string_view after;
+  std::size_t values = 0;
+  bool together = true;  // false: the row was left (kColoursNotTogether)
+};
+std::string ColoursStepReport(const std::vector<ColoursChanged>& rows);
 
 // --- The swatches in the source ---
 // The palette's menu command that turns the marks of the values in txtSRC on and off.
@@ -145,6 +163,22 @@ std::string CannotReadPathList(std::string_view source, std::string_view why);
 std::string WrongExtensions(std::string_view list);
 std::string WrongJobs(std::string_view value);
 std::string WrongColourWhen(std::string_view value);
+// The lines of a map file (replace --map) that are refused, each with its line number.
+std::string MapLineUnreadable(std::string_view map, std::size_t line, std::string_view text);
+std::string MapBadFrom(std::string_view map, std::size_t line, std::string_view word);
+std::string MapBadTo(std::string_view map, std::size_t line, std::string_view word);
+std::string MapFromTwice(std::string_view map, std::size_t line, std::string_view word,
+                         std::size_t firstLine);
+// After the refused lines: nothing has been converted.
+inline constexpr std::string_view kMapRefused =
+    "変換表に誤りがあるため、どのファイルも変換していません。";
+// The first lines of colours --map-template.
+inline constexpr std::string_view kMapTemplateHead =
+    "# tintel-cli replace --map: 1 行に 1 色、「変更前 "
+    "変更後」。変更後の色コードを書き換えてください。\n"
+    "# 変更後が変更前と同じ色の行は何も変えません。\n";
+// --reach naming no reach of this build (the CSS reach is said to come).
+std::string WrongReach(std::string_view value);
 std::string ExclusiveOptions(std::string_view first, std::string_view second);
 // replace without --in-place, --dry-run or --diff given a folder.
 std::string FolderNeedsInPlace(const std::filesystem::path& folder);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -35,10 +36,6 @@ constexpr std::string_view kColoursSection = "Colours";
 
 // A slice of the copy is a few milliseconds of copying at most.
 constexpr std::size_t kCopySlice = std::size_t{4} << 20;
-
-QString Qt8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ToQColor(ScreenColour colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -82,6 +79,7 @@ int ColoursModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ColoursModel::data(const QModelIndex& index, int role) const {
   if (!snapshot_ || !index.isValid()) return {};
+  if (index.column() == kAfter) return AfterData(snapshot_->count.Row(RowAt(index.row())), role);
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::TextAlignmentRole)
     return {};
   const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
@@ -121,6 +119,8 @@ QVariant ColoursModel::headerData(int section, Qt::Orientation orientation, int 
       return Qt8(messages::kColoursCountHeader);
     case kConvertAll:
       return Qt8(messages::kColoursConvertAllHeader);
+    case kAfter:
+      return Qt8(messages::kColoursAfterHeader);
     default:
       return {};
   }
@@ -149,11 +149,14 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   lstColours->setColumnWidth(ColoursModel::kCount, 60);
   lblTotals = new QLabel(this);
   lblTotals->setObjectName(QStringLiteral("lblTotals"));
+  BuildAfterColumn();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(lstColours);
   layout->addWidget(lblTotals);
+  layout->addWidget(cmdApplyAfter, 0, Qt::AlignLeft);
+  layout->addWidget(lblStatus);
 
   pause_ = new QTimer(this);
   pause_->setSingleShot(true);
@@ -171,8 +174,10 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   });
   connect(lstColours, &QTableView::clicked, this,
           [this](const QModelIndex& index) { lstColours_Choose(index.row()); });
-  connect(lstColours, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { lstColours_Next(index.row()); });
+  connect(lstColours, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    // On the 変更後 cell a double-click edits or picks (BuildAfterColumn).
+    if (index.column() != ColoursModel::kAfter) lstColours_Next(index.row());
+  });
   connect(lstColours->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             // Moves made with the arrow keys choose too; a click has chosen already.
@@ -203,7 +208,7 @@ void frmColours::Place() {
   const std::string top = settings.ReadSetting(kColoursSection, "Top");
   const std::string width = settings.ReadSetting(kColoursSection, "Width");
   const std::string height = settings.ReadSetting(kColoursSection, "Height");
-  const SizeTwips designed = screen.ToTwips(QSize(460, 420).grownBy(FrameMargins(*this)));
+  const SizeTwips designed = screen.ToTwips(QSize(660, 440).grownBy(FrameMargins(*this)));
   SizeTwips outer = designed;
   if (!width.empty() && !height.empty()) {
     outer = {ReadNumber(width), ReadNumber(height)};
@@ -238,7 +243,9 @@ void frmColours::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool frmColours::Counting() const { return worker_ != nullptr || pause_->isActive() || copying_; }
+bool frmColours::Counting() const {
+  return worker_ != nullptr || pause_->isActive() || copying_ || deferred_ != nullptr;
+}
 
 void frmColours::TextChanged() {
   ++generation_;
@@ -313,9 +320,9 @@ void frmColours::CountCopy() {
   stop_ = false;
   pending_ = false;
   std::shared_ptr<ColoursSnapshot> snapshot = running_;
-  const ColorTable* table = &palette_.ColorTable();
-  worker_ = QThread::create([snapshot, table, this] {
-    if (!snapshot->count.Add(text_, *table, 0, &stop_)) return;
+  const Reach reach = palette_.ColourReach();
+  worker_ = QThread::create([snapshot, reach, this] {
+    if (!snapshot->count.Add(text_, reach, 0, &stop_)) return;
     snapshot->totals = snapshot->count.Totals();
     snapshot->byCount = snapshot->count.OrderByCount();
     snapshot->byCode = snapshot->count.OrderByCode();
@@ -330,15 +337,23 @@ void frmColours::CountFinished() {
   const bool stopped = stop_;
   std::shared_ptr<ColoursSnapshot> done = std::move(running_);
   const bool again = pending_ || stopped || done->generation != generation_;
-  if (!again) {
-    model_.SetSnapshot(done);
-    // The count shown before is no longer read by the model: its memory serves the next one.
-    spare_ = std::exchange(shown_, std::move(done));
-    ShowTotals();
+  if (!again && EditingAfter()) {
+    // A new list would close the 変更後 editor and lose what is typed: shown when it closes.
+    if (deferred_) spare_ = std::move(deferred_);
+    deferred_ = std::move(done);
+  } else if (!again) {
+    ShowSnapshot(std::move(done));
   } else {
     spare_ = std::move(done);
   }
   if (again) StartCount();
+}
+
+void frmColours::ShowSnapshot(std::shared_ptr<ColoursSnapshot> done) {
+  model_.SetSnapshot(done);
+  // The count shown before is no longer read by the model: its memory serves the next one.
+  spare_ = std::exchange(shown_, std::move(done));
+  ShowTotals();
 }
 
 void frmColours::ShowTotals() {

@@ -55,4 +55,10 @@ qint64 PickColor(QWidget* owner, quint32 initial) {
   return static_cast<qint64>(ToScreenColour(dialog.selectedColor()));
 }
 
+QString AfterCodeOf(quint32 colour) {
+  const QString digits = QString::number(colour, 16).toUpper();
+  const QString bbggrr = (QStringLiteral("000000") + digits).right(6);
+  return bbggrr.mid(4, 2) + bbggrr.mid(2, 2) + bbggrr.mid(0, 2);
+}
+
 }  // namespace tintel

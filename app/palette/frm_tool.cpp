@@ -71,7 +71,8 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   frmWWW_ = std::make_unique<frmWWW>(*this);
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
-  new SourceSwatches(txtSRC(), ColorTable_, settings_, *mColour);
+  new SourceSwatches(
+      txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
 }
 
 frmTool::~frmTool() = default;

@@ -12,6 +12,7 @@
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/reach.h"
 #include "files/code_page.h"
 #include "files/declared_encoding.h"
 #include "files/program_files.h"
@@ -87,6 +88,9 @@ class frmTool : public QMainWindow {
   void SetDocumentCodePage(CodePage codePage) { codePage_ = std::move(codePage); }
   const DocumentEncoding& Encoding() const { return encoding_; }
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
+  // What the palette takes for a colour value: the searches, the swatches, the overview and the
+  // conversion all ask it.
+  tintel::Reach ColourReach() const { return tintel::Reach::Color(ColorTable_); }
   tintel::Conversion& Conversion() { return conversion_; }
   // The file the document named in the caption was read from: its links resolved then and its
   // name's bytes as they are (a caption cannot hold bytes that are not valid text).
@@ -139,12 +143,20 @@ class frmTool : public QMainWindow {
   void txtA_Change();
   void cmdConvert_Click();
   void cmdUndo_Click();
+  // Every change of the set at once on the document, as one step that cmdUndo takes back whole
+  // (the overview's 変更後 column): shows the effects on the palette and returns them, with how
+  // many values each change converted. Nothing without a document.
+  tintel::PaletteEffects ConvertChanges(const tintel::ColourChanges& changes);
   void cPicA_DblClick();
 
   // Shell commands (frm_tool.cpp).
   void mEnd_Click();
   void mVer_Click();
   void mColoursUsed_Click();
+
+ signals:
+  // A document has been opened and the palette reset (frm_tool_documents.cpp).
+  void documentOpened();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/palette/colour_dialog.h"
 #include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
@@ -24,26 +25,18 @@ void ScrollSelectionIntoView(TxtSrc& source) {
   source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, start, end);
 }
 
-// The after colour of a screen colour 0x00BBGGRR: its hexadecimal digits, "000000" in front,
-// the last six taken as BBGGRR and turned round to RRGGBB.
-QString AfterCodeOf(quint32 colour) {
-  const QString digits = QString::number(colour, 16).toUpper();
-  const QString bbggrr = (QStringLiteral("000000") + digits).right(6);
-  return bbggrr.mid(4, 2) + bbggrr.mid(2, 2) + bbggrr.mid(0, 2);
-}
-
 }  // namespace
 
 void frmTool::cmdNextSerch_Click() {
   if (NoDocument()) return;
-  const std::string found = FindNextColor(txtSRC(), ColorTable_);
+  const std::string found = FindNextColor(txtSRC(), ColourReach());
   ScrollSelectionIntoView(txtSRC());
   ShowBeforeColorOnPalette(*this, found);
 }
 
 void frmTool::cmdBackSerch_Click() {
   if (NoDocument()) return;
-  const std::string found = FindPrevColor(txtSRC(), ColorTable_);
+  const std::string found = FindPrevColor(txtSRC(), ColourReach());
   ScrollSelectionIntoView(txtSRC());
   ShowBeforeColorOnPalette(*this, found);
 }
@@ -67,20 +60,31 @@ void frmTool::cmdConvert_Click() {
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
   if (!convertAll) {
-    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColorTable_));
+    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColourReach()));
     return;
   }
   // A long run shows how far it is and takes no other command until it has ended.
   ConvertProgress progress(this);
   const PaletteEffects effects = conversion_.Convert(
-      txtSRC(), after, before, true, ColorTable_,
+      txtSRC(), after, before, true, ColourReach(),
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
 }
 
+PaletteEffects frmTool::ConvertChanges(const ColourChanges& changes) {
+  if (NoDocument()) return {};
+  ConvertProgress progress(this);
+  const PaletteEffects effects = conversion_.ConvertChanges(
+      txtSRC(), changes, ColourReach(),
+      [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
+  progress.Finish();
+  ShowEffectsOnPalette(*this, effects);
+  return effects;
+}
+
 void frmTool::cmdUndo_Click() {
-  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColorTable_));
+  ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColourReach()));
 }
 
 void frmTool::FollowSourceEdits() {

@@ -172,6 +172,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   tool.cPicA->SetButtonFace();
   tool.cmdUndo->setEnabled(false);
   tool.Conversion().Clear();
+  emit tool.documentOpened();
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are. The

@@ -14,7 +14,7 @@
 namespace tintel {
 
 void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
-  const std::optional<BeforeColour> shown = ShowBeforeColor(found, palette.ColorTable());
+  const std::optional<BeforeColour> shown = ShowValue(found, palette.ColourReach());
   if (!shown) return;
   palette.txtB->setText(QString::fromStdString(shown->code));
   palette.cPicB->SetColour(shown->colour);

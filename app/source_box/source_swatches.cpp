@@ -27,9 +27,9 @@ constexpr long kFrameColour = 0x8C8C8C;
 
 }  // namespace
 
-SourceSwatches::SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings,
+SourceSwatches::SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const Settings& settings,
                                QMenu& menu)
-    : QObject(&box), box_(box), table_(table), settings_(settings) {
+    : QObject(&box), box_(box), reach_(std::move(reach)), settings_(settings) {
   setObjectName(QStringLiteral("swatches"));
   // Drawn under the text, so the characters stay as they are.
   box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kUnderline, TxtSrc::INDIC_COMPOSITIONTHICK);
@@ -146,7 +146,8 @@ void SourceSwatches::MarkShown() {
 
   // The text up to where the walk stops reading; the box keeps its gap behind it.
   const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
-  const std::size_t readable = std::min(length, shown.end + WalkReach(table_) + 3);
+  const Reach reach = reach_();
+  const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
   const std::string_view text = box_.TextAt(0, readable);
   if (text.size() != readable) return;
 
@@ -162,9 +163,9 @@ void SourceSwatches::MarkShown() {
       runs.push_back({begin, end, value});
     }
   };
-  for (const Selection& value : WalkValuesIn(text, table_, shown.begin, shown.end)) {
+  for (const Selection& value : WalkValuesIn(text, reach, shown.begin, shown.end)) {
     const std::optional<BeforeColour> colour =
-        ShowBeforeColor(text.substr(value.start, value.length), table_);
+        ShowValue(text.substr(value.start, value.length), reach);
     if (!colour || value.length == 0) continue;
     add(underlines, value.start, value.start + value.length,
         static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));

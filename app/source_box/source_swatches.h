@@ -2,16 +2,18 @@
 
 #include <QObject>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "colour/colour_code.h"
+#include "colour/reach.h"
 
 class QAction;
 class QMenu;
 
 namespace tintel {
 
-class ColorTable;
+class Reach;
 class Settings;
 class TxtSrc;
 
@@ -32,7 +34,8 @@ class SourceSwatches : public QObject {
   static constexpr int kUnderline = 20;
   static constexpr int kFrame = 21;
 
-  SourceSwatches(TxtSrc& box, const ColorTable& table, const Settings& settings, QMenu& menu);
+  // reach tells which values are marked: the palette's reach, asked at each marking.
+  SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const Settings& settings, QMenu& menu);
 
   bool Shown() const { return shown_; }
   void SetShown(bool shown);
@@ -62,7 +65,7 @@ class SourceSwatches : public QObject {
   void Schedule();
 
   TxtSrc& box_;
-  const ColorTable& table_;
+  std::function<Reach()> reach_;
   const Settings& settings_;
   QAction* command_ = nullptr;
   bool shown_ = true;

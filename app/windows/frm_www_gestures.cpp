@@ -13,7 +13,7 @@ void frmWWW::txtSRC_DblClick() {
   // document check: whatever text the box holds is searched.
   txtSRC->SetSelStart(static_cast<std::size_t>(ClickPos));
   txtSRC->SetSelLength(0);
-  const std::string found = FindPrevColor(*txtSRC, palette_.ColorTable());
+  const std::string found = FindPrevColor(*txtSRC, palette_.ColourReach());
   ShowBeforeColorOnPalette(palette_, found);
 }
 

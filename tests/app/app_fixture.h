@@ -242,7 +242,7 @@ class AppWindows {
     tool_->cPicB->SetColour(0xFFFFFF);
     tool_->txtA->setText(QStringLiteral("00FF00"));
     tool_->cPicA->SetColour(0x00FF00);
-    tool_->Conversion().Convert(box, "00FF00", "FFFFFF", false, tool_->ColorTable());
+    tool_->Conversion().Convert(box, "00FF00", "FFFFFF", false, tool_->ColourReach());
     tool_->cmdUndo->setEnabled(true);
     tool_->chkALL->setChecked(true);
     Source().ClickPos = 7;

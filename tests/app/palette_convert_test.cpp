@@ -34,6 +34,7 @@ class PaletteConvertTest : public QObject {
   void convertAllIsOneStepOfTheBoxsUndo();
   void convertAllOnTheBoxMatchesTheEngine();
   void undoTakesBackEditsMadeInTheBoxAfterTheConversion();
+  void aSetOfChangesSwapsInOneStepOfEitherUndo();
 };
 
 void PaletteConvertTest::convertWithoutDocumentShowsTheMessageOnly() {
@@ -269,7 +270,7 @@ void PaletteConvertTest::convertAllOnTheBoxMatchesTheEngine() {
     tintel::MemorySourceView memory(page);
     tintel::Conversion conversion;
     const tintel::PaletteEffects effects =
-        conversion.Convert(memory, "0000FC", "FF0000", true, w.Palette().ColorTable());
+        conversion.Convert(memory, "0000FC", "FF0000", true, w.Palette().ColourReach());
     QCOMPARE(w.Text(), std::string(memory.Text()));
     QCOMPARE(w.Sel(), (Selection{memory.SelStart(), memory.SelLength()}));
     QCOMPARE(w.Palette().txtB->text(), QString::fromStdString(*effects.beforeText));
@@ -320,6 +321,41 @@ void PaletteConvertTest::undoTakesBackEditsMadeInTheBoxAfterTheConversion() {
 
   QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(w.Text(), edited);
+}
+
+// A swap and a change of a name, all at once on the box: the counts of each change, the first
+// value converted selected, and one step taken back by 変更前に戻す or by the box's own undo.
+void PaletteConvertTest::aSetOfChangesSwapsInOneStepOfEitherUndo() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page, swapped;
+  for (int i = 0; i < 200; ++i) {
+    page +=
+        "<td bgcolor=#ff0000>" + std::to_string(i) + "</td><td color=00FF00><font color=red>\r\n";
+    swapped += "<td bgcolor=#00FF00>" + std::to_string(i) +
+               "</td><td color=FF0000><font color=0000FF>\r\n";
+  }
+  const tintel::ColourChanges changes = {
+      {"FF0000", "00FF00"}, {"00FF00", "FF0000"}, {"RED", "0000FF"}, {"123456", "654321"}};
+  for (const bool boxUndo : {false, true}) {
+    w.Show(page);
+    const tintel::PaletteEffects effects = w.Palette().ConvertChanges(changes);
+    QCOMPARE(w.Text(), swapped);
+    QCOMPARE(effects.replacedBy, (std::vector<std::size_t>{200, 200, 200, 0}));
+    QCOMPARE(w.Sel(), (Selection{13, 6}));
+    QCOMPARE(w.Palette().txtB->text(), QStringLiteral("00FF00"));
+    QVERIFY(w.Palette().cmdUndo->isEnabled());
+    if (boxUndo) {
+      TxtSrc& box = w.txtSRC();
+      QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(box.SendScintilla(TxtSrc::SCI_CANUNDO), 0L);
+    } else {
+      Press(w.Palette().cmdUndo);
+      QVERIFY(!w.Palette().cmdUndo->isEnabled());
+    }
+    QCOMPARE(w.Text(), page);
+  }
 }
 
 }  // namespace

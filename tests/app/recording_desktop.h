@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "app/windows/desktop.h"
 
@@ -24,6 +25,7 @@ class RecordingDesktop : public Desktop {
   }
   qint64 PickColor(QWidget* /*owner*/, quint32 initialColour) override {
     colourDialogInitials.push_back(initialColour);
+    if (whileColourDialogOpen) whileColourDialogOpen();
     return Take(colourReplies, qint64{-1});
   }
 
@@ -34,6 +36,8 @@ class RecordingDesktop : public Desktop {
   int openDialogs = 0;
   int saveDialogs = 0;
   std::deque<quint32> colourDialogInitials;
+  // What goes on while the colour dialog is open (its event loop runs the program's events).
+  std::function<void()> whileColourDialogOpen;
 
  private:
   template <typename T>

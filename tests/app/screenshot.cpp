@@ -1,8 +1,10 @@
 // tintel-screenshot: the README's picture of the tool at work. Builds the real windows in a
 // throw-away program folder, opens a page (the palette fixture unless one is given), presses
 // the next button until a red value is selected, types a new colour and saves a picture of the
-// screen area the windows cover; with --about the about box is opened too. Run on a real X
-// server (for example under xvfb-run).
+// screen area the windows cover; with --about the about box is opened too, with --colours the
+// colour overview, and with --after the overview with 変更後 codes in some of its rows (two codes
+// swapped, one changed, one name, which the step leaves). Run on a real X server (for example
+// under xvfb-run).
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
+#include <vector>
 
 #include "app/overview/frm_colours.h"
 #include "app/palette/frm_tool.h"
@@ -29,9 +32,11 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QStringList arguments = QCoreApplication::arguments().mid(1);
   const bool about = arguments.removeAll(QStringLiteral("--about")) > 0;
-  const bool overview = arguments.removeAll(QStringLiteral("--colours")) > 0;
+  const bool after = arguments.removeAll(QStringLiteral("--after")) > 0;
+  const bool overview = arguments.removeAll(QStringLiteral("--colours")) > 0 || after;
   if (arguments.isEmpty() || arguments.size() > 2) {
-    std::fprintf(stderr, "usage: %s [--about] [--colours] OUTPUT.png [PAGE.html]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--about] [--colours | --after] OUTPUT.png [PAGE.html]\n",
+                 argv[0]);
     return 2;
   }
   const QString output = arguments[0];
@@ -77,6 +82,26 @@ int main(int argc, char** argv) {
     palette.Colours()->move(palette.frameGeometry().left(), palette.frameGeometry().bottom() + 8);
   }
   QTest::qWait(1000);
+  if (after && palette.Colours() != nullptr) {
+    tintel::ColoursModel& model = palette.Colours()->Model();
+    std::vector<int> codes, names;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const tintel::ColourRow counted = model.Snapshot()->count.Row(model.RowAt(row));
+      (tintel::ColoursModel::Together(counted) ? codes : names).push_back(row);
+    }
+    if (codes.size() >= 2) {
+      // The first two swapped.
+      model.SetAfter(
+          codes[0],
+          model.index(codes[1], tintel::ColoursModel::kCode).data().toString().toStdString());
+      model.SetAfter(
+          codes[1],
+          model.index(codes[0], tintel::ColoursModel::kCode).data().toString().toStdString());
+    }
+    if (codes.size() >= 3) model.SetAfter(codes[2], "2E8B57");
+    if (!names.empty()) model.SetAfter(names[0], "FFA500");
+    QTest::qWait(300);
+  }
 
   QRect covered = palette.frameGeometry() | palette.Source().frameGeometry();
   if (about && palette.About() != nullptr) covered |= palette.About()->frameGeometry();

@@ -107,7 +107,7 @@ class SourceLongLinesTest : public QObject {
     QCoreApplication::processEvents();
     MemorySourceView alone(page);
     Conversion conversion;
-    conversion.Convert(alone, "00FF00", "FF0000", true, palette.ColorTable());
+    conversion.Convert(alone, "00FF00", "FF0000", true, palette.ColourReach());
     QVERIFY(alone.Text() != page);
     QCOMPARE(windows.Text(), std::string(alone.Text()));
     QVERIFY(RowsOfAll(box) > static_cast<long>(page.size() / 1000));
@@ -116,7 +116,7 @@ class SourceLongLinesTest : public QObject {
     palette.txtA->setText(QStringLiteral("0000FF"));
     palette.cmdConvert_Click();
     QCoreApplication::processEvents();
-    conversion.Convert(alone, "0000FF", "00FF00", true, palette.ColorTable());
+    conversion.Convert(alone, "0000FF", "00FF00", true, palette.ColourReach());
     QCOMPARE(windows.Text(), std::string(alone.Text()));
     box.undo();
     box.undo();

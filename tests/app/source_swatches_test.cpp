@@ -81,7 +81,7 @@ std::vector<Mark> Marks(TxtSrc& box) {
 std::vector<Mark> WalkMarks(std::string_view text, const ColorTable& table, std::size_t begin = 0,
                             std::size_t end = std::string_view::npos) {
   std::vector<Mark> marks;
-  ValueWalk walk(text, table);
+  ValueWalk walk(text, Reach::Color(table));
   while (const std::optional<Selection> v = walk.Next()) {
     if (v->start >= end) break;
     if (v->start + v->length <= begin) continue;

@@ -87,7 +87,8 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
     tintel::Conversion conversion;
     tintel::ColorTable colours;
     ASSERT_TRUE(tintel::LoadColorTable(table, colours).ok);
-    const std::size_t replaced = conversion.Convert(view, c.to, c.from, true, colours).replaced;
+    const std::size_t replaced =
+        conversion.Convert(view, c.to, c.from, true, tintel::Reach::Color(colours)).replaced;
     ASSERT_GT(replaced, 1000u) << c.from;
     const std::vector<std::string> args{"replace", "--table", table.string(), "--from",
                                         c.from,    "--to",    c.to,           page.string()};
@@ -128,7 +129,8 @@ TEST_F(CliStream, ADocumentWalkedOnSeveralThreadsComesOutAsOnOne) {
   tintel::Conversion conversion;
   tintel::ColorTable colours;
   ASSERT_TRUE(tintel::LoadColorTable(table, colours).ok);
-  ASSERT_GT(conversion.Convert(view, "00FF00", "red", true, colours).replaced, 10000u);
+  ASSERT_GT(conversion.Convert(view, "00FF00", "red", true, tintel::Reach::Color(colours)).replaced,
+            10000u);
   for (const std::string jobs : {"1", "4", "16"}) {
     const CliRun piped = Cli({"replace", "-j", jobs, "--table", table.string(), "--from", "red",
                               "--to", "00FF00", page.string()},

@@ -62,7 +62,7 @@ TEST(ColourCount, GroupsTheWalkedValuesByTheirUpperCasedText) {
   };
   for (const auto& c : cases) {
     ColourCount count;
-    EXPECT_TRUE(count.Add(c.text, ExampleTable()));
+    EXPECT_TRUE(count.Add(c.text, Reach::Color(ExampleTable())));
     EXPECT_EQ(DescribeRows(count), c.rows) << c.text;
     const ColourTotals totals = count.Totals();
     EXPECT_EQ(totals.codes, c.codes) << c.text;
@@ -72,7 +72,7 @@ TEST(ColourCount, GroupsTheWalkedValuesByTheirUpperCasedText) {
 
 TEST(ColourCount, ShowsTheSwatchAsTheBeforeColourWould) {
   ColourCount count;
-  count.Add("color=silver color=#0a0b0c color=navy color=blueviolet", ExampleTable());
+  count.Add("color=silver color=#0a0b0c color=navy color=blueviolet", Reach::Color(ExampleTable()));
   for (const ColourRow& row : count.Rows()) {
     const std::optional<BeforeColour> shown = ShowBeforeColor(row.value, ExampleTable());
     ASSERT_TRUE(shown);
@@ -83,8 +83,9 @@ TEST(ColourCount, ShowsTheSwatchAsTheBeforeColourWould) {
 
 TEST(ColourCount, AddsSeveralDocumentsAndSortsTheRows) {
   ColourCount count;
-  count.Add("color=navy color=ff0000 color=blue", ExampleTable(), 0);
-  count.Add("color=red color=#FF0000 color=white color=red color=0000ff", ExampleTable(), 1);
+  count.Add("color=navy color=ff0000 color=blue", Reach::Color(ExampleTable()), 0);
+  count.Add("color=red color=#FF0000 color=white color=red color=0000ff",
+            Reach::Color(ExampleTable()), 1);
   auto describe = [&](const std::vector<std::uint32_t>& order) {
     std::vector<std::string> described;
     for (const std::uint32_t i : order) {
@@ -114,11 +115,11 @@ TEST(ColourCount, StopsWhenAsked) {
     std::atomic<bool> stop = true;
     ColourCount count;
     count.WalkAsideFrom(aside);
-    EXPECT_FALSE(count.Add(text, ExampleTable(), 0, &stop));
+    EXPECT_FALSE(count.Add(text, Reach::Color(ExampleTable()), 0, &stop));
     stop = false;
     ColourCount whole;
     whole.WalkAsideFrom(aside);
-    EXPECT_TRUE(whole.Add(text, ExampleTable(), 0, &stop));
+    EXPECT_TRUE(whole.Add(text, Reach::Color(ExampleTable()), 0, &stop));
     EXPECT_EQ(whole.Totals().occurrences, 5000u);
   }
 }
@@ -144,15 +145,15 @@ TEST(ColourCount, WalkingOnASecondThreadCountsTheSame) {
     return all;
   };
   ColourCount here(true);
-  here.Add("color=navy color=red", ExampleTable(), 0);
-  ASSERT_TRUE(here.Add(text, ExampleTable(), 1));
+  here.Add("color=navy color=red", Reach::Color(ExampleTable()), 0);
+  ASSERT_TRUE(here.Add(text, Reach::Color(ExampleTable()), 1));
   ASSERT_GT(here.Totals().occurrences, 10'000u);
   ColourCount aside(true);
   aside.WalkAsideFrom(0);
   for (int round = 0; round < 2; ++round) {
     aside.Clear();
-    aside.Add("color=navy color=red", ExampleTable(), 0);
-    ASSERT_TRUE(aside.Add(text, ExampleTable(), 1));
+    aside.Add("color=navy color=red", Reach::Color(ExampleTable()), 0);
+    ASSERT_TRUE(aside.Add(text, Reach::Color(ExampleTable()), 1));
     EXPECT_EQ(describe(aside), describe(here)) << "round " << round;
     EXPECT_EQ(aside.Totals().codes, here.Totals().codes);
     EXPECT_EQ(aside.OrderByCount(), here.OrderByCount());
@@ -169,7 +170,7 @@ TEST(ColourCount, WalkedBesideItSeesEveryValueAtChunkAndStretchEnds) {
     for (std::size_t i = 0; i < values; ++i) text += i % 3 == 0 ? "color=navy " : "color=red ";
     ColourCount aside(true);
     aside.WalkAsideFrom(0);
-    ASSERT_TRUE(aside.Add(text, ExampleTable()));
+    ASSERT_TRUE(aside.Add(text, Reach::Color(ExampleTable())));
     ASSERT_EQ(aside.Occurrences().size(), values);
     std::size_t at = 0;
     for (const ValueOccurrence& o : aside.Occurrences()) {
@@ -215,7 +216,7 @@ TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
 
     ColourCount count(true);
     if (n % 2 == 1) count.WalkAsideFrom(0);
-    ASSERT_TRUE(count.Add(c.text, c.table));
+    ASSERT_TRUE(count.Add(c.text, Reach::Color(c.table)));
     std::vector<std::string> got;
     for (const ColourRow& row : count.Rows()) {
       got.push_back(Describe(row) + " " + std::to_string(row.colour));

@@ -14,6 +14,7 @@
 
 #include "colour/color_table.h"
 #include "colour/find_color.h"
+#include "colour/reach.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
@@ -108,9 +109,11 @@ TEST(ColourScan, SearchesReadNothingPastTheirText) {
     const std::string_view text = buffer.View();
     for (std::size_t i = 0; i < 6; ++i) {
       const Selection from = docs.RandomSelection(text);
-      ASSERT_EQ(FindNextColorIn(text, from, c.table), RefFindNextColorIn(c.text, from, c.table))
+      ASSERT_EQ(FindNextColorIn(text, from, Reach::Color(c.table)),
+                RefFindNextColorIn(c.text, from, c.table))
           << "seed " << kSeed << ", case " << n << ", from " << from.start << "+" << from.length;
-      ASSERT_EQ(FindPrevColorIn(text, from, c.table), RefFindPrevColorIn(c.text, from, c.table))
+      ASSERT_EQ(FindPrevColorIn(text, from, Reach::Color(c.table)),
+                RefFindPrevColorIn(c.text, from, c.table))
           << "seed " << kSeed << ", case " << n << ", from " << from.start << "+" << from.length;
     }
   }

@@ -39,7 +39,7 @@ TEST(ConvertProgress, ReportsTheWalkInOrderAndItsEnd) {
   MemorySourceView view(page);
   Conversion conversion;
   const PaletteEffects effects =
-      conversion.Convert(view, "00FF00", "FF0000", true, table, Recording(calls));
+      conversion.Convert(view, "00FF00", "FF0000", true, Reach::Color(table), Recording(calls));
   ASSERT_GT(effects.replaced, 80'000u);
 
   ASSERT_GE(calls.size(), 8u);  // at least every step of the eight
@@ -55,7 +55,7 @@ TEST(ConvertProgress, ReportsTheWalkInOrderAndItsEnd) {
   // The hook changes nothing of the result.
   MemorySourceView plain(page);
   Conversion without;
-  without.Convert(plain, "00FF00", "FF0000", true, table);
+  without.Convert(plain, "00FF00", "FF0000", true, Reach::Color(table));
   EXPECT_EQ(view.Text(), plain.Text());
   EXPECT_EQ(view.SelStart(), plain.SelStart());
   EXPECT_EQ(without.UndoSelStart(), conversion.UndoSelStart());
@@ -65,7 +65,7 @@ TEST(ConvertProgress, ReportsTheEndAlsoWhenNothingMatches) {
   const std::string page = "<p>no colour at all</p><td bgcolor=#0000ff>";
   Calls calls;
   const std::vector<Replacement> none =
-      PlanConvertAll(page, "00FF00", "FF0000", Table(), Recording(calls));
+      PlanConvertAll(page, OneChange("00FF00", "FF0000"), Reach::Color(Table()), Recording(calls));
   EXPECT_TRUE(none.empty());
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), std::make_pair(page.size(), page.size()));
@@ -75,8 +75,8 @@ TEST(ConvertProgress, SingleModeAndRejectedCodesReportNothing) {
   Calls calls;
   MemorySourceView view("color=#ff0000", 7, 6);
   Conversion conversion;
-  conversion.Convert(view, "00FF00", "FF0000", false, Table(), Recording(calls));
-  conversion.Convert(view, "00FF0", "FF0000", true, Table(), Recording(calls));
+  conversion.Convert(view, "00FF00", "FF0000", false, Reach::Color(Table()), Recording(calls));
+  conversion.Convert(view, "00FF0", "FF0000", true, Reach::Color(Table()), Recording(calls));
   EXPECT_TRUE(calls.empty());
 }
 

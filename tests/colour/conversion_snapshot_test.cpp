@@ -81,7 +81,7 @@ TEST(ConversionSnapshot, EditsAfterAConvertAllAreTakenBackByUndo) {
     Conversion conversion;
     ReportingView view(page, {0, 0}, conversion, split);
     conversion.FollowEdits(view);
-    conversion.Convert(view, "00ff00", "FF0000", true, table);
+    conversion.Convert(view, "00ff00", "FF0000", true, Reach::Color(table));
     ASSERT_EQ(view.Text(), "<a color=#00FF00>x</a> <b bgcolor=\"00FF00\">y</b> color=red");
     // Into a replaced value, across the end of one, and at the very start and end.
     view.SetSelStart(12);
@@ -98,7 +98,7 @@ TEST(ConversionSnapshot, EditsAfterAConvertAllAreTakenBackByUndo) {
     view.SetSelText("");
     EXPECT_EQ(conversion.UndoText(), page);
 
-    const PaletteEffects undone = conversion.Undo(view, table);
+    const PaletteEffects undone = conversion.Undo(view, Reach::Color(table));
     EXPECT_EQ(view.Text(), page);
     EXPECT_EQ(SelectionOf(view), (Selection{10, 6}));
     EXPECT_EQ(undone.beforeText, "FF0000");
@@ -114,12 +114,12 @@ TEST(ConversionSnapshot, RemovingTheWholeTextKeepsTheSnapshot) {
   Conversion conversion;
   ReportingView view(page, {0, 0}, conversion, false);
   conversion.FollowEdits(view);
-  conversion.Convert(view, "0000FF", "FF0000", true, table);
+  conversion.Convert(view, "0000FF", "FF0000", true, Reach::Color(table));
   view.SetText("typed over");
   view.SetSelStart(5);
   view.SetSelText("x");
   EXPECT_EQ(conversion.UndoText(), page);
-  conversion.Undo(view, table);
+  conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), page);
   EXPECT_EQ(SelectionOf(view), (Selection{13, 6}));
 }
@@ -158,13 +158,13 @@ TEST(ConversionSnapshot, RandomEditsBetweenPressesMatchTheLiteralSnapshot) {
         const std::string txtB =
             docs.Uniform(0, 3) == 0 ? std::string(refView.SelText()) : "FF0000";
         log += (all ? " convert-all" : " convert");
-        got = fast.Convert(fastView, txtA, txtB, all, c.table);
+        got = fast.Convert(fastView, txtA, txtB, all, Reach::Color(c.table));
         want = ref.Convert(refView, txtA, txtB, all, c.table);
         edited = false;
       } else if (kind < 5) {
         log += " undo";
         undoneAfterEdits += edited && !ref.UndoText.empty() ? 1 : 0;
-        got = fast.Undo(fastView, c.table);
+        got = fast.Undo(fastView, Reach::Color(c.table));
         want = ref.Undo(refView, c.table);
       } else if (kind < 9) {
         // A key typed or erased, a paste, a cut.

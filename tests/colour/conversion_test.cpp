@@ -164,7 +164,8 @@ TEST_P(ConvertThenUndo, ChangesTheDocumentAndUndoRestoresIt) {
   MemorySourceView view(c.text, c.selection.start, c.selection.length);
   Conversion conversion;
 
-  const PaletteEffects effects = conversion.Convert(view, c.txtA, c.txtB, c.all, table);
+  const PaletteEffects effects =
+      conversion.Convert(view, c.txtA, c.txtB, c.all, Reach::Color(table));
   EXPECT_EQ(view.Text(), c.wantText);
   EXPECT_EQ(SelectionOf(view), c.wantSelection);
   EXPECT_EQ(effects.undoEnabled, true);
@@ -189,7 +190,7 @@ TEST_P(ConvertThenUndo, ChangesTheDocumentAndUndoRestoresIt) {
     }
   }
 
-  const PaletteEffects undone = conversion.Undo(view, table);
+  const PaletteEffects undone = conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), c.text);
   const Selection restored =
       c.wantUndoSelection.start == kUnset ? Selection{0, 0} : c.wantUndoSelection;
@@ -212,17 +213,17 @@ TEST(ConversionSequence, TwoConvertsThenOneUndoGoBackToTheFirst) {
   const ColorTable table = OrdinaryTable();
   MemorySourceView view("a color=#ff0000 b", 9, 6);
   Conversion conversion;
-  conversion.Convert(view, "00FF00", "", false, table);
-  conversion.Convert(view, "0000FF", "", false, table);
+  conversion.Convert(view, "00FF00", "", false, Reach::Color(table));
+  conversion.Convert(view, "0000FF", "", false, Reach::Color(table));
   EXPECT_EQ(view.Text(), "a color=#0000FF b");
 
-  const PaletteEffects undone = conversion.Undo(view, table);
+  const PaletteEffects undone = conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), "a color=#00FF00 b");
   EXPECT_EQ(SelectionOf(view), (Selection{9, 6}));
   EXPECT_EQ(undone.beforeText, "00FF00");
   EXPECT_EQ(undone.beforeColour, PaintColor("00FF00"));
   // One level only: a second undo has nothing left.
-  const PaletteEffects again = conversion.Undo(view, table);
+  const PaletteEffects again = conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), "a color=#00FF00 b");
   EXPECT_FALSE(again.undoEnabled);
   EXPECT_FALSE(again.beforeText);
@@ -232,11 +233,12 @@ TEST(ConversionSequence, RejectedCodeAfterAConversionKeepsItsRangeForUndo) {
   const ColorTable table = OrdinaryTable();
   MemorySourceView view("color=#ff0000 color=#ff0000", 0, 0);
   Conversion conversion;
-  conversion.Convert(view, "00ff00", "FF0000", true, table);
+  conversion.Convert(view, "00ff00", "FF0000", true, Reach::Color(table));
   ASSERT_EQ(view.Text(), "color=#00FF00 color=#00FF00");
   view.SetSelStart(3);
 
-  const PaletteEffects rejected = conversion.Convert(view, "00ff0", "FF0000", true, table);
+  const PaletteEffects rejected =
+      conversion.Convert(view, "00ff0", "FF0000", true, Reach::Color(table));
   EXPECT_TRUE(rejected.invalidCode);
   EXPECT_EQ(rejected.undoEnabled, true);
   EXPECT_EQ(SelectionOf(view), (Selection{3, 0}));
@@ -245,7 +247,7 @@ TEST(ConversionSequence, RejectedCodeAfterAConversionKeepsItsRangeForUndo) {
   EXPECT_EQ(conversion.UndoSelLength(), 6);
 
   // The earlier conversion can no longer be undone: the text stays, its range is selected.
-  const PaletteEffects undone = conversion.Undo(view, table);
+  const PaletteEffects undone = conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), "color=#00FF00 color=#00FF00");
   EXPECT_EQ(SelectionOf(view), (Selection{7, 6}));
   EXPECT_EQ(undone.beforeText, "00FF00");
@@ -255,8 +257,8 @@ TEST(ConversionSequence, RejectedCodeOnAFreshSnapshotUndoesToTheCaretAtZero) {
   const ColorTable table = OrdinaryTable();
   MemorySourceView view("color=#ff0000", 7, 6);
   Conversion conversion;
-  conversion.Convert(view, "xyz", "", false, table);
-  const PaletteEffects undone = conversion.Undo(view, table);
+  conversion.Convert(view, "xyz", "", false, Reach::Color(table));
+  const PaletteEffects undone = conversion.Undo(view, Reach::Color(table));
   EXPECT_EQ(view.Text(), "color=#ff0000");
   EXPECT_EQ(SelectionOf(view), (Selection{0, 0}));
   EXPECT_EQ(undone.undoEnabled, false);
@@ -268,15 +270,15 @@ TEST(ConversionSequence, UndoWithNothingStoredChangesNothing) {
   const ColorTable table = OrdinaryTable();
   MemorySourceView view("color=#ff0000", 7, 6);
   Conversion conversion;
-  const PaletteEffects fresh = conversion.Undo(view, table);
+  const PaletteEffects fresh = conversion.Undo(view, Reach::Color(table));
   EXPECT_FALSE(fresh.undoEnabled);
   EXPECT_EQ(SelectionOf(view), (Selection{7, 6}));
 
   // A snapshot of an empty document cannot be undone either, and the button stays enabled.
   MemorySourceView empty;
-  conversion.Convert(empty, "00FF00", "", false, table);
+  conversion.Convert(empty, "00FF00", "", false, Reach::Color(table));
   empty.SetText("typed later");
-  const PaletteEffects undone = conversion.Undo(empty, table);
+  const PaletteEffects undone = conversion.Undo(empty, Reach::Color(table));
   EXPECT_FALSE(undone.undoEnabled);
   EXPECT_EQ(empty.Text(), "typed later");
 }
@@ -285,12 +287,12 @@ TEST(ConversionSequence, ClearEmptiesTheSnapshot) {
   const ColorTable table = OrdinaryTable();
   MemorySourceView view("color=#ff0000", 7, 6);
   Conversion conversion;
-  conversion.Convert(view, "00FF00", "", false, table);
+  conversion.Convert(view, "00FF00", "", false, Reach::Color(table));
   conversion.Clear();
   EXPECT_EQ(conversion.UndoText(), "");
   EXPECT_EQ(conversion.UndoSelStart(), -1);
   EXPECT_EQ(conversion.UndoSelLength(), -1);
-  EXPECT_FALSE(conversion.Undo(view, table).undoEnabled);
+  EXPECT_FALSE(conversion.Undo(view, Reach::Color(table)).undoEnabled);
   EXPECT_EQ(view.Text(), "color=#00FF00");
 }
 
@@ -298,7 +300,8 @@ TEST(ConversionSequence, ConvertAllIsOneEditOfTheView) {
   const ColorTable table = OrdinaryTable();
   CountingView view("color=#ff0000 bgcolor=ff0000 color=\"#FF0000\"");
   Conversion conversion;
-  const PaletteEffects effects = conversion.Convert(view, "00FF00", "FF0000", true, table);
+  const PaletteEffects effects =
+      conversion.Convert(view, "00FF00", "FF0000", true, Reach::Color(table));
   EXPECT_EQ(effects.replaced, 3u);
   EXPECT_EQ(view.rangeEdits, 1);
   EXPECT_EQ(view.selTextEdits, 0);
@@ -425,7 +428,7 @@ void RunBoth(const std::string& text, const ColorTable& table, Selection start,
       case Press::kConvertOne:
       case Press::kConvertAll: {
         const bool all = p.kind == Press::kConvertAll;
-        got = fast.Convert(fastView, p.txtA, p.txtB, all, table);
+        got = fast.Convert(fastView, p.txtA, p.txtB, all, Reach::Color(table));
         want = ref.Convert(refView, p.txtA, p.txtB, all, table);
         if (all && !want.invalidCode) {
           ++coverage.convertAlls;
@@ -435,7 +438,7 @@ void RunBoth(const std::string& text, const ColorTable& table, Selection start,
         break;
       }
       case Press::kUndo:
-        got = fast.Undo(fastView, table);
+        got = fast.Undo(fastView, Reach::Color(table));
         want = ref.Undo(refView, table);
         break;
       case Press::kClear:

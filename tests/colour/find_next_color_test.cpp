@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "colour/find_color.h"
+#include "colour/reach.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/search_cases.h"
 
@@ -110,11 +111,12 @@ TEST(FindNextColor, EmptyTableFindsCodesOnly) {
 
 TEST(FindNextColor, TextOnlyFormAgreesWithTheView) {
   const std::string text = "a color=\"#00ff00\" b";
-  const auto found = FindNextColorIn(text, {0, 0}, ExampleTable());
+  const auto found = FindNextColorIn(text, {0, 0}, Reach::Color(ExampleTable()));
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, (Selection{10, 6}));
-  EXPECT_FALSE(FindNextColorIn(text, {10, 6}, ExampleTable()));
-  EXPECT_FALSE(FindNextColorIn(text, {500, 7}, ExampleTable()));  // clamped, not a crash
+  EXPECT_FALSE(FindNextColorIn(text, {10, 6}, Reach::Color(ExampleTable())));
+  EXPECT_FALSE(
+      FindNextColorIn(text, {500, 7}, Reach::Color(ExampleTable())));  // clamped, not a crash
 }
 
 TEST(FindNextColor, AgreesWithTheLiteralSearchOnRandomDocuments) {
@@ -133,7 +135,7 @@ TEST(FindNextColor, WalkFromTheStartMatchesTheLiteralWalk) {
     MemorySourceView slow(c.text);
     for (int step = 0; step < 1000; ++step) {
       const Selection before{fast.SelStart(), fast.SelLength()};
-      const std::string fastText = FindNextColor(fast, c.table);
+      const std::string fastText = FindNextColor(fast, Reach::Color(c.table));
       const std::string slowText = RefFindNextColor(slow, c.table);
       ASSERT_EQ(fastText, slowText) << "step " << step;
       ASSERT_EQ(fast.SelStart(), slow.SelStart()) << "step " << step;

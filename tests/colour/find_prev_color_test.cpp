@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "colour/find_color.h"
+#include "colour/reach.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/search_cases.h"
 
@@ -74,7 +75,8 @@ TEST(FindPrevColor, EmptyTableAndEmptyText) {
   ExpectBackward({"color=lime|", "color=lime|"}, ExampleTable());
   ExpectBackward({"|", "|"}, ExampleTable());
   // A start past the end counts as a caret at the end.
-  EXPECT_EQ(FindPrevColorIn("color=red", {99, 99}, ExampleTable()), (Selection{6, 3}));
+  EXPECT_EQ(FindPrevColorIn("color=red", {99, 99}, Reach::Color(ExampleTable())),
+            (Selection{6, 3}));
 }
 
 TEST(FindPrevColor, AgreesWithTheLiteralSearchOnRandomDocuments) {

@@ -18,7 +18,7 @@ namespace {
 std::vector<Selection> Planned(std::string_view text, std::string_view code,
                                std::string_view before, const ColorTable& table) {
   std::vector<Selection> planned;
-  for (const Replacement& r : PlanConvertAll(text, code, before, table))
+  for (const Replacement& r : PlanConvertAll(text, OneChange(code, before), Reach::Color(table)))
     planned.push_back({r.start, r.length});
   return planned;
 }
@@ -27,9 +27,10 @@ std::vector<Selection> InParallel(std::string_view text, std::string_view code,
                                   std::string_view before, const ColorTable& table, unsigned jobs,
                                   std::size_t chunkBytes) {
   std::vector<Selection> found;
-  const int error = ConvertAllInParallel(text, code, before, table, jobs, chunkBytes,
-                                         [&](std::span<const Selection> values) {
-                                           found.insert(found.end(), values.begin(), values.end());
+  const int error = ConvertAllInParallel(text, OneChange(code, before), Reach::Color(table), jobs,
+                                         chunkBytes, [&](std::span<const ChangedValue> values) {
+                                           for (const ChangedValue& v : values)
+                                             found.push_back(v.value);
                                            return 0;
                                          });
   EXPECT_EQ(error, 0);
@@ -77,7 +78,7 @@ TEST(ParallelConversion, FollowsTheEngineWhereTheCodeOverwritesAWordColor) {
   const std::string before = "FFFFFC";
   // The case holds what it is meant to: the plain walk replaces more than convert-all does.
   std::vector<Selection> plainReplaced;
-  ValueWalk walk(text, table);
+  ValueWalk walk(text, Reach::Color(table));
   while (const std::optional<Selection> v = walk.Next()) {
     if (UpperCase(std::string_view(text).substr(v->start, v->length)) == before)
       plainReplaced.push_back(*v);
@@ -102,11 +103,11 @@ TEST(ParallelConversion, StopsAtTheSinksFailureAndReturnsIt) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "<font color=red>x</font> ";
   int calls = 0;
-  const int error =
-      ConvertAllInParallel(text, "00FF00", "RED", table, 4, 100, [&](std::span<const Selection>) {
-        ++calls;
-        return calls == 3 ? 32 : 0;
-      });
+  const int error = ConvertAllInParallel(text, OneChange("00FF00", "RED"), Reach::Color(table), 4,
+                                         100, [&](std::span<const ChangedValue>) {
+                                           ++calls;
+                                           return calls == 3 ? 32 : 0;
+                                         });
   EXPECT_EQ(error, 32);
   EXPECT_EQ(calls, 3);
 }

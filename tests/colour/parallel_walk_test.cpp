@@ -44,7 +44,7 @@ TEST(ParallelWalk, GivesTheWholeWalkOnRandomDocuments) {
     }
     std::vector<Selection> found;
     const ParallelWalkEnd end = WalkInParallel(
-        c.text, c.table, jobs, chunkBytes,
+        c.text, Reach::Color(c.table), jobs, chunkBytes,
         [&](std::span<const Selection> values) {
           late = late || values.front().start < reached;
           found.insert(found.end(), values.begin(), values.end());
@@ -70,7 +70,7 @@ TEST(ParallelWalk, EndsWhereTheSinkStopsItOrTheWalkIsLeft) {
   for (const unsigned jobs : {1u, 4u}) {
     std::vector<Selection> found;
     const ParallelWalkEnd stopped =
-        WalkInParallel(text, table, jobs, 50, [&](std::span<const Selection> values) {
+        WalkInParallel(text, Reach::Color(table), jobs, 50, [&](std::span<const Selection> values) {
           found.insert(found.end(), values.begin(), values.end());
           return found.size() >= 100 ? 7 : 0;
         });
@@ -83,7 +83,7 @@ TEST(ParallelWalk, EndsWhereTheSinkStopsItOrTheWalkIsLeft) {
     ParallelWalkRules rules;
     rules.leave = [&](Selection value) { return value == leaveAt; };
     const ParallelWalkEnd left = WalkInParallel(
-        text, table, jobs, 50,
+        text, Reach::Color(table), jobs, 50,
         [&](std::span<const Selection> values) {
           found.insert(found.end(), values.begin(), values.end());
           return 0;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "colour/color_table.h"
 #include "colour/memory_source_view.h"
+#include "colour/reach.h"
 #include "colour/value_walk.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/marked_text.h"
@@ -27,7 +29,7 @@ inline const ColorTable& ExampleTable() {
 // Every value of the walk over text, in order.
 inline std::vector<Selection> WholeWalk(std::string_view text, const ColorTable& table) {
   std::vector<Selection> values;
-  ValueWalk walk(text, table);
+  ValueWalk walk(text, Reach::Color(table));
   while (const std::optional<Selection> v = walk.Next()) values.push_back(*v);
   return values;
 }
@@ -38,7 +40,13 @@ std::string RunMarked(Search search, std::string_view marked, const ColorTable& 
                       std::string* returned = nullptr) {
   const MarkedText m = ParseMarked(marked);
   MemorySourceView view(m.text, m.selection.start, m.selection.length);
-  const std::string result = search(view, table);
+  std::string result;
+  // The engine takes today's reach, the literal search the bare table it was written for.
+  if constexpr (std::is_invocable_v<Search, SourceView&, const Reach&>) {
+    result = search(view, Reach::Color(table));
+  } else {
+    result = search(view, table);
+  }
   if (returned) *returned = result;
   EXPECT_EQ(result, view.SelText()) << marked;
   return WriteMarked(view.Text(), {view.SelStart(), view.SelLength()});
@@ -63,7 +71,7 @@ template <typename Engine, typename Reference>
 bool SameResult(Engine engine, Reference reference, const RandomCase& c, Selection from) {
   MemorySourceView fast(c.text, from.start, from.length);
   MemorySourceView slow(c.text, from.start, from.length);
-  const std::string fastText = engine(fast, c.table);
+  const std::string fastText = engine(fast, Reach::Color(c.table));
   const std::string slowText = reference(slow, c.table);
   const Selection fastSel{fast.SelStart(), fast.SelLength()};
   const Selection slowSel{slow.SelStart(), slow.SelLength()};

@@ -20,7 +20,7 @@ namespace {
 std::string MarkWalk(std::string_view text, const ColorTable& table) {
   std::string marked;
   std::size_t copied = 0;
-  ValueWalk walk(text, table);
+  ValueWalk walk(text, Reach::Color(table));
   while (const std::optional<Selection> v = walk.Next()) {
     marked.append(text.substr(copied, v->start - copied));
     marked.append("{").append(text.substr(v->start, v->length)).append("}");
@@ -55,7 +55,7 @@ TEST(ValueWalk, AgreesWithRepeatedPressesOfTheLiteralSearch) {
   for (int n = 0; n < 3000; ++n) {
     const RandomCase c = random.Next();
     std::vector<Selection> walked;
-    ValueWalk walk(c.text, c.table);
+    ValueWalk walk(c.text, Reach::Color(c.table));
     while (const std::optional<Selection> v = walk.Next()) walked.push_back(*v);
     ASSERT_EQ(walked, RefWalk(c.text, c.table))
         << "seed " << kSeed << ", case " << n << ": " << c.text;
@@ -84,14 +84,14 @@ TEST(ValueWalk, LongWalksAndContinuingAfterAnyNumberOfValues) {
     std::string text = first.text;
     while (text.size() < 3000) text += random.Next().text + " color=#abcdef ";
     const std::vector<Selection> expected = RefWalk(text, first.table);
-    ValueWalk whole(text, first.table);
+    ValueWalk whole(text, Reach::Color(first.table));
     std::vector<Selection> walked;
     while (const std::optional<Selection> v = whole.Next()) walked.push_back(*v);
     ASSERT_EQ(walked, expected) << "seed " << kSeed << ", case " << n;
 
     // The text changed right behind the value taken last, the same before it.
     for (std::size_t taken = 1; taken <= expected.size(); taken += 7) {
-      ValueWalk walk(text, first.table);
+      ValueWalk walk(text, Reach::Color(first.table));
       for (std::size_t i = 0; i < taken; ++i) ASSERT_TRUE(walk.Next().has_value());
       const Selection from = expected[taken - 1];
       std::string changed = text;
@@ -136,7 +136,7 @@ TEST(ValueWalk, WithAWantedTextHandsOutEveryValueEqualToIt) {
         expected.push_back(v);
     }
 
-    ValueWalk walk(c.text, c.table, wanted);
+    ValueWalk walk(c.text, Reach::Color(c.table), wanted);
     std::vector<Selection> handed;
     std::size_t reached = 0;
     for (int guard = 0; guard < 100'000; ++guard) {
@@ -175,7 +175,7 @@ TEST(ValueWalk, WithAWantedTextHandsOutEveryValueEqualToIt) {
 TEST(ValueWalk, ContinuesInAChangedTextFromTheGivenSelection) {
   const ColorTable& table = ExampleTable();
   const std::string original = "color=#abcdef color=navy";
-  ValueWalk walk(original, table);
+  ValueWalk walk(original, Reach::Color(table));
   ASSERT_EQ(walk.Next(), (Selection{7, 6}));
   // As if the value had become "abcdec" with its last letter starting a new COLOR: the walk
   // goes on from that letter in the changed text.

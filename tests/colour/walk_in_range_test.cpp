@@ -44,7 +44,7 @@ TEST(WalkInRange, GivesTheWholeWalksValuesOnExamples) {
       {"color=red", 9, 20, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WalkValuesIn(c.text, table, c.begin, c.end), c.values) << c.text;
+    EXPECT_EQ(WalkValuesIn(c.text, Reach::Color(table), c.begin, c.end), c.values) << c.text;
     EXPECT_EQ(Overlapping(WholeWalk(c.text, table), c.begin, c.end), c.values) << c.text;
   }
 }
@@ -64,11 +64,14 @@ TEST(WalkInRange, AgreesWithTheWholeWalkOnRandomTextsAndRanges) {
       const std::size_t begin = range.start;
       const std::size_t end = range.start + range.length + random.Uniform(0, 40);
       // Cut where the function says it stops reading.
-      const std::string_view cut = std::string_view(c.text).substr(0, end + WalkReach(c.table) + 3);
-      ASSERT_EQ(WalkValuesIn(cut, c.table, begin, end), Overlapping(whole, begin, end))
+      const std::string_view cut =
+          std::string_view(c.text).substr(0, end + WalkReach(Reach::Color(c.table)) + 3);
+      ASSERT_EQ(WalkValuesIn(cut, Reach::Color(c.table), begin, end),
+                Overlapping(whole, begin, end))
           << "cut, seed " << kSeed << ", case " << n << ", range " << begin << ".." << end;
       for (std::size_t window : {1, 16, 200, 1024}) {
-        ASSERT_EQ(WalkValuesIn(c.text, c.table, begin, end, window), Overlapping(whole, begin, end))
+        ASSERT_EQ(WalkValuesIn(c.text, Reach::Color(c.table), begin, end, window),
+                  Overlapping(whole, begin, end))
             << "seed " << kSeed << ", case " << n << ", range " << begin << ".." << end
             << ", window " << window << ": " << c.text;
       }
@@ -86,7 +89,7 @@ TEST(WalkInRange, AgreesWithTheWholeWalkOnAPageOfMarkup) {
   for (int i = 0; i < 4000; ++i) page += lines[(i * 7 + i / 3) % 5];
   const std::vector<Selection> whole = WholeWalk(page, table);
   for (std::size_t begin = 0; begin < page.size(); begin += 9973) {
-    ASSERT_EQ(WalkValuesIn(page, table, begin, begin + 4000),
+    ASSERT_EQ(WalkValuesIn(page, Reach::Color(table), begin, begin + 4000),
               Overlapping(whole, begin, begin + 4000))
         << begin;
   }

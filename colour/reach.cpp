@@ -1,0 +1,172 @@
+// The one place that tells the reaches apart: every question a caller asks of a Reach is answered
+// here by a switch over its kind, which calls that reach's own module.
+
+#include "colour/reach.h"
+
+#include "colour/color_reach.h"
+#include "colour/color_table.h"
+#include "colour/upper_case.h"
+#include "colour/written_forms.h"
+
+namespace tintel {
+
+std::optional<ReachKind> ReachKindNamed(std::string_view name) {
+  for (const ReachName& row : kReachNames) {
+    if (row.name == name) return row.kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view NameOfReach(ReachKind kind) {
+  for (const ReachName& row : kReachNames) {
+    if (row.kind == kind) return row.name;
+  }
+  return {};
+}
+
+Reach Reach::Of(ReachKind kind, const ColorTable& table) {
+  switch (kind) {
+    case ReachKind::kColor:
+      return Color(table);
+  }
+  return Color(table);
+}
+
+std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
+                                         const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::FindNext(text, from, reach.Table());
+  }
+  return std::nullopt;
+}
+
+std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
+                                         const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::FindPrev(text, from, reach.Table());
+  }
+  return std::nullopt;
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
+                          std::span<Selection> out) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::FindWalkValues(text, after, reach.Table(), out);
+  }
+  return {};
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
+                          std::span<Selection> out, std::string_view wanted, std::size_t until) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      // The key is the text upper-cased: the search's own filter of the text applies.
+      return color_reach::FindWalkValues(text, after, reach.Table(), out, wanted, until);
+  }
+  return {};
+}
+
+std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
+                                    std::size_t end, std::size_t window) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::WalkValuesIn(text, reach.Table(), begin, end, window);
+  }
+  return {};
+}
+
+std::size_t WalkReach(const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::WalkReach(reach.Table());
+  }
+  return 0;
+}
+
+std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return UpperCase(text.substr(value.start, value.length));
+  }
+  return {};
+}
+
+bool KeyIsUpperCasedText(const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return true;
+  }
+  return false;
+}
+
+bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key,
+                    const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::KeyEquals(text.substr(value.start, value.length), key);
+  }
+  return false;
+}
+
+std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach) {
+  std::string text = NormaliseCodeText(before);
+  const bool hash = !text.empty() && text.front() == '#';
+  const std::string_view bare = std::string_view(text).substr(hash ? 1 : 0);
+  if (bare.size() == kHexDigitCount && IsHexCode(bare)) return std::string(bare);
+  if (hash) return std::nullopt;
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      // The values written as the name: their text upper-cased.
+      if (reach.Table().FindName(text)) return text;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool KeyReachedByCode(std::string_view key, std::string_view code, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return key == NormaliseCodeText(code);
+  }
+  return false;
+}
+
+std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return ShowBeforeColor(value, reach.Table());
+  }
+  return std::nullopt;
+}
+
+std::string WriteCode(std::string_view /*text*/, Selection /*value*/, std::string_view code,
+                      const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return std::string(code);
+  }
+  return std::string(code);
+}
+
+bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_view written,
+                          const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return color_reach::ReplacementLeavesPlainWalk(text, value, written);
+  }
+  return true;
+}
+
+bool WrittenAlwaysLeavesPlainWalk([[maybe_unused]] std::string_view written, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      // A code ending in C leaves it only where the text behind spells OLOR (see above).
+      return false;
+  }
+  return true;
+}
+
+}  // namespace tintel
