@@ -109,7 +109,7 @@ class ConvertedPieces {
   explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
   // The value at span becomes written.
-  void Add(ReplacedSpan span, std::string written) {
+  void Add(ReplacedSpan span, std::string&& written) {
     Push(text_.substr(copied_, span.start - copied_));
     written_.push_back(std::move(written));
     Push(written_.back());
@@ -194,19 +194,15 @@ class DocumentConversion {
   const std::string& Error() const { return error_; }
 
  private:
-  // A replacement that changes the text: where, and what it writes.
-  struct Change {
-    ReplacedSpan span;
-    std::string written;
-  };
-
   // The next replacement the walk gives that changes the text, or nothing.
-  std::optional<Change> NextChange(ConvertAllWalk& walk) {
-    while (std::optional<Replacement> next = walk.Next()) {
-      const ReplacedSpan span = ClampedSpan(*next, copied_, plan_.text.size());
-      if (Differs(span, next->text)) return Change{span, std::move(next->text)};
-    }
+  std::optional<Replacement> NextChange(ConvertAllWalk& walk) {
+    for (std::optional<Replacement> next = walk.Next(); next; next = walk.Next())
+      if (Differs(Span(*next), next->text)) return next;
     return std::nullopt;
+  }
+
+  ReplacedSpan Span(const Replacement& replacement) const {
+    return ClampedSpan(replacement, copied_, plan_.text.size());
   }
 
   // Looks at the text only where it may stay as it is.
@@ -230,7 +226,7 @@ class DocumentConversion {
     changed_ = insideWords_ = 0;
     copied_ = 0;
     if (words_) words_->clear();
-    const auto add = [&](ReplacedSpan span, std::string written) {
+    const auto add = [&](ReplacedSpan span, std::string&& written) {
       Count(span);
       pieces.Add(span, std::move(written));
       copied_ = span.end;
@@ -257,17 +253,16 @@ class DocumentConversion {
           });
     } else {
       // The first call goes on from where Changes stopped; a later one walks from the start.
-      std::optional<Change> first;
+      std::optional<Replacement> next;
       if (head_ && walk_ && !given_) {
-        first = std::move(*head_);
+        next = std::move(*head_);
       } else {
         walk_.emplace(plan_.text, request_.changes, request_.reach);
-        first = NextChange(*walk_);
+        next = NextChange(*walk_);
       }
       given_ = true;
-      for (std::optional<Change> next = std::move(first); next && error == 0;
-           next = NextChange(*walk_))
-        error = add(next->span, std::move(next->written));
+      for (; next && error == 0; next = NextChange(*walk_))
+        error = add(Span(*next), std::move(next->text));
     }
     if (error != 0) return error;
     pieces.Finish();
@@ -305,7 +300,7 @@ class DocumentConversion {
   bool mayStay_;
   std::vector<Selection>* words_;
   std::optional<ConvertAllWalk> walk_;
-  std::optional<std::optional<Change>> head_;  // set once Changes has looked
+  std::optional<std::optional<Replacement>> head_;  // set once Changes has looked
   bool given_ = false;
   std::size_t copied_ = 0;  // where the last replacement ended, for ClampedSpan
   std::size_t changed_ = 0;
