@@ -9,7 +9,8 @@
 # OTHER_BIN_DIR, when given, is a second build whose tintel-cli takes its turn as well (a build
 # from before a change). The page is made once, in TINTEL_BENCH_PAGE (default
 # /tmp/tintel-page200.html): 200 MiB with 4,000,000 values; TINTEL_BENCH_SIZE and
-# TINTEL_BENCH_VALUES choose others.
+# TINTEL_BENCH_VALUES choose others. Beside --from/--to, a map of the page's 20 most counted
+# colours, each into the next, converts them all in one pass (replace --map).
 set -euo pipefail
 
 bin=${1:-build/bin}
@@ -27,8 +28,13 @@ fi
 cat "$page" >/dev/null # into the page cache before the first turn
 
 args="--from FF0000 --to 00FF00 $page"
-names=(cat "tintel-cli" "tintel-cli -j 1")
-commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -j 1 $args")
+# A map of the page's 20 most counted codes, each into the next (the last into the first).
+"$bin/tintel-cli" colours --map-template "$page" |
+  awk '$1 ~ /^#[0-9A-F]+$/ && n < 20 { from[n++] = $1 }
+       END { for (i = 0; i < n; ++i) print from[i], from[(i + 1) % n] }' >"$work/map"
+names=(cat "tintel-cli" "tintel-cli -j 1" "tintel-cli --map (20)" "tintel-cli --map -j 1")
+commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -j 1 $args"
+  "$bin/tintel-cli replace --map $work/map $page" "$bin/tintel-cli replace -j 1 --map $work/map $page")
 if [[ -n "$other" ]]; then
   names+=("other tintel-cli" "other tintel-cli -j 1")
   commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")

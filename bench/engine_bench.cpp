@@ -280,6 +280,16 @@ int main(int argc, char** argv) {
                                })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  // The same twenty keys, only the first of them on the page: what the set costs beside the
+  // values it converts.
+  tintel::ColourChanges absent19 = {{"FF0000", "00FF00"}};
+  for (int i = 0; i < 19; ++i) absent19.push_back({"ABCD" + std::to_string(10 + i), "00FF00"});
+  benchmark::RegisterBenchmark("ConvertChanges/20_colours_1_on_the_page/20MiB",
+                               [&p, absent19](benchmark::State& s) {
+                                 tintel::bench::ConvertChanges(s, p.page20, absent19, p.table);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {
     PlanConvertAll(s, p.page20, p.table);
   })->Unit(benchmark::kMillisecond);

@@ -108,11 +108,16 @@ class ConvertedPieces {
  public:
   explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
-  // The value at span becomes written.
-  void Add(ReplacedSpan span, std::string&& written) {
+  // The value at span becomes written; where that is code (the change's own code, which
+  // outlives the pieces) no copy of it is kept.
+  void Add(ReplacedSpan span, std::string&& written, std::string_view code) {
     Push(text_.substr(copied_, span.start - copied_));
-    written_.push_back(std::move(written));
-    Push(written_.back());
+    if (written == code) {
+      Push(code);
+    } else {
+      written_.push_back(std::move(written));
+      Push(written_.back());
+    }
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -226,9 +231,9 @@ class DocumentConversion {
     changed_ = insideWords_ = 0;
     copied_ = 0;
     if (words_) words_->clear();
-    const auto add = [&](ReplacedSpan span, std::string&& written) {
+    const auto add = [&](ReplacedSpan span, std::string&& written, std::string_view code) {
       Count(span);
-      pieces.Add(span, std::move(written));
+      pieces.Add(span, std::move(written), code);
       copied_ = span.end;
       if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
       const int failed = sink(pieces.Get());
@@ -244,10 +249,10 @@ class DocumentConversion {
               const Selection value = changed.value;
               const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},
                                                     copied_, plan_.text.size());
-              std::string written = WriteCode(
-                  plan_.text, value, request_.changes[changed.change].after, request_.reach);
+              const std::string_view code = request_.changes[changed.change].after;
+              std::string written = WriteCode(plan_.text, value, code, request_.reach);
               if (!Differs(span, written)) continue;
-              if (const int failed = add(span, std::move(written))) return failed;
+              if (const int failed = add(span, std::move(written), code)) return failed;
             }
             return 0;
           });
@@ -262,7 +267,7 @@ class DocumentConversion {
       }
       given_ = true;
       for (; next && error == 0; next = NextChange(*walk_))
-        error = add(Span(*next), std::move(next->text));
+        error = add(Span(*next), std::move(next->text), walk_->Code());
     }
     if (error != 0) return error;
     pieces.Finish();

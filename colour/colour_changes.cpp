@@ -43,8 +43,12 @@ ChangeMatcher::ChangeMatcher(const ColourChanges& changes, const Reach& reach) :
   packed_ = !byKey_.empty() && KeyIsUpperCasedText(reach);
   if (!packed_) return;
   slots_.resize(std::bit_ceil(4 * byKey_.size()));
+  allPacked_ = true;
   for (const auto& [key, change] : byKey_) {
-    if (key.size() > kPackedBytes || key.empty() || !IsAscii(key)) continue;
+    if (key.size() > kPackedBytes || key.empty() || !IsAscii(key)) {
+      allPacked_ = false;
+      continue;
+    }
     const std::uint64_t word = PackBytes(key.data(), key.size());
     std::size_t i = Spread(word, key.size()) & (slots_.size() - 1);
     while (slots_[i].length != 0) i = (i + 1) & (slots_.size() - 1);
@@ -85,6 +89,12 @@ std::uint32_t ChangeMatcher::Match(std::string_view text, Selection value) const
     }
     if ((word & 0x8080808080808080ull) == 0)
       return MatchPacked(UpperAsciiLetters(word), value.length);
+  }
+  if (allPacked_ && value.length > kPackedBytes) {
+    // Upper-casing keeps the number of characters, and a character takes at most four bytes:
+    // a longer value, or a longer one of ASCII bytes alone, has a key longer than any.
+    if (value.length > 4 * kPackedBytes || IsAscii(text.substr(value.start, value.length)))
+      return kNone;
   }
   const auto found = byKey_.find(ValueKey(text, value, reach_));
   return found == byKey_.end() ? kNone : found->second;

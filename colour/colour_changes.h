@@ -62,6 +62,7 @@ class ChangeMatcher {
   // to eight ASCII bytes again, in an open table, so that a short ASCII value is looked up
   // without making its key.
   bool packed_ = false;
+  bool allPacked_ = false;  // and every key is one of them
   std::vector<PackedKey> slots_;
 };
 

@@ -1,6 +1,7 @@
 #include "colour/conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <span>
 #include <utility>
@@ -50,9 +51,12 @@ bool color_reach::ReplacementLeavesPlainWalk(std::string_view text, Selection va
   // The code's C begins a word COLOR only with the four letters behind the value; each is one
   // character of at most four bytes.
   constexpr std::size_t kBehind = 16;
-  std::string joined(1, code.back());
-  joined.append(text.substr(end, kBehind));
-  return ColorWordEnd(joined, 0) != std::string_view::npos;
+  std::array<char, kBehind + 1> joined{};
+  joined[0] = code.back();
+  const std::string_view behind = text.substr(std::min(end, text.size()), kBehind);
+  std::copy(behind.begin(), behind.end(), joined.begin() + 1);
+  return ColorWordEnd(std::string_view(joined.data(), behind.size() + 1), 0) !=
+         std::string_view::npos;
 }
 
 ColourChanges OneChange(std::string_view code, std::string_view before) {
@@ -174,7 +178,8 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
   ParallelWalkRules rules;
-  rules.keep = [&](Selection value) { return matcher.Match(text, value) != ChangeMatcher::kNone; };
+  static_assert(ChangeMatcher::kNone == kNotTagged, "a value no change converts is left out");
+  const ValueTagger tag = [&](Selection value) { return matcher.Match(text, value); };
   rules.leave = [&](Selection value) {
     const std::string_view code = changes[matcher.Match(text, value)].after;
     return WriteLeavesPlainWalk(text, value, WriteCode(text, value, code, reach), reach);
@@ -183,13 +188,13 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
   std::vector<ChangedValue> batch;
   const ParallelWalkEnd end = WalkInParallel(
       text, reach, jobs, stretchBytes,
-      [&](std::span<const Selection> values) {
+      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed) {
         emittedTo = values.back().start + 1;
         batch.clear();
-        for (const Selection& value : values) batch.push_back({value, matcher.Match(text, value)});
+        for (std::size_t i = 0; i < values.size(); ++i) batch.push_back({values[i], changed[i]});
         return sink(batch);
       },
-      rules);
+      tag, rules);
   if (end.error != 0) return end.error;
   if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward);
   if (forward) forward(text.size(), text.size());
@@ -273,6 +278,18 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
   ConvertAllInParallel(
       text, changes, reach, WalkThreads(), kWalkStretchBytes,
       [&](std::span<const ChangedValue> values) {
+        if (replacements.empty()) {
+          // Room for as many values as the first stretch promises, with a quarter more: growing
+          // to 80,000 values one doubling at a time took a third of a convert-all's time, most of
+          // it the system handing out fresh pages. The first values come as the first stretch's
+          // (or as a batch of the walk going on alone, over at least as many bytes); room that
+          // the values do not take up is never touched, so it holds no memory of its own.
+          const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
+          const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
+          replacements.reserve(expected);
+          if (held_ == Held::kRanges)
+            earlier_.Reserve(expected, expected * values.front().value.length);
+        }
         for (const ChangedValue& changed : values) {
           const Selection value = changed.value;
           std::string written = WriteCode(text, value, changes[changed.change].after, reach);

@@ -79,8 +79,9 @@ class ConvertAllWalk {
 
   // The next replacement, after every one returned before; nothing once the walk has ended.
   std::optional<Replacement> Next();
-  // The change of the set that made the replacement Next returned last.
+  // The change of the set that made the replacement Next returned last, and its code.
   std::uint32_t LastChange() const { return lastChange_; }
+  std::string_view Code() const { return changes_[lastChange_].after; }
 
  private:
   void ReportProgress(std::size_t done);

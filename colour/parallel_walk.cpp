@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Stretch {
   std::size_t end = 0;
   std::vector<Selection> head;      // its first values, at most kHeadValues
   std::vector<Selection> kept;      // its values before end that are kept
+  std::vector<std::uint32_t> tags;  // with a tagger: the tag of each value kept
   bool leaves = false;              // kept.back() is where the walk is left
   std::optional<Selection> beyond;  // its first value at or after end; nothing once it ended
 };
@@ -37,11 +39,14 @@ std::size_t StretchStart(std::string_view text, std::size_t pos) {
 class ParallelWalk {
  public:
   ParallelWalk(std::string_view text, const Reach& reach, std::size_t chunkBytes,
-               const ValuesSink& sink, const ParallelWalkRules& rules)
+               const ValuesSink* sink, const TaggedValuesSink* tagged, const ValueTagger* tag,
+               const ParallelWalkRules& rules)
       : text_(text),
         reach_(reach),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
+        tagged_(tagged),
+        tag_(tag),
         rules_(rules) {}
 
   std::size_t Count() const { return (text_.size() + chunkBytes_ - 1) / chunkBytes_; }
@@ -58,8 +63,10 @@ class ParallelWalk {
     std::optional<Selection> value = walk.Next();
     for (; value && value->start < stretch.end; value = walk.Next()) {
       if (stretch.head.size() < kHeadValues) stretch.head.push_back(*value);
-      if (!Kept(*value)) continue;
+      const std::uint32_t tag = Tag(*value);
+      if (tag == kNotTagged) continue;
       stretch.kept.push_back(*value);
+      if (tag_) stretch.tags.push_back(tag);
       if (Leaves(*value)) {
         stretch.leaves = true;
         return stretch;
@@ -89,8 +96,10 @@ class ParallelWalk {
           stretch.head.begin(), stretch.head.end(), next_->start,
           [](const Selection& value, std::size_t start) { return value.start < start; });
       if (met != stretch.head.end() && *met == *next_) return Take(stretch, next_->start);
-      if (Kept(*next_)) {
-        if (const int error = Emit(std::span<const Selection>(&*next_, 1))) return error;
+      if (const std::uint32_t tag = Tag(*next_); tag != kNotTagged) {
+        if (const int error = Emit(std::span<const Selection>(&*next_, 1),
+                                   std::span<const std::uint32_t>(&tag, 1)))
+          return error;
         if (Leaves(*next_)) return Leave();
       }
       if (!own) {
@@ -103,7 +112,11 @@ class ParallelWalk {
     return 0;
   }
 
-  bool Kept(Selection value) const { return !rules_.keep || rules_.keep(value); }
+  // The value's tag; without a tagger 0 for a value kept.
+  std::uint32_t Tag(Selection value) const {
+    if (tag_) return (*tag_)(value);
+    return !rules_.keep || rules_.keep(value) ? 0 : kNotTagged;
+  }
   bool Leaves(Selection value) const { return rules_.leave && rules_.leave(value); }
 
   // The stretch's walk is the whole walk from its value at from on.
@@ -111,7 +124,11 @@ class ParallelWalk {
     const auto first = std::lower_bound(
         stretch.kept.begin(), stretch.kept.end(), from,
         [](const Selection& value, std::size_t start) { return value.start < start; });
-    if (const int error = Emit(std::span<const Selection>(first, stretch.kept.end()))) {
+    const auto skipped = static_cast<std::size_t>(first - stretch.kept.begin());
+    const std::span<const std::uint32_t> tags =
+        tag_ ? std::span<const std::uint32_t>(stretch.tags).subspan(skipped)
+             : std::span<const std::uint32_t>();
+    if (const int error = Emit(std::span<const Selection>(first, stretch.kept.end()), tags)) {
       return error;
     }
     if (stretch.leaves) return Leave();
@@ -120,9 +137,9 @@ class ParallelWalk {
     return 0;
   }
 
-  int Emit(std::span<const Selection> values) {
+  int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags) {
     if (values.empty()) return 0;
-    error_ = sink_(values);
+    error_ = tagged_ ? (*tagged_)(values, tags) : (*sink_)(values);
     if (error_ != 0) Stop();
     return error_;
   }
@@ -139,7 +156,9 @@ class ParallelWalk {
   std::string_view text_;
   Reach reach_;
   std::size_t chunkBytes_;
-  const ValuesSink& sink_;
+  const ValuesSink* sink_;
+  const TaggedValuesSink* tagged_;
+  const ValueTagger* tag_;
   const ParallelWalkRules& rules_;
   std::atomic<bool> stopped_ = false;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
@@ -156,7 +175,18 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
                                std::size_t chunkBytes, const ValuesSink& sink,
                                const ParallelWalkRules& rules) {
   if (text.empty()) return {};
-  ParallelWalk walk(text, reach, chunkBytes, sink, rules);
+  ParallelWalk walk(text, reach, chunkBytes, &sink, nullptr, nullptr, rules);
+  RunInOrder<Stretch>(
+      walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
+      [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });
+  return walk.End();
+}
+
+ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
+                               std::size_t chunkBytes, const TaggedValuesSink& sink,
+                               const ValueTagger& tag, const ParallelWalkRules& rules) {
+  if (text.empty()) return {};
+  ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
       [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });

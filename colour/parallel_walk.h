@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -53,5 +54,19 @@ struct ParallelWalkEnd {
 ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const ValuesSink& sink,
                                const ParallelWalkRules& rules = {});
+
+// A tag for a value of the walk, found beside it on the thread that walks its stretch;
+// kNotTagged leaves the value out.
+inline constexpr std::uint32_t kNotTagged = UINT32_MAX;
+using ValueTagger = std::function<std::uint32_t(Selection)>;
+// Takes the next values in order, each with its tag.
+using TaggedValuesSink =
+    std::function<int(std::span<const Selection>, std::span<const std::uint32_t>)>;
+
+// The same walk, keeping the values that tag tags (in place of rules.keep) and handing each to
+// sink with its tag, so that what was asked of a value on its stretch's thread is not asked again.
+ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
+                               std::size_t chunkBytes, const TaggedValuesSink& sink,
+                               const ValueTagger& tag, const ParallelWalkRules& rules = {});
 
 }  // namespace tintel

@@ -627,8 +627,9 @@ namespace {
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
-  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値。\n"                         \
-  "                     単語やリンクの中でも選びます。css はこの版ではまだ使えません\n"                \
+  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"                            \
+  "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"                                  \
+  "                     この版ではまだ使えません\n"                                                                    \
   "  -h, --help         この説明を出す\n"                                                                                   \
   "\n"                                                                                                                             \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
@@ -688,7 +689,7 @@ constexpr std::string_view kCliListHelpEnglish =
 
 constexpr std::string_view kCliReplaceHelpJapanese =
     "使い方: tintel-cli replace --from TEXT --to CODE [OPTION...] PATH...\n"
-    "       tintel-cli replace --map FILE [OPTION...] PATH...\n"
+    "        tintel-cli replace --map FILE [OPTION...] PATH...\n"
     "\n"
     "--from の色と同じに書かれた値をすべて --to の色コードに変えます (同色を一括変換)。\n"
     "変えた数は標準エラーに出ます。すでに --to の色で書かれた値は変えず、内容の変わらない\n"
@@ -696,8 +697,12 @@ constexpr std::string_view kCliReplaceHelpJapanese =
     "\n"
     "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
-    "  --map FILE         --from と --to の代わりに、FILE の「変更前 変更後」の行を\n"
-    "                     すべて同時に 1 回で変える (colours --map-template が作ります)\n"
+    "  --map FILE         --from と --to の代わりに、FILE の行「変更前 変更後」をすべて\n"
+    "                     同時に 1 回で変える。変更前は 6 桁の色コード (# はあっても\n"
+    "                     なくても) か色名、変更後は 6 桁の色コード。# と空白から行末は\n"
+    "                     注釈。入れ替え (A→B と B→A) もでき、値を 2 度変えることは\n"
+    "                     ありません。誤りのある表は、どのファイルにも触れずに行番号とともに\n"
+    "                     断ります\n"
     "  --in-place         各ファイルを安全に置き換える (どれもなければ FILE は 1 つだけで、\n"
     "                     結果を標準出力に書きます)\n"
     "  --yes              フォルダーや一覧の --in-place で、単語の中の値 (すぐ前か後ろが\n"
@@ -719,6 +724,9 @@ constexpr std::string_view kCliReplaceHelpJapanese =
     "    tintel-cli replace --from red --to 00FF00 --dry-run site/\n"
     "    tintel-cli replace --from red --to 00FF00 --diff --color=always site/ | less -R\n"
     "    tintel-cli replace --from red --to 00FF00 --in-place site/\n"
+    "    tintel-cli colours --map-template site/ > site.map   (変更後を書き換えてから)\n"
+    "    tintel-cli replace --map site.map --dry-run site/\n"
+    "    tintel-cli replace --map site.map --in-place site/\n"
     "\n" TINTEL_CLI_COMMON_OPTIONS_JA;
 
 constexpr std::string_view kCliReplaceHelpEnglish =
@@ -731,9 +739,12 @@ constexpr std::string_view kCliReplaceHelpEnglish =
     "\n"
     "  --from TEXT        the colour to change: a six-digit code or a name of the table\n"
     "  --to CODE          the new colour: a six-digit code (0-9 and upper-case letters)\n"
-    "  --map FILE         in place of --from and --to, make every change of FILE's\n"
-    "                     \"FROM TO\" lines at once, in one step (colours --map-template\n"
-    "                     writes one)\n"
+    "  --map FILE         in place of --from and --to, make every change of FILE's lines\n"
+    "                     \"FROM TO\" at once, in one step: FROM a six-digit code (with or\n"
+    "                     without #) or a colour name, TO a six-digit code; from # and a\n"
+    "                     blank to the end of a line is a comment. Swaps (A to B and B to A)\n"
+    "                     work, and no value changes twice. A map with a wrong line is\n"
+    "                     refused, with its line numbers, before any file is touched\n"
     "  --in-place         replace each file safely (without any of these, FILE is one and\n"
     "                     the result goes to standard output)\n"
     "  --yes              with --in-place over a folder or a list, also change the values\n"
@@ -756,6 +767,9 @@ constexpr std::string_view kCliReplaceHelpEnglish =
     "          tintel-cli replace --from red --to 00FF00 --dry-run site/\n"
     "          tintel-cli replace --from red --to 00FF00 --diff --color=always site/ | less -R\n"
     "          tintel-cli replace --from red --to 00FF00 --in-place site/\n"
+    "          tintel-cli colours --map-template site/ > site.map   (then edit the TOs)\n"
+    "          tintel-cli replace --map site.map --dry-run site/\n"
+    "          tintel-cli replace --map site.map --in-place site/\n"
     "\n" TINTEL_CLI_COMMON_OPTIONS_EN;
 
 constexpr std::string_view kCliColoursHelpJapanese =
@@ -766,7 +780,8 @@ constexpr std::string_view kCliColoursHelpJapanese =
     "\n"
     "  --json             value、code、count、first (最初の場所の path、line、column) の\n"
     "                     配列を JSON で出す\n"
-    "  --map-template     replace --map の表 (「変更前 変更前  # 数」の行) として出す\n"
+    "  --map-template     replace --map の表として出す: 多い順に「変更前 変更前  # 数」の\n"
+    "                     行。変更後を書き換えた行だけが色を変えます\n"
     "\n"
     "例: tintel-cli colours site/\n"
     "    tintel-cli colours --json index.html\n"
@@ -780,7 +795,9 @@ constexpr std::string_view kCliColoursHelpEnglish =
     "\n"
     "  --json             write a JSON array of value, code, count and first (path, line\n"
     "                     and column of the first place)\n"
-    "  --map-template     write them as a map for replace --map (\"FROM FROM  # COUNT\" lines)\n"
+    "  --map-template     write them as a map for replace --map: \"FROM FROM  # COUNT\"\n"
+    "                     lines, most used first; only the lines whose TO is edited change\n"
+    "                     a colour\n"
     "\n"
     "Examples: tintel-cli colours site/\n"
     "          tintel-cli colours --json index.html\n"
