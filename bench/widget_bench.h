@@ -56,6 +56,8 @@ class BenchDesktop : public Desktop {
     std::cerr << program_ << ": " << text.toStdString() << '\n';
     ++messages;
   }
+  // Edits are let go without a question: the benchmarks open file after file.
+  SaveAnswer AskToSave(QWidget*) override { return SaveAnswer::kNo; }
   QString ShowOpenDialog(QWidget*) override { return file_; }
   QString ShowSaveDialog(QWidget*) override { return file_; }
   qint64 PickColor(QWidget*, quint32) override { return -1; }

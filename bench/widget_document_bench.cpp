@@ -1,5 +1,7 @@
 // tintel-bench-documents: opening and saving a 20 MiB page through the palette's commands and
-// the real source box, on the offscreen platform.
+// the real source box, on the offscreen platform; and the preview written again after a
+// conversion while its window is open (a browser that answers at once), beside the save of the
+// same bytes.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include "app/windows/frm_www.h"
 #include "bench/page_generator.h"
 #include "bench/widget_bench.h"
+#include "browser/browser.h"
 #include "colour/color_table.h"
 #include "files/code_page.h"
 
@@ -28,6 +31,18 @@ using tintel::bench::BenchDesktop;
 using tintel::bench::kMegabyte;
 
 // A palette over its own folder, whose document is the page in one code page.
+// A browser whose window is always open and answers at once.
+class AnsweringBrowser : public tintel::Browser {
+ public:
+  bool Navigate(const std::string&) override { return true; }
+  bool SetVisible(bool) override { return true; }
+  bool Refresh() override {
+    ++reloads;
+    return true;
+  }
+  int reloads = 0;
+};
+
 struct Setup {
   Setup(const std::string& encoding, const std::string& bytes)
       : desktop("tintel-bench-documents", folder.filePath(QStringLiteral("page.html"))) {
@@ -35,8 +50,9 @@ struct Setup {
           "[Document]\r\nEncoding=" + encoding + "\r\n");
     Write(folder.filePath(QStringLiteral("page.html")), bytes);
     size = bytes.size();
-    tool =
-        std::make_unique<tintel::frmTool>(QFile::encodeName(folder.path()).toStdString(), desktop);
+    tool = std::make_unique<tintel::frmTool>(
+        QFile::encodeName(folder.path()).toStdString(), desktop,
+        [] { return std::unique_ptr<tintel::Browser>(std::make_unique<AnsweringBrowser>()); });
   }
 
   static void Write(const QString& path, const std::string& bytes) {
@@ -73,6 +89,23 @@ void Open(benchmark::State& state, Setup& setup) {
 void Save(benchmark::State& state, Setup& setup) {
   setup.tool->mOpen_Click();
   for (auto _ : state) setup.tool->mSaveU_Click();
+  Report(state, setup);
+}
+
+// From the conversion's end to the reload: the preview copy made and written, the reload sent.
+void PreviewFollows(benchmark::State& state, Setup& setup) {
+  setup.tool->mOpen_Click();
+  setup.tool->cmdWWW_Click();
+  auto* browser = dynamic_cast<AnsweringBrowser*>(setup.tool->Preview().CurrentBrowser());
+  if (browser == nullptr) {
+    state.SkipWithError("no browser");
+    return;
+  }
+  for (auto _ : state) {
+    const int before = browser->reloads;
+    setup.tool->PreviewFollows();
+    while (browser->reloads == before) QCoreApplication::processEvents();
+  }
   Report(state, setup);
 }
 
@@ -115,10 +148,12 @@ int main(int argc, char** argv) {
   add("Document/open/UTF-8/20MiB", Open, utf8);
   add("Document/save/UTF-8/20MiB", Save, utf8);
   add("Document/open_then_save/UTF-8/20MiB", OpenThenSave, utf8);
+  add("Document/preview_follows/UTF-8/20MiB", PreviewFollows, utf8);
   if (cp932) {
     add("Document/open/CP932/20MiB", Open, *cp932);
     add("Document/save/CP932/20MiB", Save, *cp932);
     add("Document/open_then_save/CP932/20MiB", OpenThenSave, *cp932);
+    add("Document/preview_follows/CP932/20MiB", PreviewFollows, *cp932);
   }
 
   benchmark::RunSpecifiedBenchmarks();

@@ -84,6 +84,28 @@ std::unique_ptr<ChromiumBrowser> ChromiumBrowser::Start(const Options& options) 
   return browser;
 }
 
+std::unique_ptr<ChromiumBrowser> ChromiumBrowser::Attach(int readFd, int writeFd,
+                                                         const Options& options) {
+  std::unique_ptr<ChromiumBrowser> browser(new ChromiumBrowser(options));
+  browser->attached_ = true;
+  browser->pipe_ = std::make_unique<DevToolsPipe>(readFd, writeFd);
+  browser->FollowPageEvents();
+  if (!browser->AttachToPage()) return nullptr;
+  return browser;
+}
+
+void ChromiumBrowser::FollowPageEvents() {
+  pipe_->SetEventHandler([this](const QJsonObject& event) {
+    const QString method = event.value("method").toString();
+    const QJsonObject params = event.value("params").toObject();
+    if ((method == "Target.detachedFromTarget" &&
+         params.value("sessionId").toString() == ToQString(sessionId_)) ||
+        (method == "Target.targetDestroyed" &&
+         params.value("targetId").toString() == ToQString(targetId_)))
+      pageClosed_ = true;
+  });
+}
+
 bool ChromiumBrowser::Launch() {
   if (access(options_.executable.c_str(), X_OK) != 0) return false;
 
@@ -106,15 +128,7 @@ bool ChromiumBrowser::Launch() {
     return false;
   }
   pipe_ = std::make_unique<DevToolsPipe>(fromBrowser[0], toBrowser[1]);
-  pipe_->SetEventHandler([this](const QJsonObject& event) {
-    const QString method = event.value("method").toString();
-    const QJsonObject params = event.value("params").toObject();
-    if ((method == "Target.detachedFromTarget" &&
-         params.value("sessionId").toString() == ToQString(sessionId_)) ||
-        (method == "Target.targetDestroyed" &&
-         params.value("targetId").toString() == ToQString(targetId_)))
-      pageClosed_ = true;
-  });
+  FollowPageEvents();
 
   std::vector<std::string> arguments = {
       options_.executable.string(), "--no-first-run",
@@ -163,7 +177,9 @@ bool ChromiumBrowser::AttachToPage() {
 
 bool ChromiumBrowser::Gone() {
   if (pipe_) pipe_->DeliverEvents();
-  return !pipe_ || pipe_->Closed() || pageClosed_ || !process_ || process_->HasEnded();
+  // An attached browser has no process of ours: its connection alone tells.
+  const bool ended = attached_ ? false : (!process_ || process_->HasEnded());
+  return !pipe_ || pipe_->Closed() || pageClosed_ || ended;
 }
 
 pid_t ChromiumBrowser::pid() const { return process_ ? process_->pid() : 0; }

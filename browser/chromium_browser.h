@@ -34,6 +34,10 @@ class ChromiumBrowser : public Browser {
 
   // nullptr when the browser cannot be started or does not offer a page in time.
   static std::unique_ptr<ChromiumBrowser> Start(const Options& options);
+  // A browser already running at the other end of a DevTools connection (readFd, writeFd,
+  // both taken over), with no process or profile of ours: a fake peer in tests. It counts as
+  // gone when the connection closes or its page does. nullptr when it offers no page in time.
+  static std::unique_ptr<ChromiumBrowser> Attach(int readFd, int writeFd, const Options& options);
 
   ~ChromiumBrowser() override;
 
@@ -54,6 +58,8 @@ class ChromiumBrowser : public Browser {
  private:
   explicit ChromiumBrowser(const Options& options);
   bool Launch();
+  // Hears of the page's closing from the browser's events.
+  void FollowPageEvents();
   bool AttachToPage();
   // Hears first what the browser has said since the last call (the page may have closed).
   bool Gone();
@@ -65,6 +71,7 @@ class ChromiumBrowser : public Browser {
   std::string targetId_;
   std::string sessionId_;
   bool pageClosed_ = false;
+  bool attached_ = false;  // Attach: no process of ours
 };
 
 // The first of chromium, chromium-browser, google-chrome-stable and google-chrome that is an

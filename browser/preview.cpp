@@ -38,8 +38,22 @@ std::unique_ptr<Browser> Preview::Create() const {
 }
 
 FileResult Preview::Show(const std::filesystem::path& previewFile, std::string_view bytes) {
+  return Show(previewFile, std::span<const std::string_view>(&bytes, 1));
+}
+
+FileResult Preview::Follow(const std::filesystem::path& previewFile,
+                           std::span<const std::string_view> pieces) {
+  if (!Browser_) return FileResult{true, {}};
+  FileResult written = WriteResolvedFilePieces(previewFile, pieces);
+  if (!written.ok) return written;
+  if (!Try([&] { return Browser_->Refresh(); })) Browser_.reset();
+  return written;
+}
+
+FileResult Preview::Show(const std::filesystem::path& previewFile,
+                         std::span<const std::string_view> pieces) {
   // A preview file that is a link is replaced by a file of its own, never written through.
-  FileResult written = WriteResolvedFile(previewFile, bytes);
+  FileResult written = WriteResolvedFilePieces(previewFile, pieces);
   if (!written.ok) return written;
 
   const std::string path = previewFile.string();
@@ -56,10 +70,12 @@ FileResult Preview::Show(const std::filesystem::path& previewFile, std::string_v
     return written;
   }
 
-  // The first Navigate is also the test whether the browser still answers.
+  // The first Navigate is also the test whether the browser still answers. The window it
+  // shows comes to the front, as a new one does.
   if (navigate()) {
     navigate();
     refresh();
+    show();
     return written;
   }
   Browser_.reset();  // releases the dead browser before its successor starts

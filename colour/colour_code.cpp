@@ -80,6 +80,10 @@ ScreenColour PaintColor(std::string_view code) {
   return value;
 }
 
+bool ShowsAsItself(std::string_view upper, const ColorTable& table) {
+  return IsColourCode(upper) && !table.FindName(upper);
+}
+
 bool IsHexCode(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
            return IsHexDigit(static_cast<unsigned char>(c));
@@ -89,7 +93,7 @@ bool IsHexCode(std::string_view text) {
 std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table) {
   std::string s = UpperCase(found);
   if (s.empty()) return std::nullopt;
-  if (!IsColourCode(s)) s = ColorNameToCode(s, table);
+  if (!ShowsAsItself(s, table)) s = ColorNameToCode(s, table);
   const ScreenColour colour = PaintColor(s);
   return BeforeColour{std::move(s), colour};
 }

@@ -29,8 +29,13 @@ struct BeforeColour {
   ScreenColour colour;  // the colour for cPicB
 };
 
-// Nothing (fields unchanged) for an empty text; otherwise the upper-cased text when it passes
-// the code test, else the table code of that name (empty when it is no name).
+// Whether an upper-cased value is shown as itself: it passes the code test and is no name of
+// the table. A name is always shown as its table code, also one of six letters (YELLOW), which
+// the code test alone would take for a code.
+bool ShowsAsItself(std::string_view upper, const ColorTable& table);
+
+// Nothing (fields unchanged) for an empty text; otherwise the upper-cased text when it shows as
+// itself, else the table code of that name (empty when it is no name).
 std::optional<BeforeColour> ShowBeforeColor(std::string_view found, const ColorTable& table);
 
 // The after colour typed into txtA: spaces at both ends removed, full-width ASCII letters

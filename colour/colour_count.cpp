@@ -348,9 +348,10 @@ std::uint32_t ColourCount::Count(std::uint64_t key, const Reach& reach, std::siz
 std::uint32_t ColourCount::NewEntry(std::uint64_t key, const Reach& reach, std::size_t document,
                                     std::size_t offset, std::uint32_t slot) {
   std::uint32_t shown = kShownIsValue;
-  if (!IsPackedCode(key)) {
+  const std::string upper = (key & kLongKey) ? longValues_[key & ~kLongKey] : Unpack(key);
+  // The packed test first, which spares most codes the look-up in the table.
+  if (!IsPackedCode(key) || !ShowsAsWritten(upper, reach)) {
     shown = static_cast<std::uint32_t>(shown_.size());
-    const std::string upper = (key & kLongKey) ? longValues_[key & ~kLongKey] : Unpack(key);
     shown_.push_back(ShowValue(upper, reach).value_or(BeforeColour{}));
   }
   entries_.push_back({key, offset, static_cast<std::uint32_t>(document), shown, slot});

@@ -142,6 +142,14 @@ std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach
   return std::nullopt;
 }
 
+bool ShowsAsWritten(std::string_view upper, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return ShowsAsItself(upper, reach.Table());
+  }
+  return false;
+}
+
 std::string WriteCode(std::string_view /*text*/, Selection /*value*/, std::string_view code,
                       const Reach& reach) {
   switch (reach.Kind()) {

@@ -126,6 +126,9 @@ bool KeyReachedByCode(std::string_view key, std::string_view code, const Reach& 
 // reach: the upper-cased text where it is a code, else the table's code of the name). Nothing for
 // an empty text.
 std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach);
+// Whether ShowValue shows an upper-cased value as itself (today's reach: a code that is no name
+// of the table; a name of six letters such as YELLOW shows as its table's code).
+bool ShowsAsWritten(std::string_view upper, const Reach& reach);
 
 // (e) The text that replaces the value at value in text when it becomes code (a colour code):
 // code written in the value's own form. Today's reach: the bare code.

@@ -36,6 +36,14 @@ std::string Shown(std::string_view text);
 inline constexpr std::string_view kNoDocument = "まだ、何もファイルを開いていません・・・";
 // An after colour that is no colour code (also the --to of tintel-cli replace).
 inline constexpr std::string_view kWrongAfterColour = "変更後の色の指定が間違っています。";
+// Asked before edits that were not saved would be lost (closing, 終了, opening another file),
+// with its three answers.
+inline constexpr std::string_view kAskToSave = "変更を保存しますか?";
+inline constexpr std::string_view kAnswerYes = "はい";
+inline constexpr std::string_view kAnswerNo = "いいえ";
+inline constexpr std::string_view kAnswerCancel = "キャンセル";
+// The colour menu's command that has every conversion reload the open preview.
+inline constexpr std::string_view kPreviewFollowsCommand = "変換のたびにプレビューを更新";
 // The progress box of a convert-all run.
 inline constexpr std::string_view kConvertingAll = "同色を一括変換しています・・・";
 // What the program writes before each line on standard error.

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -18,7 +20,9 @@
 #include "app/palette/palette_fields.h"
 #include "app/shell/frame_watcher.h"
 #include "app/shell/primary_screen.h"
+#include "app/shell/program_icon.h"
 #include "app/shell/window_frame.h"
+#include "app/source_box/found_in_view.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/frm_www.h"
 #include "colour/upper_case.h"
@@ -39,6 +43,17 @@ constexpr std::size_t kCopySlice = std::size_t{4} << 20;
 
 QColor ToQColor(ScreenColour colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// A swatch inside a thin grey frame, so that white and pale colours show on a white row.
+QPixmap FramedSwatch(const QColor& colour) {
+  constexpr int kSide = 16;
+  QPixmap swatch(kSide, kSide);
+  swatch.fill(colour);
+  QPainter painter(&swatch);
+  painter.setPen(QColor(0x8C, 0x8C, 0x8C));
+  painter.drawRect(0, 0, kSide - 1, kSide - 1);
+  return swatch;
 }
 
 }  // namespace
@@ -85,7 +100,7 @@ QVariant ColoursModel::data(const QModelIndex& index, int role) const {
   const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
   switch (index.column()) {
     case kSwatch:
-      if (role == Qt::DecorationRole) return ToQColor(row.colour);
+      if (role == Qt::DecorationRole) return FramedSwatch(ToQColor(row.colour));
       return {};
     case kCode:
       if (role == Qt::DisplayRole) return Qt8(row.code);
@@ -129,6 +144,7 @@ QVariant ColoursModel::headerData(int section, Qt::Orientation orientation, int 
 frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   setObjectName(QStringLiteral("frmColours"));
   setWindowTitle(Qt8(messages::kColoursTitle));
+  setWindowIcon(ProgramIcon());
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   lstColours = new QTableView(this);
@@ -143,6 +159,9 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   lstColours->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   lstColours->horizontalHeader()->setStretchLastSection(true);
   lstColours->horizontalHeader()->setSectionsClickable(true);
+  // The column the rows are sorted by, most counted first at the start.
+  lstColours->horizontalHeader()->setSortIndicatorShown(true);
+  lstColours->horizontalHeader()->setSortIndicator(ColoursModel::kCount, Qt::DescendingOrder);
   lstColours->setColumnWidth(ColoursModel::kSwatch, 36);
   lstColours->setColumnWidth(ColoursModel::kCode, 70);
   lstColours->setColumnWidth(ColoursModel::kValue, 130);
@@ -164,12 +183,24 @@ frmColours::frmColours(frmTool& palette) : QWidget(nullptr), palette_(palette) {
   connect(pause_, &QTimer::timeout, this, &frmColours::StartCount);
   connect(&palette_.txtSRC(), &TxtSrc::changed, this, &frmColours::TextChanged);
   connect(lstColours->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    QHeaderView* header = lstColours->horizontalHeader();
     if (section == ColoursModel::kCode || section == ColoursModel::kSwatch) {
       model_.SetOrder(ColoursModel::Order::kCode);
+      header->setSortIndicator(ColoursModel::kCode, Qt::AscendingOrder);
     } else if (section == ColoursModel::kValue) {
       model_.SetOrder(ColoursModel::Order::kFirst);
+      header->setSortIndicator(ColoursModel::kValue, Qt::AscendingOrder);
     } else if (section == ColoursModel::kCount) {
       model_.SetOrder(ColoursModel::Order::kCount);
+      header->setSortIndicator(ColoursModel::kCount, Qt::DescendingOrder);
+    } else {
+      // Not a column the rows are sorted by: the indicator stays where the order is.
+      const int sorted = model_.CurrentOrder() == ColoursModel::Order::kCode ? ColoursModel::kCode
+                         : model_.CurrentOrder() == ColoursModel::Order::kFirst
+                             ? ColoursModel::kValue
+                             : ColoursModel::kCount;
+      header->setSortIndicator(
+          sorted, sorted == ColoursModel::kCount ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
   });
   connect(lstColours, &QTableView::clicked, this,
@@ -393,11 +424,10 @@ void frmColours::GoTo(int row, bool after) {
   if (held.size() != found->length) return;
   const std::string value = snapshot->count.Row(wanted).value;
   if (UpperCase(held) != value) return;
+  PlainView view(source);
   source.SetSelStart(found->offset);
   source.SetSelLength(found->length);
-  source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE,
-                       static_cast<unsigned long>(found->offset),
-                       static_cast<long>(found->offset + found->length));
+  view.Show();
   ShowBeforeColorOnPalette(palette_, source.SelText());
 }
 

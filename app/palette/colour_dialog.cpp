@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/palette/swatch.h"
+#include "app/shell/dialog_placement.h"
 
 namespace tintel {
 
@@ -48,6 +49,7 @@ qint64 PickColor(QWidget* owner, quint32 initial) {
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   dialog.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   dialog.setCurrentColor(FromScreenColour(initial));
+  PlaceDialog(dialog, owner);
   const bool chosen = dialog.exec() == QDialog::Accepted;
   // Put back before the dialog goes, which is when Qt stores the set.
   customColours.Restore();

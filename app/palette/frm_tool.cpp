@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/overview/frm_colours.h"
+#include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
 #include "app/shell/frame_watcher.h"
 #include "app/shell/primary_screen.h"
@@ -42,6 +43,9 @@ BrowserFactory OrNoBrowser(BrowserFactory browsers) {
 // A fixed single border with the close box only. An ordinary window rather than a tool
 // window, which window managers keep above the program's other windows; KeepOutOfTaskbar
 // keeps it out of the taskbar and TypeAsPalette takes its minimise button away.
+constexpr std::string_view kPreviewSection = "Preview";
+constexpr std::string_view kFollowKey = "Follow";
+
 constexpr Qt::WindowFlags kPaletteFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
@@ -69,6 +73,7 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   BuildControls();
   Connect();
   frmWWW_ = std::make_unique<frmWWW>(*this);
+  saved_ = std::make_unique<SavedText>(txtSRC());
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
   new SourceSwatches(
@@ -99,6 +104,11 @@ void frmTool::BuildMenus() {
   mColour->setObjectName(QStringLiteral("mColour"));
   mColoursUsed = mColour->addAction(QString::fromUtf8(messages::kColoursTitle));
   mColoursUsed->setObjectName(QStringLiteral("mColoursUsed"));
+  // Ticked unless the settings file says 0.
+  mPreviewFollows = mColour->addAction(QString::fromUtf8(messages::kPreviewFollowsCommand));
+  mPreviewFollows->setObjectName(QStringLiteral("mPreviewFollows"));
+  mPreviewFollows->setCheckable(true);
+  mPreviewFollows->setChecked(settings_.ReadSetting(kPreviewSection, kFollowKey) != "0");
   mHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ"));
   mHelp->setObjectName(QStringLiteral("mHelp"));
   mVer = mHelp->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
@@ -180,6 +190,8 @@ void frmTool::Connect() {
   connect(mEnd, &QAction::triggered, this, &frmTool::mEnd_Click);
   connect(mVer, &QAction::triggered, this, &frmTool::mVer_Click);
   connect(mColoursUsed, &QAction::triggered, this, &frmTool::mColoursUsed_Click);
+  connect(mPreviewFollows, &QAction::toggled, this,
+          [this](bool on) { settings_.WriteSetting(kPreviewSection, kFollowKey, on ? "1" : "0"); });
   connect(cmdNextSerch, &QPushButton::clicked, this, &frmTool::cmdNextSerch_Click);
   connect(cmdBackSerch, &QPushButton::clicked, this, &frmTool::cmdBackSerch_Click);
   connect(txtA, &QLineEdit::textChanged, this, &frmTool::txtA_Change);
@@ -218,6 +230,11 @@ void frmTool::Form_Load() {
 void frmTool::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;  // a close already under way ends the mutual closing
+  // Asked once, by the window whose close came first.
+  if (!frmWWW_->Closing() && !ending_ && !MayLetDocumentGo(this)) {
+    event->ignore();
+    return;
+  }
   closing_ = true;
   ShutDown::Step step(shutDown_);
   WritePalettePosition(settings_, PrimaryScreen().OuterPosition(*this));
@@ -227,6 +244,9 @@ void frmTool::closeEvent(QCloseEvent* event) {
 }
 
 void frmTool::mEnd_Click() {
+  if (Closing()) return;
+  if (!MayLetDocumentGo(this)) return;
+  ending_ = true;
   ShutDown::Step step(shutDown_);
   CloseAbout();
   CloseColours();
@@ -276,6 +296,23 @@ bool frmTool::NoDocument() {
   if (frmWWW_->windowTitle() != QStringLiteral("tintel")) return false;
   desktop_.ShowMessage(this, QString::fromUtf8(messages::kNoDocument));
   return true;
+}
+
+bool frmTool::HasUnsavedEdits() {
+  return frmWWW_->windowTitle() != QStringLiteral("tintel") && saved_->Differs();
+}
+
+bool frmTool::MayLetDocumentGo(QWidget* owner) {
+  if (!HasUnsavedEdits()) return true;
+  switch (desktop_.AskToSave(owner)) {
+    case tintel::Desktop::SaveAnswer::kYes:
+      return SaveDocument();
+    case tintel::Desktop::SaveAnswer::kNo:
+      return true;
+    case tintel::Desktop::SaveAnswer::kCancel:
+      break;
+  }
+  return false;
 }
 
 TxtSrc& frmTool::txtSRC() { return *frmWWW_->txtSRC; }

@@ -29,6 +29,7 @@ class QPushButton;
 namespace tintel {
 
 class Desktop;
+class SavedText;
 class Swatch;
 class TxtSrc;
 class frmWWW;
@@ -67,6 +68,16 @@ class frmTool : public QMainWindow {
   // document has been opened.
   bool NoDocument();
 
+  // Before the document is let go (a close, 終了, another file opened or dropped): when its
+  // text differs from what was last opened or saved, asks whether to save it, in a box modal
+  // to owner. False when the user cancels, or answers はい and the save fails.
+  bool MayLetDocumentGo(QWidget* owner);
+  // While the program is ending and the question has been answered (or needed none): the
+  // other window's close asks nothing more.
+  bool Closing() const { return closing_ || ending_; }
+  // Whether the text differs from what was last opened or saved.
+  bool HasUnsavedEdits();
+
   // Closes the about box when it is open.
   void CloseAbout();
   // Closes the colour overview when it is open.
@@ -100,6 +111,7 @@ class frmTool : public QMainWindow {
   };
   OpenedFile& Opened() { return opened_; }
   tintel::Preview& Preview() { return preview_; }
+  SavedText& Saved() { return *saved_; }
   tintel::ShutDown& ShutDown() { return shutDown_; }
 
   // The palette's foreground colour (ForeColor) as 0x00BBGGRR.
@@ -127,6 +139,7 @@ class frmTool : public QMainWindow {
   QAction* mEnd = nullptr;
   QMenu* mColour = nullptr;
   QAction* mColoursUsed = nullptr;
+  QAction* mPreviewFollows = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mVer = nullptr;
 
@@ -135,7 +148,13 @@ class frmTool : public QMainWindow {
   void mOpen_Click();
   void mSaveU_Click();
   void mSaveN_Click();
+  // 上書き保存 itself: false (after the message) when the document could not be written.
+  bool SaveDocument();
   void cmdWWW_Click();
+  // After a conversion, convert-all or undo: while the preview's browser window is open and
+  // the colour menu's command is ticked, the preview is written again and reloaded, once the
+  // handler has ended (frm_tool_documents.cpp).
+  void PreviewFollows();
 
   // Colour commands (frm_tool_colours.cpp).
   void cmdNextSerch_Click();
@@ -180,8 +199,11 @@ class frmTool : public QMainWindow {
   OpenedFile opened_;
   tintel::ShutDown shutDown_;
   bool closing_ = false;
+  bool ending_ = false;  // 終了 chosen and the question answered
+  bool followQueued_ = false;
 
   std::unique_ptr<frmWWW> frmWWW_;
+  std::unique_ptr<SavedText> saved_;  // of frmWWW_'s box
   std::unique_ptr<frm_Version> frm_Version_;
   // Last, so that it goes first: its count reads the colour table.
   std::unique_ptr<frmColours> frmColours_;

@@ -9,6 +9,7 @@
 #include "app/palette/frm_tool.h"
 #include "app/palette/palette_fields.h"
 #include "app/palette/swatch.h"
+#include "app/source_box/found_in_view.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "colour/colour_code.h"
@@ -16,28 +17,19 @@
 
 namespace tintel {
 
-namespace {
-
-// The found value whole in view, not only the caret at its end (a long line wraps).
-void ScrollSelectionIntoView(TxtSrc& source) {
-  const auto start = static_cast<unsigned long>(source.SelStart());
-  const auto end = static_cast<long>(source.SelStart() + source.SelLength());
-  source.SendScintilla(QsciScintillaBase::SCI_SCROLLRANGE, start, end);
-}
-
-}  // namespace
-
 void frmTool::cmdNextSerch_Click() {
   if (NoDocument()) return;
+  PlainView view(txtSRC());
   const std::string found = FindNextColor(txtSRC(), ColourReach());
-  ScrollSelectionIntoView(txtSRC());
+  view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
 
 void frmTool::cmdBackSerch_Click() {
   if (NoDocument()) return;
+  PlainView view(txtSRC());
   const std::string found = FindPrevColor(txtSRC(), ColourReach());
-  ScrollSelectionIntoView(txtSRC());
+  view.Show();
   ShowBeforeColorOnPalette(*this, found);
 }
 
@@ -59,8 +51,13 @@ void frmTool::cmdConvert_Click() {
   const std::string after = txtA->text().toStdString();
   const std::string before = txtB->text().toStdString();
   const bool convertAll = chkALL->checkState() != Qt::Unchecked;
+  PlainView view(txtSRC());
   if (!convertAll) {
-    ShowEffectsOnPalette(*this, conversion_.Convert(txtSRC(), after, before, false, ColourReach()));
+    const PaletteEffects effects =
+        conversion_.Convert(txtSRC(), after, before, false, ColourReach());
+    ShowEffectsOnPalette(*this, effects);
+    view.Show();
+    if (!effects.invalidCode) PreviewFollows();
     return;
   }
   // A long run shows how far it is and takes no other command until it has ended.
@@ -70,21 +67,29 @@ void frmTool::cmdConvert_Click() {
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
+  view.Show();
+  if (!effects.invalidCode) PreviewFollows();
 }
 
 PaletteEffects frmTool::ConvertChanges(const ColourChanges& changes) {
   if (NoDocument()) return {};
+  PlainView view(txtSRC());
   ConvertProgress progress(this);
   const PaletteEffects effects = conversion_.ConvertChanges(
       txtSRC(), changes, ColourReach(),
       [&progress](std::size_t done, std::size_t total) { progress.Report(done, total); });
   progress.Finish();
   ShowEffectsOnPalette(*this, effects);
+  view.Show();
+  if (!effects.invalidCode) PreviewFollows();
   return effects;
 }
 
 void frmTool::cmdUndo_Click() {
+  PlainView view(txtSRC());
   ShowEffectsOnPalette(*this, conversion_.Undo(txtSRC(), ColourReach()));
+  view.Show();
+  PreviewFollows();
 }
 
 void frmTool::FollowSourceEdits() {

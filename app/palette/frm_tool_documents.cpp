@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -17,11 +19,13 @@
 #include <utility>
 
 #include "app/palette/frm_tool.h"
+#include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
 #include "browser/preview.h"
+#include "browser/preview_base.h"
 #include "files/document_file.h"
 #include "messages/messages.h"
 
@@ -164,6 +168,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   tool.SetDocumentCodePage(*std::move(codePage));
   tool.Source().setWindowTitle(path);
   tool.Opened() = {path, file};
+  tool.Saved().Mark();
 
   // The palette reset: nothing of the previous document stays on the palette.
   tool.txtB->clear();
@@ -176,8 +181,9 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are. The
-// file the caption's document was read from is written itself, a link put there replaced.
-void WriteDocument(frmTool& tool, const QString& path) {
+// file the caption's document was read from is written itself, a link put there replaced. The
+// file written, or nothing (after the message) when it could not be.
+std::optional<std::filesystem::path> WriteDocument(frmTool& tool, const QString& path) {
   const bool opened = !tool.Opened().file.empty() && tool.Opened().caption == path;
   const std::filesystem::path file = opened ? tool.Opened().file : OnDisk(path);
   std::string storage;
@@ -186,16 +192,21 @@ void WriteDocument(frmTool& tool, const QString& path) {
       EncodedText(tool.DocumentCodePage(), tool.txtSRC(), storage, problem);
   if (!bytes) {
     tool.Desktop().ShowMessage(&tool, ToMessage(messages::CannotWrite(file, problem)));
-    return;
+    return std::nullopt;
   }
   const FileResult written =
       opened ? WriteResolvedFile(file, *bytes) : WriteWholeFile(file, *bytes);
-  if (!written.ok) tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
+  if (!written.ok) {
+    tool.Desktop().ShowMessage(&tool, ToMessage(written.error));
+    return std::nullopt;
+  }
+  return file;
 }
 
 }  // namespace
 
 void frmTool::mOpen_Click() {
+  if (!MayLetDocumentGo(this)) return;
   const QString path = desktop_.ShowOpenDialog(this);
   if (path.isEmpty()) return;
   OpenDocument(path);
@@ -212,6 +223,7 @@ void frmTool::OpenDroppedFile(const QMimeData* data) {
   if (first == urls.end()) return;
   QString path = first->toLocalFile();
   if (path.isEmpty()) return;
+  if (!MayLetDocumentGo(frmWWW_.get())) return;
   // The name as its bytes where the text lost some (the caption shows what it can of them).
   std::filesystem::path name = LocalFileBytes(*first);
   if (ToPath(path) == name) name.clear();
@@ -224,31 +236,97 @@ void frmTool::OpenDroppedFile(const QMimeData* data) {
 
 void frmTool::mSaveU_Click() {
   if (NoDocument()) return;
-  WriteDocument(*this, frmWWW_->windowTitle());
+  SaveDocument();
+}
+
+bool frmTool::SaveDocument() {
+  if (!WriteDocument(*this, frmWWW_->windowTitle())) return false;
+  saved_->Mark();
+  return true;
 }
 
 void frmTool::mSaveN_Click() {
   if (NoDocument()) return;
   const QString path = desktop_.ShowSaveDialog(this);
   if (path.isEmpty()) return;
-  // The caption stays: the document is still the file last opened.
-  WriteDocument(*this, path);
+  const std::optional<std::filesystem::path> file = WriteDocument(*this, path);
+  if (!file) return;
+  // The file saved is the document from now on: its caption, and where 上書き保存 writes.
+  frmWWW_->setWindowTitle(path);
+  opened_ = {path, ResolveLinks(*file)};
+  saved_->Mark();
 }
+
+namespace {
+
+// The preview's copy of the page: its bytes in the document's code page, with a <base> for the
+// document's folder where the page has none, written as three pieces so that a page in UTF-8
+// is never copied. No base is added in a code page that does not write ASCII as ASCII.
+class PreviewCopy {
+ public:
+  PreviewCopy(const CodePage& codePage, const TxtSrc& box, const QString& documentPath) {
+    const std::optional<std::string_view> bytes = EncodedText(codePage, box, storage_, problem_);
+    if (!bytes) return;
+    ok_ = true;
+    pieces_[0] = *bytes;
+    const std::optional<std::size_t> at = BaseGoesAt(*bytes);
+    if (!at) return;
+    tag_ = BaseTagFor(documentPath);
+    std::string encodingProblem;
+    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
+    pieces_ = {bytes->substr(0, *at), tag_, bytes->substr(*at)};
+    count_ = 3;
+  }
+
+  // The pieces point into the copy itself.
+  PreviewCopy(const PreviewCopy&) = delete;
+  PreviewCopy& operator=(const PreviewCopy&) = delete;
+
+  bool Ok() const { return ok_; }
+  const std::string& Problem() const { return problem_; }
+  std::span<const std::string_view> Pieces() const { return {pieces_.data(), count_}; }
+
+ private:
+  std::string storage_;
+  std::string problem_;
+  std::string tag_;
+  std::array<std::string_view, 3> pieces_;
+  std::size_t count_ = 1;
+  bool ok_ = false;
+};
+
+}  // namespace
 
 void frmTool::cmdWWW_Click() {
   if (NoDocument()) return;
   const std::filesystem::path& previewFile = files_.preview;
   // A preview folder of the user's own is made when the first preview needs it.
   if (files_.makeFolders) (void)MakePrivateFolders(previewFile.parent_path());
-  std::string storage;
-  std::string problem;
-  const std::optional<std::string_view> bytes = EncodedText(codePage_, txtSRC(), storage, problem);
-  if (!bytes) {
-    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, problem)));
+  const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+  if (!copy.Ok()) {
+    desktop_.ShowMessage(this, ToMessage(messages::CannotWrite(previewFile, copy.Problem())));
     return;
   }
-  const FileResult shown = preview_.Show(previewFile, *bytes);
+  const FileResult shown = preview_.Show(previewFile, copy.Pieces());
   if (!shown.ok) desktop_.ShowMessage(this, ToMessage(shown.error));
+}
+
+void frmTool::PreviewFollows() {
+  if (!mPreviewFollows->isChecked() || preview_.CurrentBrowser() == nullptr || followQueued_)
+    return;
+  // After the handler has ended, so the palette and the box show the change first.
+  followQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        followQueued_ = false;
+        if (frmWWW_->windowTitle() == QStringLiteral("tintel")) return;
+        const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+        if (!copy.Ok()) return;  // the next press of ブラウザで表示 tells why
+        // A failed write leaves the preview as it was; the press tells why.
+        (void)preview_.Follow(files_.preview, copy.Pieces());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace tintel

@@ -1,9 +1,13 @@
 #include "app/shell/file_dialogs.h"
 
+#include "app/shell/dialog_placement.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
 
 namespace tintel {
 
@@ -40,6 +44,15 @@ std::unique_ptr<QFileDialog> MakeDocumentDialog(QWidget* owner, const QString& t
   const QStringList filters = QtNameFilters();
   dialog->setNameFilters(filters);
   dialog->selectNameFilter(filters.first());
+  PlaceDialog(*dialog, owner, QSize(800, 500));
+  // The size, type and date columns as wide as what they show, the name taking the rest.
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
   return dialog;
 }
 

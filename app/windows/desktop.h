@@ -19,6 +19,11 @@ class Desktop {
   // A modal box: the text, one OK button, no icon, title "tintel".
   virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
 
+  // The question before edits that were not saved are lost: はい, いいえ or キャンセル (also
+  // what closing the box answers).
+  enum class SaveAnswer { kYes, kNo, kCancel };
+  virtual SaveAnswer AskToSave(QWidget* owner) = 0;
+
   // The chosen path, or the empty text when the user cancelled.
   virtual QString ShowOpenDialog(QWidget* owner) = 0;
   virtual QString ShowSaveDialog(QWidget* owner) = 0;
@@ -30,6 +35,7 @@ class Desktop {
 class QtDesktop : public Desktop {
  public:
   void ShowMessage(QWidget* owner, const QString& text) override;
+  SaveAnswer AskToSave(QWidget* owner) override;
   // Both file dialogs start where DialogFolders says.
   QString ShowOpenDialog(QWidget* owner) override;
   QString ShowSaveDialog(QWidget* owner) override;

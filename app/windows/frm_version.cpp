@@ -19,7 +19,7 @@ namespace tintel {
 namespace {
 
 // A fixed dialog frame with the close box only and no owner: an ordinary window that
-// KeepOutOfTaskbar keeps out of the taskbar.
+// KeepOutOfTaskbar keeps out of the taskbar and TypeAsPalette takes the minimise button from.
 constexpr Qt::WindowFlags kAboutFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
@@ -125,7 +125,11 @@ void frm_Version::Form_Load() {
 }
 
 void frm_Version::setVisible(bool visible) {
-  if (visible && !testAttribute(Qt::WA_WState_Created)) KeepOutOfTaskbar(*this);
+  if (visible && !testAttribute(Qt::WA_WState_Created)) {
+    KeepOutOfTaskbar(*this);
+    // Typed as the palette is, which window managers give no minimise button.
+    TypeAsPalette(*this);
+  }
   QDialog::setVisible(visible);
   if (visible) frameWatcher_->Check();
 }

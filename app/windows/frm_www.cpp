@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QWindow>
 
 #include "app/palette/frm_tool.h"
@@ -26,6 +27,16 @@ frmWWW::frmWWW(frmTool& palette) : QWidget(nullptr, Qt::Window), palette_(palett
   // The designed place; the resize rule replaces it as soon as the window is shown.
   txtSRC->setGeometry(Twips::OfPrimaryScreen().ToPixels(75, 75, 5445, 3315));
   resize(DesignedClientSize());
+
+  // The palette has no taskbar entry: this key brings it up over this window.
+  auto* showPalette = new QShortcut(kShowPaletteKey, this);
+  showPalette->setObjectName(QStringLiteral("showPalette"));
+  showPalette->setContext(Qt::WindowShortcut);
+  connect(showPalette, &QShortcut::activated, this, [this] {
+    palette_.show();
+    palette_.raise();
+    palette_.activateWindow();
+  });
 
   connect(txtSRC, &TxtSrc::mousePressed, this, &frmWWW::txtSRC_MouseDown);
   connect(txtSRC, &TxtSrc::doubleClicked, this, &frmWWW::txtSRC_DblClick);
@@ -96,6 +107,11 @@ void frmWWW::FillWithSource() {
 void frmWWW::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;  // a close already under way ends the mutual closing
+  // Asked once, by the window whose close came first.
+  if (!palette_.Closing() && !palette_.MayLetDocumentGo(this)) {
+    event->ignore();
+    return;
+  }
   closing_ = true;
   ShutDown::Step step(palette_.ShutDown());
   // Taken before anything else closes: closing the palette asks this window to close once

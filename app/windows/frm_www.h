@@ -24,10 +24,16 @@ class frmWWW : public QWidget {
   // The load step (placed and sized from the settings file), then the window shown.
   void Form_Load();
 
+  // The key that brings the palette up over this window.
+  static constexpr Qt::Key kShowPaletteKey = Qt::Key_F2;
+
   // The designed client area, 5820 × 4395 twips, in pixels.
   static QSize DesignedClientSize();
 
   TxtSrc* txtSRC = nullptr;
+
+  // Its close has begun and goes through.
+  bool Closing() const { return closing_; }
 
   // SelStart of txtSRC at the last mouse press on it.
   int ClickPos = 0;

@@ -154,9 +154,10 @@ void ColoursAfterTest::typedCodesAreNormalisedOrRefused() {
            QStringLiteral("0000FF  名前は一括変換できません"));
   QCOMPARE(AfterCell(overview, QStringLiteral("RED")).data(Qt::EditRole).toString(),
            QStringLiteral("0000FF"));
-  // A six-letter name left unresolved is reached.
+  // So is a six-letter name, shown as its code like any other name.
   TypeAfter(overview, QStringLiteral("SILVER"), QStringLiteral("c0c0c0"));
-  QCOMPARE(AfterOf(overview, QStringLiteral("SILVER")), QStringLiteral("C0C0C0"));
+  QCOMPARE(AfterOf(overview, QStringLiteral("SILVER")),
+           QStringLiteral("C0C0C0  名前は一括変換できません"));
 }
 
 void ColoursAfterTest::aDoubleClickOnTheSwatchPicksTheColour() {

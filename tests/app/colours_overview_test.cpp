@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -99,13 +101,19 @@ void ColoursOverviewTest::listsEachWrittenValueMostCountedFirst() {
   w.Show(kPage);
   frmColours& overview = OpenOverview(w);
   // Codes in every form are one row; the name of the same code another, which convert-all
-  // does not reach; a six-letter name stays unresolved and is reached. "text=red" has no COLOR.
+  // does not reach; a six-letter name is a name like any other. "text=red" has no COLOR.
   QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "C0C0C0 C0C0C0 1 all",
-                                        "FF0000 RED 1", "SILVER SILVER 1 all"}));
-  QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 3 種類、書き方 4 種類 (計 6 個)"));
-  QCOMPARE(
-      overview.Model().index(0, ColoursModel::kSwatch).data(Qt::DecorationRole).value<QColor>(),
-      QColor(255, 0, 0));
+                                        "FF0000 RED 1", "C0C0C0 SILVER 1"}));
+  QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 2 種類、書き方 4 種類 (計 6 個)"));
+  // The swatch in its colour inside a grey frame, which shows white on a white row too.
+  const QImage swatch = overview.Model()
+                            .index(0, ColoursModel::kSwatch)
+                            .data(Qt::DecorationRole)
+                            .value<QPixmap>()
+                            .toImage();
+  QCOMPARE(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(255, 0, 0));
+  QCOMPARE(swatch.pixelColor(0, 0), QColor(0x8C, 0x8C, 0x8C));
+  QVERIFY(!overview.windowIcon().isNull());
 }
 
 void ColoursOverviewTest::headersSortByCodeAndByFirstPlace() {
@@ -119,13 +127,25 @@ void ColoursOverviewTest::headersSortByCodeAndByFirstPlace() {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
   };
+  // The column sorted by shows it.
+  QVERIFY(header->isSortIndicatorShown());
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCount));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   click(ColoursModel::kCode);
-  QCOMPARE(Rows(overview), (QStringList{"C0C0C0 C0C0C0 1 all", "FF0000 FF0000 3 all",
-                                        "FF0000 RED 1", "SILVER SILVER 1 all"}));
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCode));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  QCOMPARE(Rows(overview), (QStringList{"C0C0C0 C0C0C0 1 all", "C0C0C0 SILVER 1",
+                                        "FF0000 FF0000 3 all", "FF0000 RED 1"}));
   click(ColoursModel::kValue);
-  QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "SILVER SILVER 1 all",
-                                        "FF0000 RED 1", "C0C0C0 C0C0C0 1 all"}));
+  QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "C0C0C0 SILVER 1", "FF0000 RED 1",
+                                        "C0C0C0 C0C0C0 1 all"}));
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kValue));
+  click(ColoursModel::kConvertAll);  // no order of its own: the indicator stays
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kValue));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(ColoursModel::kCount);
+  QCOMPARE(header->sortIndicatorSection(), int(ColoursModel::kCount));
+  QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   QCOMPARE(Rows(overview).front(), QStringLiteral("FF0000 FF0000 3 all"));
 }
 
@@ -143,12 +163,12 @@ void ColoursOverviewTest::followsConvertAllUndoAndTyping() {
   Settle(overview);
   // The converted row is gone, the new code counts them, and the name stays.
   QCOMPARE(Rows(overview), (QStringList{"00FF00 00FF00 3 all", "C0C0C0 C0C0C0 1 all",
-                                        "FF0000 RED 1", "SILVER SILVER 1 all"}));
+                                        "FF0000 RED 1", "C0C0C0 SILVER 1"}));
 
   QTest::mouseClick(w.Palette().cmdUndo, Qt::LeftButton);
   Settle(overview);
   QCOMPARE(Rows(overview), (QStringList{"FF0000 FF0000 3 all", "C0C0C0 C0C0C0 1 all",
-                                        "FF0000 RED 1", "SILVER SILVER 1 all"}));
+                                        "FF0000 RED 1", "C0C0C0 SILVER 1"}));
 
   // Typed at the end of the text, key by key.
   w.Select(kPage.size(), 0);
@@ -157,7 +177,7 @@ void ColoursOverviewTest::followsConvertAllUndoAndTyping() {
   QVERIFY(overview.Counting());
   Settle(overview);
   QVERIFY(Rows(overview).contains(QStringLiteral("000080 NAVY 2")));
-  QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 4 種類、書き方 5 種類 (計 8 個)"));
+  QCOMPARE(overview.lblTotals->text(), QStringLiteral("色コード 3 種類、書き方 5 種類 (計 8 個)"));
 }
 
 // A text copied in several slices, typed into in the middle and at the start, so that the
@@ -185,7 +205,7 @@ void ColoursOverviewTest::countsALargeTextWhereverTheCaretIs() {
   Settle(overview);
   QCOMPARE(Rows(overview),
            (QStringList{"FF0000 RED " + QString::number(reds), "0A0B0C 0A0B0C 1 all",
-                        "000080 NAVY 1", "SILVER SILVER 1 all"}));
+                        "000080 NAVY 1", "C0C0C0 SILVER 1"}));
   // The places are those of the text as it is now.
   overview.lstColours_Choose(RowOf(overview, QStringLiteral("NAVY")));
   QCOMPARE(w.Sel(), (Selection{middle + 13 + 6, 4}));

@@ -51,6 +51,11 @@ tintel::BrowserFactory Recording(BrowserLog& log) {
 
 using Calls = std::vector<std::string>;
 
+// The <base> the preview's copy of a page in folder gets (a folder without special characters).
+QByteArray BaseFor(const QString& folder) {
+  return "<base href=\"file://" + QFile::encodeName(folder) + "/\">";
+}
+
 class DocumentsPreviewTest : public QObject {
   Q_OBJECT
 
@@ -59,6 +64,7 @@ class DocumentsPreviewTest : public QObject {
   void previewWritesExactlyTheTextAndChangesNothing();
   void previewIsInTheDocumentCodePage();
   void noBrowserStillWritesTheFile();
+  void relativeReferencesResolveInThePagesFolder();
   void unwritablePreviewFileIsReported();
   void characterTheCodePageCannotWriteIsReported();
 };
@@ -86,7 +92,7 @@ void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
 
   w.Palette().cmdWWW_Click();
   QCOMPARE(w.desktop.messages, QStringList());
-  QCOMPARE(ReadBytes(preview), before.text);
+  QCOMPARE(ReadBytes(preview), BaseFor(folder.Path()) + before.text);
   QCOMPARE(log.calls, (Calls{"new", "Navigate " + previewPath, "Visible"}));
   QCOMPARE(Capture(w.Palette()), before);
   QCOMPARE(ReadBytes(path), kSmallPage);  // the document's own file is never written
@@ -100,8 +106,10 @@ void DocumentsPreviewTest::previewWritesExactlyTheTextAndChangesNothing() {
   log.calls.clear();
   w.Palette().cmdWWW_Click();
   QCOMPARE(w.desktop.messages, QStringList());
-  QCOMPARE(ReadBytes(preview), edited.text);
-  QCOMPARE(log.calls, (Calls{"Navigate " + previewPath, "Navigate " + previewPath, "Refresh"}));
+  QCOMPARE(ReadBytes(preview), BaseFor(folder.Path()) + edited.text);
+  // The window it shows comes to the front at each press.
+  QCOMPARE(log.calls,
+           (Calls{"Navigate " + previewPath, "Navigate " + previewPath, "Refresh", "Visible"}));
   QCOMPARE(Capture(w.Palette()), edited);
   QCOMPARE(ReadBytes(path), kSmallPage);
 }
@@ -114,7 +122,10 @@ void DocumentsPreviewTest::previewIsInTheDocumentCodePage() {
   w.Open(folder.Write(QStringLiteral("page.html"), cp932));
   w.Palette().cmdWWW_Click();
   QCOMPARE(w.desktop.messages, QStringList());
-  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))), cp932);
+  // The base after the <html> tag, in ASCII as the code page writes it.
+  QVERIFY(cp932.startsWith("<html>"));
+  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))),
+           "<html>" + BaseFor(folder.Path()) + cp932.mid(6));
 }
 
 void DocumentsPreviewTest::noBrowserStillWritesTheFile() {
@@ -126,8 +137,39 @@ void DocumentsPreviewTest::noBrowserStillWritesTheFile() {
   w.Palette().cmdWWW_Click();
   w.Palette().cmdWWW_Click();
   QCOMPARE(w.desktop.messages, QStringList());  // a browser failure is never told
-  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))), kSmallPage);
+  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))),
+           BaseFor(folder.Path()) + kSmallPage);
   QCOMPARE(log.calls, (Calls{"new", "new"}));  // each preview tries again
+}
+
+void DocumentsPreviewTest::relativeReferencesResolveInThePagesFolder() {
+  BrowserLog log;
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built, Recording(log));
+  QVERIFY(QDir(folder.Path()).mkpath(QStringLiteral("site")));
+  const QString site = folder.FilePath(QStringLiteral("site"));
+  folder.Write(QStringLiteral("site/style.css"), "body { background: green }");
+  const QByteArray page =
+      "<!DOCTYPE html>\n<html><head><link rel=stylesheet href=style.css></head>"
+      "<body bgcolor=#ffffff>";
+  const QString path = folder.Write(QStringLiteral("site/index.html"), page);
+  const auto entries = [&] { return QDir(site).entryList(QDir::AllEntries | QDir::Hidden); };
+  const QStringList entriesBefore = entries();
+  w.Open(path);
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(w.desktop.messages, QStringList());
+  const QByteArray preview = ReadBytes(folder.FilePath(QStringLiteral("preview.html")));
+  const qsizetype head = page.indexOf("<head>") + 6;
+  QCOMPARE(preview, page.left(head) + BaseFor(site) + page.mid(head));
+  // The page and its folder stay as they were.
+  QCOMPARE(ReadBytes(path), page);
+  QCOMPARE(entries(), entriesBefore);
+
+  // A page with a base of its own keeps it, alone.
+  const QByteArray own = "<html><head><base href=\"http://example.com/\"></head>";
+  w.Open(folder.Write(QStringLiteral("site/own.html"), own));
+  w.Palette().cmdWWW_Click();
+  QCOMPARE(ReadBytes(folder.FilePath(QStringLiteral("preview.html"))), own);
 }
 
 void DocumentsPreviewTest::unwritablePreviewFileIsReported() {

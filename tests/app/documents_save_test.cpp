@@ -16,8 +16,8 @@ class DocumentsSaveTest : public QObject {
  private slots:
   void overwriteSaveAfterShorterTextLeavesNoTail();
   void emptyTextSavesAsEmptyFile();
-  void saveAsWritesThereAndKeepsTheCaption_data();
-  void saveAsWritesThereAndKeepsTheCaption();
+  void saveAsMakesTheNewFileTheDocument_data();
+  void saveAsMakesTheNewFileTheDocument();
   void cancelledSaveAsTouchesNothing();
   void noDocumentShowsTheMessageAndNoDialog();
   void savesInTheDocumentCodePage();
@@ -58,20 +58,20 @@ void DocumentsSaveTest::emptyTextSavesAsEmptyFile() {
   QCOMPARE(QFileInfo(path).size(), 0);
 }
 
-void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption_data() {
+void DocumentsSaveTest::saveAsMakesTheNewFileTheDocument_data() {
   QTest::addColumn<QByteArray>("existing");  // what the target held; null: no such file
   QTest::newRow("new file name") << QByteArray();
   QTest::newRow("over a longer file") << QByteArray(4096, 'z');
   QTest::newRow("over a shorter file") << QByteArray("z");
 }
 
-void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
+void DocumentsSaveTest::saveAsMakesTheNewFileTheDocument() {
   QFETCH(QByteArray, existing);
   ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
   AppWindows w(folder, Start::Built);
   const QString path = folder.Write(QStringLiteral("page.html"), kSmallPage);
   w.OpenWithBusyPalette(path);
-  const DocumentState before = Capture(w.Palette());
+  DocumentState before = Capture(w.Palette());
   const QString target = folder.FilePath(QStringLiteral("target.html"));
   if (!existing.isNull()) folder.Write(QStringLiteral("target.html"), existing);
 
@@ -80,14 +80,19 @@ void DocumentsSaveTest::saveAsWritesThereAndKeepsTheCaption() {
   QCOMPARE(w.desktop.saveDialogs, 1);
   QCOMPARE(w.desktop.messages, QStringList());
   QCOMPARE(ReadBytes(target), before.text);
+  // Only the caption changes: the text, its selection, the palette and the undo stay.
+  before.caption = target;
   QCOMPARE(Capture(w.Palette()), before);
-  QCOMPARE(ReadBytes(path), kSmallPage);  // the open document's file is not written
+  QCOMPARE(ReadBytes(path), kSmallPage);  // the file opened first is kept as it was
+  QVERIFY(!w.Palette().HasUnsavedEdits());
 
-  // The next overwrite save goes to the file last opened, not to the save-as target.
+  // The next overwrite save goes to the save-as target, the document now.
   w.Palette().txtSRC().SetText("edited");
+  QVERIFY(w.Palette().HasUnsavedEdits());
   w.Palette().mSaveU_Click();
-  QCOMPARE(ReadBytes(path), QByteArray("edited"));
-  QCOMPARE(ReadBytes(target), before.text);
+  QCOMPARE(ReadBytes(target), QByteArray("edited"));
+  QCOMPARE(ReadBytes(path), kSmallPage);
+  QVERIFY(!w.Palette().HasUnsavedEdits());
 }
 
 void DocumentsSaveTest::cancelledSaveAsTouchesNothing() {

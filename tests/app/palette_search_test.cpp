@@ -22,6 +22,7 @@ class PaletteSearchTest : public QObject {
 
  private slots:
   void nextAndPreviousStepThroughTheValues();
+  void sixLetterNamesShowTheirTableCodes();
   void foundValueIsInViewAndThePaletteKeepsTheFocus();
   void searchesWithoutDocumentShowTheMessageOnly();
   void doubleClickSearchesBackFromThePressedPlace();
@@ -61,6 +62,34 @@ void PaletteSearchTest::nextAndPreviousStepThroughTheValues() {
   }
   QCOMPARE(w.Text(), kPage);
   QVERIFY(w.desktop.messages.isEmpty());
+}
+
+// Names of six letters pass the code test; they are shown as the codes the table gives them.
+void PaletteSearchTest::sixLetterNamesShowTheirTableCodes() {
+  const struct {
+    const char* name;
+    const char* code;
+    ScreenColour colour;
+  } names[] = {
+      {"Bisque", "FFE4C4", 0xC4E4FF}, {"indigo", "4B0082", 0x82004B},
+      {"maroon", "800000", 0x000080}, {"ORANGE", "FFA500", 0x00A5FF},
+      {"orchid", "DA70D6", 0xD670DA}, {"purple", "800080", 0x800080},
+      {"salmon", "FA8072", 0x7280FA}, {"sienna", "A0522D", 0x2D52A0},
+      {"silver", "C0C0C0", 0xC0C0C0}, {"tomato", "FF6347", 0x4763FF},
+      {"violet", "EE82EE", 0xEE82EE}, {"yellow", "FFFF00", 0x00FFFF},
+  };
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page;
+  for (const auto& n : names) page += std::string("<font color=") + n.name + ">x</font>\n";
+  w.Show(page);
+  for (const auto& n : names) {
+    w.Palette().cmdNextSerch_Click();
+    QCOMPARE(QString::fromStdString(w.txtSRC().SelText()), QString::fromLatin1(n.name));
+    QCOMPARE(w.Palette().txtB->text(), QString::fromLatin1(n.code));
+    QCOMPARE(w.Palette().cPicB->Colour(), n.colour);
+  }
 }
 
 void PaletteSearchTest::foundValueIsInViewAndThePaletteKeepsTheFocus() {

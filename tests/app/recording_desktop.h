@@ -15,6 +15,10 @@ class RecordingDesktop : public Desktop {
  public:
   void ShowMessage(QWidget* /*owner*/, const QString& text) override { messages.append(text); }
 
+  SaveAnswer AskToSave(QWidget* /*owner*/) override {
+    ++saveQuestions;
+    return Take(saveAnswers, SaveAnswer::kNo);
+  }
   QString ShowOpenDialog(QWidget* /*owner*/) override {
     ++openDialogs;
     return Take(openReplies, QString());
@@ -33,6 +37,10 @@ class RecordingDesktop : public Desktop {
   std::deque<QString> openReplies;
   std::deque<QString> saveReplies;
   std::deque<qint64> colourReplies;
+  // The question before unsaved edits are lost; an empty queue answers いいえ, so that edits
+  // go as they did before the question was asked.
+  std::deque<SaveAnswer> saveAnswers;
+  int saveQuestions = 0;
   int openDialogs = 0;
   int saveDialogs = 0;
   std::deque<quint32> colourDialogInitials;

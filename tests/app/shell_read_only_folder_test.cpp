@@ -138,7 +138,10 @@ void ReadOnlyFolderTest::firstRunMakesTheUsersOwnFolders() {
   QVERIFY(WriteBytes(page, kSmallPage));
   w.Preview(page);
   const QString preview = layout.Path(QStringLiteral("run/tintel/preview.html"));
-  QCOMPARE(ReadBytes(preview), kSmallPage);
+  // The page, after the <base> naming its folder.
+  const QByteArray base =
+      "<base href=\"file://" + QFile::encodeName(layout.Path(QStringLiteral("home"))) + "/\">";
+  QCOMPARE(ReadBytes(preview), base + kSmallPage);
   QVERIFY(OwnerOnly(layout.Path(QStringLiteral("run/tintel"))));
   QCOMPARE(w.browserCalls,
            std::vector<std::string>{"Navigate " + QFile::encodeName(preview).toStdString()});
@@ -183,7 +186,10 @@ void ReadOnlyFolderTest::usersSettingsAndTableAreRead() {
   const QString page = layout.Path(QStringLiteral("home/page.html"));
   QVERIFY(WriteBytes(page, cp932));
   w.Preview(page);
-  QCOMPARE(ReadBytes(layout.Path(QStringLiteral("home/.cache/tintel/preview.html"))), cp932);
+  const QByteArray base =
+      "<base href=\"file://" + QFile::encodeName(layout.Path(QStringLiteral("home"))) + "/\">";
+  QCOMPARE(ReadBytes(layout.Path(QStringLiteral("home/.cache/tintel/preview.html"))),
+           "<html>" + base + cp932.mid(6));
   QVERIFY(OwnerOnly(layout.Path(QStringLiteral("home/.cache/tintel"))));
 
   w.tool.move(30, 45);

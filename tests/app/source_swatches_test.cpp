@@ -39,6 +39,7 @@ char* toString(const std::vector<Mark>& marks) {
 
 constexpr ScreenColour kWhite = 0xFFFFFF;
 constexpr ScreenColour kNavy = 0x800000;
+constexpr ScreenColour kMaroon = 0x000080;
 
 // Lets the queued marking run.
 void Settle() {
@@ -120,8 +121,8 @@ void SourceSwatchesTest::marksEveryValueOfSmallPagesInItsColour() {
       {"quote", "color=\"0000ff\"", {{7, 6, kBlue}}},
       {"name", "<font color=navy>", {{12, 4, kNavy}}},
       {"quoted name", "<font color=\"Red\">", {{13, 3, kRed}}},
-      // A six-letter name passes the code test, so it is shown and painted as itself: black.
-      {"six-letter name", "color=maroon", {{6, 6, kBlack}}},
+      // A six-letter name is a name, painted in its table code as any other.
+      {"six-letter name", "color=maroon", {{6, 6, kMaroon}}},
       // Values no COLOR leads to, and one the walk passes over, carry no mark.
       {"skipped", "<p>red 00ff00</p> color=#0000ff #ff0000", {{25, 6, kBlue}}},
       {"one value for two words", "color=color=ff0000 color=blue", {{12, 6, kRed}, {25, 4, kBlue}}},

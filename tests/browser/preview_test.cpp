@@ -109,13 +109,42 @@ TEST_F(PreviewTest, FirstPreviewCreatesNavigatesAndShowsWithoutRefresh) {
   EXPECT_EQ(browser->lastPath, File().string()) << "a plain path, not a URL";
 }
 
-TEST_F(PreviewTest, LiveBrowserIsReusedWithNavigateTwiceAndRefresh) {
+TEST_F(PreviewTest, LiveBrowserIsReusedWithNavigateTwiceAndRefreshAndComesToTheFront) {
   Preview preview(Factory());
   ShowAndLog(preview);
   Browser* first = preview.CurrentBrowser();
-  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1"}));
+  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1", "show 1"}));
   EXPECT_EQ(preview.CurrentBrowser(), first);
-  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1"}));
+  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1", "show 1"}));
+}
+
+// Following a change: the file again and one reload, never to the front; a browser gone is
+// let go and not replaced, and without one nothing is written.
+TEST_F(PreviewTest, FollowRewritesAndReloadsTheLiveBrowserOnly) {
+  Preview preview(Factory());
+  const std::string_view none[] = {"<p>unseen"};
+  EXPECT_TRUE(preview.Follow(File(), none).ok);
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(fs::exists(File()));
+
+  ShowAndLog(preview);
+  Browser* browser = preview.CurrentBrowser();
+  log.clear();
+  const std::string_view pieces[] = {"<head>", "<base href=x>", "</head>"};
+  EXPECT_TRUE(preview.Follow(File(), pieces).ok);
+  EXPECT_EQ(log, (CallLog{"refresh 1"}));
+  EXPECT_EQ(preview.CurrentBrowser(), browser);
+  EXPECT_EQ(Get(File()), "<head><base href=x></head>");
+
+  states.back()->windowCallsWork = false;  // the window was closed
+  log.clear();
+  EXPECT_TRUE(preview.Follow(File(), pieces).ok);
+  EXPECT_EQ(log, (CallLog{"refresh 1", "drop 1"}));
+  EXPECT_EQ(preview.CurrentBrowser(), nullptr);
+  log.clear();
+  EXPECT_TRUE(preview.Follow(File(), pieces).ok);
+  EXPECT_TRUE(log.empty()) << "a closed window is not opened again by a change";
+  EXPECT_EQ(ShowAndLog(preview), (CallLog{"create 2", "navigate 2", "show 2"}));
 }
 
 TEST_F(PreviewTest, BrowserThatFailsItsNavigateIsDroppedThenReplaced) {
@@ -124,7 +153,7 @@ TEST_F(PreviewTest, BrowserThatFailsItsNavigateIsDroppedThenReplaced) {
   states[0]->answers = false;  // the user closed it
   EXPECT_EQ(ShowAndLog(preview),
             (CallLog{"navigate 1", "drop 1", "create 2", "navigate 2", "refresh 2", "show 2"}));
-  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 2", "navigate 2", "refresh 2"}));
+  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 2", "navigate 2", "refresh 2", "show 2"}));
 }
 
 TEST_F(PreviewTest, ThrowingNavigateCountsAsAFailure) {
@@ -159,7 +188,7 @@ TEST_F(PreviewTest, FailingWindowCallsAreIgnoredAndTheBrowserIsKept) {
   EXPECT_EQ(ShowAndLog(preview), (CallLog{"create 1", "navigate 1", "show 1"}));
   Browser* browser = preview.CurrentBrowser();
   ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1"}));
+  EXPECT_EQ(ShowAndLog(preview), (CallLog{"navigate 1", "navigate 1", "refresh 1", "show 1"}));
   EXPECT_EQ(preview.CurrentBrowser(), browser);
 }
 

@@ -47,7 +47,7 @@ TEST_F(CliColoursTest, PrintsCountCodeAndValueMostCountedFirst) {
             "2\tFF0000\tRED\n"
             "1\t00FF00\t00FF00\n"
             "1\t\tNAVY\n"
-            "1\tSILVER\tSILVER\n");
+            "1\tC0C0C0\tSILVER\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -71,7 +71,7 @@ TEST_F(CliColoursTest, JsonGivesEachValueItsFirstPlace) {
           "  {\"value\": \"NAVY\", \"code\": \"\", \"count\": 1, \"first\": {\"path\": \"" +
           a +
           "\", \"line\": 2, \"column\": 40}},\n"
-          "  {\"value\": \"SILVER\", \"code\": \"SILVER\", \"count\": 1, \"first\": "
+          "  {\"value\": \"SILVER\", \"code\": \"C0C0C0\", \"count\": 1, \"first\": "
           "{\"path\": \"" +
           b + "\", \"line\": 2, \"column\": 14}}\n]\n");
 }
@@ -81,7 +81,7 @@ TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
   const CliRun run = Colours({missing.string(), b_.string()});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find(missing.string()), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "1\t00FF00\t00FF00\n1\tFF0000\tFF0000\n1\tFF0000\tRED\n1\tSILVER\tSILVER\n");
+  EXPECT_EQ(run.out, "1\t00FF00\t00FF00\n1\tFF0000\tFF0000\n1\tFF0000\tRED\n1\tC0C0C0\tSILVER\n");
 
   const CliRun empty = Colours({"--json", table_.string()});
   EXPECT_EQ(empty.status, 1) << empty.err;  // no value: as grep finding nothing

@@ -47,7 +47,7 @@ TEST_F(CliTest, ListPrintsEachValueWithLineColumnAndCode) {
   const std::string p = page.string();
   EXPECT_EQ(run.out, p + ":1:17: ff0000\tFF0000\n" +      //
                          p + ":2:19: Red\tFF0000\n" +     //
-                         p + ":3:14: silver\tSILVER\n" +  //
+                         p + ":3:14: silver\tC0C0C0\n" +  //
                          p + ":3:31: navy\t\n" +          //
                          p + ":4:14: 00FF00\t00FF00\n" +  //
                          p + ":4:29: 1a2b3c\t1A2B3C\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour/color_table.h"
+#include "colour/upper_case.h"
 
 namespace tintel::testing {
 namespace {
@@ -74,6 +75,37 @@ TEST(ShowBeforeColor, ShowsCodesUpperCasedAndNamesAsTheirTableCode) {
   const auto unknown = ShowBeforeColor("red", ColorTable());
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->code, "");
+}
+
+// Every name of six letters in the colour table passes the code test; it is a name all the
+// same, shown as its code and painted in that colour.
+TEST(ShowBeforeColor, ShowsEverySixLetterNameOfTheTableAsItsCode) {
+  const struct {
+    const char* name;
+    const char* code;
+    ScreenColour colour;
+  } names[] = {
+      {"bisque", "FFE4C4", 0xC4E4FF}, {"indigo", "4B0082", 0x82004B},
+      {"maroon", "800000", 0x000080}, {"orange", "FFA500", 0x00A5FF},
+      {"orchid", "DA70D6", 0xD670DA}, {"purple", "800080", 0x800080},
+      {"salmon", "FA8072", 0x7280FA}, {"sienna", "A0522D", 0x2D52A0},
+      {"silver", "C0C0C0", 0xC0C0C0}, {"tomato", "FF6347", 0x4763FF},
+      {"violet", "EE82EE", 0xEE82EE}, {"yellow", "FFFF00", 0x00FFFF},
+  };
+  std::vector<std::string> lines;
+  for (const auto& n : names) lines.push_back(std::string(n.code) + ":" + UpperCase(n.name));
+  const ColorTable table(lines);
+  for (const auto& n : names) {
+    ASSERT_TRUE(IsColourCode(UpperCase(n.name))) << n.name;
+    EXPECT_FALSE(ShowsAsItself(UpperCase(n.name), table)) << n.name;
+    const auto shown = ShowBeforeColor(n.name, table);
+    ASSERT_TRUE(shown) << n.name;
+    EXPECT_EQ(shown->code, n.code) << n.name;
+    EXPECT_EQ(shown->colour, n.colour) << n.name;
+  }
+  // A code that is no name stays itself, in a table with names of six letters or without.
+  EXPECT_TRUE(ShowsAsItself("C0C0C0", table));
+  EXPECT_EQ(ShowBeforeColor("yellow", ColorTable())->code, "YELLOW");
 }
 
 TEST(NormaliseCodeText, TrimsSpacesAtBothEndsAndUpperCases) {

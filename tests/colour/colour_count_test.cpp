@@ -48,8 +48,8 @@ TEST(ColourCount, GroupsTheWalkedValuesByTheirUpperCasedText) {
       // A name that is the start of a longer one, earlier in the table: the walk selects the
       // shorter name, so the longer one is never counted.
       {"color=blueviolet color=blue color=BlueViolet", {"BLUE 0000FF 3 @6"}, 1},
-      // A six-letter name is shown as itself, so convert-all reaches it.
-      {"color=silver color=#c0c0c0", {"SILVER SILVER 1 @6 all", "C0C0C0 C0C0C0 1 @20 all"}, 2},
+      // A six-letter name is a name all the same: shown as its code, converted one by one.
+      {"color=silver color=#c0c0c0", {"SILVER C0C0C0 1 @6", "C0C0C0 C0C0C0 1 @20 all"}, 1},
       {"color=\"#FFffff\" color=white color=WHITE",
        {"FFFFFF FFFFFF 1 @8 all", "WHITE FFFFFF 2 @22"},
        1},
