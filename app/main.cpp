@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/shell/qt_translations.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
@@ -109,6 +110,7 @@ std::optional<int> AnswerWithoutWindows(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const std::optional<int> status = AnswerWithoutWindows(argc, argv)) return *status;
+  tintel::SetUpAllocator();
   PreferX11OnWayland(argc, argv);
   QApplication application(argc, argv);
   std::setlocale(LC_ALL, "");

@@ -28,6 +28,7 @@
 
 #include "app/overview/frm_colours.h"
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
@@ -114,6 +115,8 @@ void Print(const char* name, const Round& round) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program sets it up (see allocator.h).
+  tintel::SetUpAllocator();
   TimingApplication application(argc, argv);
   app = &application;
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
@@ -121,6 +122,8 @@ void OpenThenSave(benchmark::State& state, Setup& setup) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program sets it up (see allocator.h).
+  tintel::SetUpAllocator();
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
@@ -120,6 +121,8 @@ std::optional<long> Option(std::string_view value, std::initializer_list<std::st
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program sets it up (see allocator.h).
+  tintel::SetUpAllocator();
   TimingApplication application(argc, argv);
   app = &application;
 

@@ -21,6 +21,7 @@
 
 #include "app/overview/frm_colours.h"
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_www.h"
@@ -205,6 +206,8 @@ void WidgetTypeAt(benchmark::State& state, Windows& windows, std::size_t positio
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program sets it up (see allocator.h).
+  tintel::SetUpAllocator();
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/palette/frm_tool.h"
+#include "app/shell/allocator.h"
 #include "app/source_box/source_swatches.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
@@ -128,6 +129,8 @@ void Type(benchmark::State& state, Windows& windows, bool marks) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program sets it up (see allocator.h).
+  tintel::SetUpAllocator();
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -323,7 +323,7 @@ void frmColours::CopySlice() {
   }
   TxtSrc& source = palette_.txtSRC();
   const auto length = static_cast<std::size_t>(source.SendScintilla(TxtSrc::SCI_GETLENGTH));
-  const auto gap = static_cast<std::size_t>(source.SendScintilla(TxtSrc::SCI_GETGAPPOSITION));
+  const auto gap = source.Gap();
   const std::size_t end = std::min(length, text_.size() + kCopySlice);
   while (text_.size() < end) {
     const std::size_t from = text_.size();

@@ -25,6 +25,11 @@ constexpr std::size_t kSlack = 256;
 
 constexpr long kFrameColour = 0x8C8C8C;
 
+// How far before the view the walk may look for the word COLOR it resumes at (see
+// WalkValuesIn): a page with a colour value in the stretch before the view is marked as the
+// walk over the whole text would mark it.
+constexpr std::size_t kLookBack = 256 * 1024;
+
 }  // namespace
 
 SourceSwatches::SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const Settings& settings,
@@ -144,12 +149,16 @@ void SourceSwatches::MarkShown() {
     return;
   }
 
-  // The text up to where the walk stops reading; the box keeps its gap behind it.
+  // The text from kLookBack before the view to where the walk stops reading, read without
+  // moving the box's gap: a read from the start moved it there on every paint, a memmove of
+  // all the text before the caret (34 ms in the middle of a 300 MiB page), and the next key
+  // moved it back.
   const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
   const Reach reach = reach_();
   const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
-  const std::string_view text = box_.TextAt(0, readable);
-  if (text.size() != readable) return;
+  const std::size_t from = shown.begin > kLookBack ? shown.begin - kLookBack : 0;
+  const std::string_view text = box_.Peek(from, readable - from, scratch_);
+  if (text.size() != readable - from) return;
 
   // The marks as they should be, in runs as Scintilla keeps them (touching values of one
   // colour make one underline, touching values one frame).
@@ -163,10 +172,11 @@ void SourceSwatches::MarkShown() {
       runs.push_back({begin, end, value});
     }
   };
-  for (const Selection& value : WalkValuesIn(text, reach, shown.begin, shown.end)) {
+  for (const Selection& found : WalkValuesIn(text, reach, shown.begin - from, shown.end - from)) {
     const std::optional<BeforeColour> colour =
-        ShowValue(text.substr(value.start, value.length), reach);
-    if (!colour || value.length == 0) continue;
+        ShowValue(text.substr(found.start, found.length), reach);
+    if (!colour || found.length == 0) continue;
+    const Selection value{from + found.start, found.length};
     add(underlines, value.start, value.start + value.length,
         static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
     add(frames, value.start, value.start + value.length, 1L);

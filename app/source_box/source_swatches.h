@@ -3,6 +3,7 @@
 #include <QObject>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "colour/colour_code.h"
@@ -70,8 +71,9 @@ class SourceSwatches : public QObject {
   QAction* command_ = nullptr;
   bool shown_ = true;
   bool scheduled_ = false;
-  bool stale_ = true;  // the text changed since the last marking
-  Range marked_;       // the stretch that carries marks, moved along with the changes
+  bool stale_ = true;    // the text changed since the last marking
+  Range marked_;         // the stretch that carries marks, moved along with the changes
+  std::string scratch_;  // the text read, where it crosses the box's gap
 };
 
 }  // namespace tintel

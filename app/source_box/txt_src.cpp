@@ -16,45 +16,18 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "app/source_box/background_wrap.h"
+#include "app/source_box/key_commands.h"
 
 namespace tintel {
 
 namespace {
 
-// Laying out a line measures it with Qt's text shaping, about a microsecond a byte, and
-// Scintilla lays out a changed line as a whole: a key typed on a long line, or the wrapping
-// of a whole page, took seconds. Scintilla keeps the widths of runs shorter than 30 bytes in
-// a cache, but a run is everything in one style, up to a hundred bytes. So the text is given
-// two styles that look the same, alternating run by run, with runs cut after spaces and
-// markup and at most kRunBytes long: most runs are then words and tags seen before, whose
-// widths come from the cache.
-constexpr int kRunBytes = 24;
-// Styles are handed to Scintilla this many at a time.
-constexpr std::size_t kStyleChunk = 64 * 1024;
-// Styling asked for further ahead than this is done for its last half only, at once (see
-// OnStyleNeeded); the rest a slice of kStyleSlice bytes at a time, about 8 ms each.
-constexpr std::size_t kStyleAhead = 1 << 20;
-constexpr std::size_t kStyleSlice = 1 << 20;
 // Runs whose widths Scintilla keeps; each keeps at most 30 widths, about 150 bytes with its
 // text. 65,536 held 0.09 bytes per byte more of the 20 MB page than 16,384 once it was wrapped,
 // with the same time to wrap it and the same keys.
 constexpr long kMeasuredRuns = 1 << 14;
-
-// An insertion of at most this many bytes is left in style 0 (see KeepStyling): a run that it
-// joins stays short enough for Scintilla's cache of measured runs most of the time.
-constexpr std::size_t kUnstyledInsertion = 64;
-
-bool EndsRun(unsigned char c) {
-  return c == ' ' || c == '>' || c == '"' || c == '=' || c == ';' || c == ',' || c == '\n' ||
-         c == '\t';
-}
-
-bool StartsCharacter(unsigned char c) { return (c & 0xC0) != 0x80; }
 
 // QScintilla's accessible view of the box follows the caret on every repaint by counting the
 // characters from the start of the text up to it: 80 ms a repaint in the middle of a 20 MB
@@ -76,21 +49,6 @@ void ForgetAccessibleView(QObject* box) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(view));
 }
 
-// glibc serves a block of memory from its heap rather than mapping it on its own once a block of
-// that size has been freed, and a freed heap block stays in the process: a convert-all's lists of
-// the 20,000 values of the 20 MB page, freed, were still held at the next one, whose peak was
-// 2.55 bytes per byte of the page instead of 2.48. Large blocks are always mapped, and given
-// back as they are freed. glibc also gives each thread that allocates a heap of its own, which
-// keeps what it held: the threads of a convert-all's walk, one per core, took the peak of the
-// 20 MB page from 2.43 to 2.48. Every thread allocates from the one heap; they allocate little.
-bool ReturnLargeBlocksAtOnce() {
-#if defined(__GLIBC__)
-  return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1 && mallopt(M_ARENA_MAX, 1) == 1;
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
@@ -110,6 +68,12 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   // of the time of the 20,000 replacements of a convert-all of the 20 MB page.
   setAnnotationDisplay(AnnotationHidden);
   KeysKeepToTheRowShown();
+  // Only what a text box does (see key_commands.h): one selection, never rectangular, and no
+  // overtyping.
+  switchedOff_ = SwitchOffUnsupported(*standardCommands());
+  SendScintilla(SCI_SETMULTIPLESELECTION, 0L);
+  SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0L);
+  SendScintilla(SCI_SETOVERTYPE, 0L);
 
   // The selection keeps the palette's highlight also while another window has the focus,
   // so a value found from the palette shows selected here.
@@ -127,7 +91,6 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
   // Style 1 looks as style 0 does; see kRunBytes.
   SendScintilla(SCI_STYLECLEARALL);
   SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredRuns);
-  connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &TxtSrc::OnStyleNeeded);
 
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TxtSrc::OnModification);
   FollowEndOfScrollBar();
@@ -136,10 +99,6 @@ TxtSrc::TxtSrc(QWidget* parent) : QsciScintilla(parent) {
     return true;
   }();
   (void)factoryInstalled;
-  // For the whole process, wherever a box holds a page: the program, and the tests and
-  // benchmarks that measure it.
-  static const bool blocksReturned = ReturnLargeBlocksAtOnce();
-  (void)blocksReturned;
   QAccessible::installActivationObserver(this);
   accessibilityActiveChanged(QAccessible::isActive());
 }
@@ -185,107 +144,20 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
   if ((type & SC_MOD_CONTAINER) != 0) {
     OnRecordedStep(token, (type & SC_PERFORMED_UNDO) != 0);
   } else if ((type & SC_MOD_BEFOREINSERT) != 0) {
-    largestInsertion_ = std::max(largestInsertion_, bytes);
+    runs_.Inserted(bytes);
     emit aboutToChange(at, 0, bytes);
     Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
+    // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
+    // end (see storage.h). Every recorded edit runs on joined lines.
+    Q_ASSERT_X(
+        (type & SC_PERFORMED_USER) == 0 || !Recording() || cuts_.Between(at, at + bytes).empty(),
+        "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
     emit aboutToChange(at, bytes, 0);
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
     // deletes its cuts.
-    if (cut_) EndLinesOfCuts(at, at + bytes);
+    if (cuts_.Any()) EndLinesOfCuts(at, at + bytes);
     Gather(at, bytes, 0);
-  }
-}
-
-// Styles from where styling stopped to position, run by run (see kRunBytes). Scintilla styles in
-// order, so showing a place far past where styling had reached (▲前の色 right after an open,
-// Ctrl+End while a large page is still being wrapped) styled all the text up to it: 190 ms for
-// 20 MB, most of it Scintilla setting the style bytes. Past kStyleAhead, only the last stretch is
-// styled at once; the text skipped is styled from a timer, a slice at a time, ahead of the
-// background wrap that lays it out. Until then it keeps its styles, which look the same.
-void TxtSrc::OnStyleNeeded(int position) {
-  const std::size_t end = std::min(static_cast<std::size_t>(position), Length());
-  const std::size_t stopped = StyledEnd();
-  if (stopped >= end) return;
-  if (end - stopped <= kStyleAhead) {
-    StyleRuns(stopped, end);
-    return;
-  }
-  const std::size_t skipFrom = stopped;
-  const std::size_t skipTo = end - kStyleAhead / 2;
-  unstyled_ = unstyled_
-                  ? Span{std::min(unstyled_->begin, skipFrom), std::max(unstyled_->end, skipTo)}
-                  : Span{skipFrom, skipTo};
-  StyleRuns(skipTo, end);
-  if (!styling_) {
-    styling_ = true;
-    QTimer::singleShot(0, this, &TxtSrc::StyleSkipped);
-  }
-}
-
-// A slice of the text skipped by OnStyleNeeded, then the next, once control is back in the event
-// loop; styling already done past it stays done.
-void TxtSrc::StyleSkipped() {
-  styling_ = false;
-  if (!unstyled_) return;
-  Span& skipped = *unstyled_;
-  skipped.end = std::min(skipped.end, Length());
-  if (skipped.begin >= skipped.end) {
-    unstyled_.reset();
-    return;
-  }
-  const std::size_t reached = StyledEnd();
-  const std::size_t sliceEnd = std::min(skipped.end, skipped.begin + kStyleSlice);
-  StyleRuns(skipped.begin, sliceEnd);
-  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(reached, sliceEnd)));
-  skipped.begin = sliceEnd;
-  if (skipped.begin >= skipped.end) {
-    unstyled_.reset();
-    return;
-  }
-  styling_ = true;
-  QTimer::singleShot(0, this, &TxtSrc::StyleSkipped);
-}
-
-// Styles [stopped, end) run by run, from the start of the run stopped falls in.
-void TxtSrc::StyleRuns(std::size_t stopped, std::size_t end) {
-  // Back to where a run began, so that the runs after a change are cut as they were; the
-  // text is read in place, without moving Scintilla's gap.
-  const std::size_t from = stopped > 2 * kRunBytes ? stopped - 2 * kRunBytes : 0;
-  const auto* text = reinterpret_cast<const unsigned char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(end - from)));
-  if (text == nullptr) return;
-  std::size_t start = stopped;
-  while (start > from && !EndsRun(text[start - 1 - from])) --start;
-  if (start == from && from > 0) {
-    start = stopped;
-    while (start > from && !StartsCharacter(text[start - from])) --start;
-  }
-  char style = 0;
-  if (start > 0) {
-    style = SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(start - 1)) == 0 ? 1 : 0;
-  }
-  SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start));
-  std::string styles;
-  std::size_t run = 0;
-  for (std::size_t at = start; at < end;) {
-    const std::size_t chunkEnd = std::min(end, at + kStyleChunk);
-    styles.resize(chunkEnd - at);
-    for (std::size_t i = at; i < chunkEnd; ++i) {
-      const unsigned char c = text[i - from];
-      if (run >= kRunBytes && StartsCharacter(c)) {
-        style = static_cast<char>(1 - style);
-        run = 0;
-      }
-      styles[i - at] = style;
-      ++run;
-      if (EndsRun(c)) {
-        style = static_cast<char>(1 - style);
-        run = 0;
-      }
-    }
-    SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.data());
-    at = chunkEnd;
   }
 }
 
@@ -319,8 +191,7 @@ void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inser
 }
 
 void TxtSrc::FinishChange() {
-  std::optional<std::pair<std::size_t, std::size_t>> touched = restored_;
-  restored_.reset();
+  std::optional<std::pair<std::size_t, std::size_t>> touched = cuts_.TakeJoined();
   if (gathered_) {
     const std::size_t from = gathered_->position;
     const std::size_t to = gathered_->position + gathered_->inserted;
@@ -330,25 +201,8 @@ void TxtSrc::FinishChange() {
   // A whole text set anew has had its lines cut already.
   if (touched && !linesChecked_) CutLongLines(touched->first, touched->second);
   linesChecked_ = false;
-  if (unstyled_ && gathered_) FollowChange(*unstyled_, *gathered_);
-  if (largestInsertion_ <= kUnstyledInsertion) KeepStyling(styledAtStart_);
-  largestInsertion_ = 0;
+  runs_.ChangeEnds(gathered_);
   EmitGathered();
-}
-
-// A stretch of the text as it was, in positions of the text as it is after change: moved with
-// the text after the change, or grown to cover the change where the two meet.
-void TxtSrc::FollowChange(Span& stretch, const Change& change) {
-  const std::size_t changeEnd = change.position + change.removed;
-  if (changeEnd <= stretch.begin) {
-    stretch.begin = stretch.begin - change.removed + change.inserted;
-    stretch.end = stretch.end - change.removed + change.inserted;
-  } else if (change.position < stretch.end) {
-    const std::size_t end = stretch.end > changeEnd ? stretch.end - change.removed + change.inserted
-                                                    : change.position + change.inserted;
-    stretch.begin = std::min(stretch.begin, change.position);
-    stretch.end = std::max(end, change.position + change.inserted);
-  }
 }
 
 void TxtSrc::EmitGathered() {
@@ -402,46 +256,38 @@ template <typename Fill>
 void TxtSrc::Load(Fill&& fill) {
   const ChangeScope scope(*this);
   // The lines of the text before are all replaced, cuts and all.
-  cut_ = false;
-  unstyled_.reset();
+  cuts_.Forget();
+  runs_.Forget();
   // A load is no edit the user could undo.
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  SetRecording(false);
   // fill cuts the long lines, before the caret is placed: placing it lays out its line.
   WithoutWrapping([&] { fill(); });
   linesChecked_ = true;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+  SetRecording(true);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
-  recorded_.clear();
-  replay_.reset();
+  records_.Forget();
   SendScintilla(SCI_SETSAVEPOINT);
-  SendScintilla(SCI_GOTOPOS, 0L);
+  GoTo(0);
   wrap_->Restart();
 }
 
-std::string_view TxtSrc::Text() const {
-  const auto* characters =
-      static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::size_t length = Length();
-  if (characters == nullptr || length == 0) return {};
-  return std::string_view(characters, length);
-}
+std::string_view TxtSrc::Text() const { return storage_.Text(); }
 
 std::string_view TxtSrc::TextAt(std::size_t from, std::size_t length) const {
-  const std::size_t size = Length();
-  from = std::min(from, size);
-  length = std::min(length, size - from);
-  if (length == 0) return {};
-  const auto* characters = reinterpret_cast<const char*>(SendScintilla(
-      SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
-  if (characters == nullptr) return {};
-  return std::string_view(characters, length);
+  return storage_.Read(from, length);
 }
+
+std::string_view TxtSrc::Peek(std::size_t from, std::size_t length, std::string& scratch) const {
+  return storage_.Peek(from, length, scratch);
+}
+
+std::size_t TxtSrc::Gap() const { return storage_.Gap(); }
 
 void TxtSrc::SetText(std::string_view text) {
   const ChangeScope scope(*this);
   // A text read from the box (Text(), TextAt()) lies in the storage the replacement below edits.
   std::string own;
-  if (InStorage(text)) {
+  if (storage_.Holds(text)) {
     own.assign(text);
     text = own;
   }
@@ -453,7 +299,7 @@ void TxtSrc::SetText(std::string_view text) {
     CutLongLines(0, Length());
   });
   linesChecked_ = true;
-  SendScintilla(SCI_GOTOPOS, 0L);
+  GoTo(0);
 }
 
 std::size_t TxtSrc::SelStart() const {
@@ -482,7 +328,7 @@ void TxtSrc::SetSelText(std::string_view text) {
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   std::string own;
-  if (InStorage(text)) {
+  if (storage_.Holds(text)) {
     own.assign(text);
     text = own;
   }
@@ -491,46 +337,43 @@ void TxtSrc::SetSelText(std::string_view text) {
   ReplaceSpan(start, end, text);
   SendScintilla(SCI_ENDUNDOACTION);
   CutLongLines(start, start + text.size());
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + text.size()));
-}
-
-std::size_t TxtSrc::StyledEnd() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETENDSTYLED));
-}
-
-// Styles only choose where Scintilla cuts the text into the runs it measures (the two look the
-// same), so a change of short insertions (keys, values: at most kUnstyledInsertion bytes each)
-// leaves the styles of the text after it as they are, with style 0 on what it inserted; a
-// longer text inserted (a load, a paste) is styled as Scintilla asks for it. Scintilla would style
-// again from the change to wherever the view next goes: 150 ms for the 20 MB page when Ctrl+Z after
-// a convert-all shows its end, 320 ms for Ctrl+End after a key in the middle of a 100 MB page.
-// styledBefore is where styling had reached before.
-void TxtSrc::KeepStyling(std::size_t styledBefore) {
-  if (!gathered_) return;
-  const Change& change = *gathered_;
-  if (styledBefore < change.position + change.removed) return;
-  const std::size_t styled = Clamp(styledBefore - change.removed + change.inserted);
-  if (styled > StyledEnd()) SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(styled));
+  GoTo(start + text.size());
 }
 
 void TxtSrc::keyPressEvent(QKeyEvent* event) {
   followEnd_ = false;
-  RestoreCutsFor(*event);
-  // The keys Scintilla binds to undo and redo go through undo() and redo() above.
-  const bool altBackspace =
-      event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;
-  if (event->matches(QKeySequence::Undo) || altBackspace) {
-    undo();
-  } else if (event->matches(QKeySequence::Redo) ||
-             (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
-    redo();
-  } else if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
-             (event->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier) {
-    JumpTo(event->key() == Qt::Key_Home ? 0 : Length(),
-           (event->modifiers() & Qt::ShiftModifier) != 0);
-  } else {
-    QsciScintilla::keyPressEvent(event);
-    return;
+  const KeyKind kind = KindOfKey(*standardCommands(), switchedOff_, *event);
+  switch (kind) {
+    case KeyKind::Off:
+      break;
+    // Through the box's own undo and redo; Scintilla's undo of a cut line needs no restored
+    // cuts, as it copies nothing it deletes (see storage.h).
+    case KeyKind::Undo:
+      undo();
+      break;
+    case KeyKind::Redo:
+      redo();
+      break;
+    case KeyKind::Tab: {
+      const ChangeScope scope(*this);
+      RestoreCuts(SelStart(), SelStart() + SelLength());
+      SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+      break;
+    }
+    case KeyKind::Moves:
+      if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+          (event->modifiers() & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        JumpTo(event->key() == Qt::Key_Home ? 0 : Length(),
+               (event->modifiers() & Qt::ShiftModifier) != 0);
+        break;
+      }
+      QsciScintilla::keyPressEvent(event);
+      return;
+    case KeyKind::AtCaret:
+    case KeyKind::Selection:
+      RestoreCutsFor(*event, kind == KeyKind::AtCaret);
+      QsciScintilla::keyPressEvent(event);
+      return;
   }
   event->accept();
 }
@@ -566,7 +409,7 @@ void TxtSrc::FollowEndOfScrollBar() {
 void TxtSrc::Select(std::size_t anchor, std::size_t caret) {
   SendScintilla(SCI_SETANCHOR, static_cast<unsigned long>(anchor));
   SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
-  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long line = storage_.LineOf(caret);
   const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
   const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long rows = SendScintilla(SCI_LINESONSCREEN);
@@ -583,7 +426,7 @@ void TxtSrc::Select(std::size_t anchor, std::size_t caret) {
 
 void TxtSrc::JumpTo(std::size_t position, bool extend) {
   const std::size_t caret = Clamp(position);
-  Select(extend ? static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR)) : caret, caret);
+  Select(extend ? Anchor() : caret, caret);
 }
 
 void TxtSrc::inputMethodEvent(QInputMethodEvent* event) {
@@ -623,7 +466,17 @@ void TxtSrc::dropEvent(QDropEvent* event) {
 }
 
 void TxtSrc::mousePressEvent(QMouseEvent* event) {
-  QsciScintilla::mousePressEvent(event);
+  if ((event->modifiers() & Qt::AltModifier) != 0) {
+    // Alt with a press would start a rectangular selection, which the box does not make:
+    // the press is a plain one.
+    QMouseEvent plain(event->type(), event->position(), event->scenePosition(),
+                      event->globalPosition(), event->button(), event->buttons(),
+                      event->modifiers() & ~Qt::AltModifier, event->pointingDevice());
+    QsciScintilla::mousePressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+  } else {
+    QsciScintilla::mousePressEvent(event);
+  }
   emit mousePressed(event->button());
 }
 
@@ -632,18 +485,30 @@ void TxtSrc::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClicked();
 }
 
-std::size_t TxtSrc::Length() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+std::size_t TxtSrc::Length() const { return storage_.Length(); }
+
+bool TxtSrc::Recording() const { return SendScintilla(SCI_GETUNDOCOLLECTION) != 0; }
+
+void TxtSrc::SetRecording(bool recording) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(recording ? 1 : 0));
+}
+
+void TxtSrc::GoTo(std::size_t position) {
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(position));
+}
+
+std::size_t TxtSrc::Anchor() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR));
+}
+
+std::size_t TxtSrc::Caret() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETCURRENTPOS));
 }
 
 std::size_t TxtSrc::Clamp(std::size_t position) const { return std::min(position, Length()); }
 
 void TxtSrc::ReplaceSpan(std::size_t start, std::size_t end, std::string_view text) {
-  // The target calls take a length, so NUL bytes pass through.
-  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
-  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
-  SendScintilla(SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()),
-                text.empty() ? "" : text.data());
+  storage_.Replace(start, end, text);
 }
 
 }  // namespace tintel

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/source_box/cut_marks.h"
 #include "app/source_box/line_cuts.h"
+#include "app/source_box/run_styling.h"
+#include "app/source_box/scintilla_loader.h"
+#include "app/source_box/storage.h"
 #include "colour/source_view.h"
-
-// Scintilla's interface for loading a document (see txt_src_load.cpp).
-class ILoader;
 
 namespace tintel {
 
@@ -65,6 +66,13 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // moves its gap only when the stretch crosses it. Valid until the next change of the box or
   // the next call. Also while a change is under way, as aboutToChange() is raised.
   std::string_view TextAt(std::size_t from, std::size_t length) const;
+  // The same bytes, never moving the gap (copied into scratch where they cross it): for what
+  // repaints or marks the text.
+  std::string_view Peek(std::size_t from, std::size_t length, std::string& scratch) const;
+  // Where the storage's gap is: reading up to it, or from it on, moves nothing.
+  std::size_t Gap() const;
+  // Where Scintilla's lines fail to fit the text (see ScintillaStorage), or nothing.
+  std::string LinesMisfit() const { return storage_.LinesMisfit(); }
   void SetText(std::string_view text) override;
   std::size_t SelStart() const override;
   void SetSelStart(std::size_t start) override;
@@ -164,17 +172,21 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void OnRecordedStep(int token, bool back);
   // Makes the edits of the marker stepped over, with wrapping off.
   void Replay();
-  std::vector<RecordedRanges> recorded_;
-  int lastToken_ = 0;
-  bool stepping_ = false;                       // within undo() or redo()
-  std::optional<std::pair<int, bool>> replay_;  // a marker stepped over: token, undone
+  // The record's own state, changed only in txt_src_history.cpp (and forgotten at a load).
+  struct Records {
+    std::vector<RecordedRanges> kept;
+    int lastToken = 0;
+    bool stepping = false;                       // within undo() or redo()
+    std::optional<std::pair<int, bool>> replay;  // a marker stepped over: token, undone
+    void Forget() {
+      kept.clear();
+      replay.reset();
+    }
+  };
+  Records records_;
 
   // A change as changed() reports it; also what is gathered while one change is under way.
-  struct Change {
-    std::size_t position = 0;
-    std::size_t removed = 0;
-    std::size_t inserted = 0;
-  };
+  using Change = TextChange;
   // Holds back changed() until the outermost scope ends, so that one change made of several
   // insertions and deletions is reported once.
   class ChangeScope;
@@ -185,8 +197,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
   void FinishChange();
   void EmitGathered();
-  struct Span;
-  static void FollowChange(Span& stretch, const Change& change);
 
   // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
   // line ends, marked with an indicator.
@@ -195,26 +205,20 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Restores the cuts on the lines a key or the input method may edit, from the line before
   // the selection to the line after it, so that no edit the box records removes a cut.
   void RestoreCutsAroundSelection();
-  // Restores only the cuts a key may remove.
-  void RestoreCutsFor(const QKeyEvent& key);
+  // Restores only the cuts a key may remove (see key_commands.h).
+  void RestoreCutsFor(const QKeyEvent& key, bool atCaret);
   template <typename Edit>
   void Quietly(Edit&& edit);
   template <typename Edit>
   void QuietlyOver(std::size_t count, Edit&& edit);
-  void MarkCut(std::size_t at);
   static std::size_t RoomFor(std::size_t size);
   using Cut = LineCut;  // a cut's position and its byte (see line_cuts.h)
   void TakeCuts(const std::vector<Cut>& cuts);
-  // Where the cuts in [from, to) are.
-  std::vector<std::size_t> CutsBetween(std::size_t from, std::size_t to) const;
-  // bytes written over Scintilla's from at, unnoticed by it (see txt_src_cuts.cpp).
-  void WriteOver(std::size_t at, std::string_view bytes);
   // Before Scintilla deletes [from, to): its cuts hold line ends, so that the lines go with them.
   void EndLinesOfCuts(std::size_t from, std::size_t to);
-  // Whether text lies in Scintilla's storage, which an edit moves.
-  bool InStorage(std::string_view text) const;
 
   void KeysKeepToTheRowShown();
+  std::vector<int> switchedOff_;  // the keys of the commands the box does not support
   template <typename Fill>
   void Load(Fill&& fill);
   // The box's document is replaced at a load behind QScintilla's record of it, which would then
@@ -233,11 +237,15 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // the .cpp); JumpTo is Ctrl+Home and Ctrl+End, with Shift extending the selection.
   void Select(std::size_t anchor, std::size_t caret);
   void JumpTo(std::size_t position, bool extend);
-  // Styling kept over a change (see the .cpp).
-  std::size_t StyledEnd() const;
-  void KeepStyling(std::size_t styledBefore);
   std::size_t Length() const;
   std::size_t Clamp(std::size_t position) const;
+  // Whether Scintilla records its edits for its undo.
+  bool Recording() const;
+  void SetRecording(bool recording);
+  // The caret there, nothing selected, brought into view.
+  void GoTo(std::size_t position);
+  std::size_t Anchor() const;
+  std::size_t Caret() const;
   void ReplaceSpan(std::size_t start, std::size_t end, std::string_view text);
 
   // Runs a change that may add or remove many lines with line wrapping off (see below).
@@ -245,25 +253,14 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void WithoutWrapping(Edit&& edit);
   int rewraps_ = 0;  // WithoutWrapping under way that switch wrapping on again as they end
 
-  // Text is laid out in short runs that Scintilla's cache of measured runs can keep (see .cpp).
-  void OnStyleNeeded(int position);
-  void StyleRuns(std::size_t stopped, std::size_t end);
-  void StyleSkipped();
+  ScintillaStorage storage_{*this};
+  // Text is laid out in short runs that Scintilla's cache of measured runs can keep.
+  RunStyling runs_{*this, storage_};
 
   std::optional<Change> gathered_;
-  // Lines restored for an edit that may not have changed anything, cut again once it ends.
-  std::optional<std::pair<std::size_t, std::size_t>> restored_;
-  bool cut_ = false;  // some lines are cut
-  struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-  };
-  std::size_t styledAtStart_ = 0;     // how far the text was styled when the change began
-  std::size_t largestInsertion_ = 0;  // the longest insertion of the change
-  bool linesChecked_ = false;         // the change's long lines are cut already
-  bool followEnd_ = false;            // the scroll bar was taken to the bottom
-  std::optional<Span> unstyled_;      // text skipped by OnStyleNeeded, to be styled
-  bool styling_ = false;              // StyleSkipped is due
+  CutMarks cuts_{*this};
+  bool linesChecked_ = false;  // the change's long lines are cut already
+  bool followEnd_ = false;     // the scroll bar was taken to the bottom
   int changeScopes_ = 0;
   bool emitQueued_ = false;
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
@@ -295,7 +292,7 @@ class TxtSrc::Loading {
 
   TxtSrc& box_;
   std::size_t size_;
-  ::ILoader* loader_ = nullptr;  // Scintilla's, until the document is made
+  ScintillaLoader* loader_ = nullptr;  // Scintilla's, until the document is made
   bool failed_ = false;
   std::unique_ptr<char[]> buffer_;  // bytes from base_ on: those not yet handed to the loader
   std::size_t base_ = 0;
@@ -311,7 +308,7 @@ class TxtSrc::Loading {
 class TxtSrc::ChangeScope {
  public:
   explicit ChangeScope(TxtSrc& box) : box_(box) {
-    if (box_.changeScopes_++ == 0) box_.styledAtStart_ = box_.StyledEnd();
+    if (box_.changeScopes_++ == 0) box_.runs_.ChangeBegins();
   }
   ~ChangeScope() {
     if (--box_.changeScopes_ == 0) box_.FinishChange();

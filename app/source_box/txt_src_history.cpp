@@ -101,21 +101,21 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
   const bool alone = !gathered_;
   std::optional<RecordedRanges> record;
-  if (changes && SendScintilla(SCI_GETUNDOCOLLECTION) != 0) {
+  if (changes && Recording()) {
     // Steps undone are dropped by Scintilla as a new one comes, and with them their records:
     // room is made before the new record is.
-    std::erase_if(recorded_, [](const RecordedRanges& r) { return r.undone; });
+    std::erase_if(records_.kept, [](const RecordedRanges& r) { return r.undone; });
     record = Record(ranges, removed, inserted);
   }
   if (record) {
     PieceCursor pieces(*record, false);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SetRecording(false);
     EditSpans(
         record->pieces.size(), [&](std::size_t i) { return pieces.Span(i); },
         [&](std::size_t i) { return pieces.Text(i); }, record->inPlace);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-    record->token = ++lastToken_;
-    SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(lastToken_), 0L);
+    SetRecording(true);
+    record->token = ++records_.lastToken;
+    SendScintilla(SCI_ADDUNDOACTION, static_cast<unsigned long>(records_.lastToken), 0L);
   } else {
     // Nothing to record, or a range too long for the record: Scintilla records what it does.
     std::vector<ReplacedSpan> spans;
@@ -135,7 +135,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   }
   if (record) {
     SkipCutsUnlessNeeded(alone, record->cutsMade);
-    recorded_.push_back(std::move(*record));
+    records_.kept.push_back(std::move(*record));
   }
 }
 
@@ -144,7 +144,7 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
 // done: for a convert-all that look moved the storage gap across the text and searched it, 5 ms
 // on the 20 MB page.
 void TxtSrc::SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts) {
-  if (alone && !mayNeedCuts && !restored_) linesChecked_ = true;
+  if (alone && !mayNeedCuts && !cuts_.AnyJoined()) linesChecked_ = true;
 }
 
 // The record of ranges (taken as ClampedSpan says) about to be made, removing and inserting
@@ -170,8 +170,7 @@ std::optional<TxtSrc::RecordedRanges> TxtSrc::Record(const std::vector<Replaceme
     const std::string_view removed = TextAt(span.start, bytes);
     record.cutsMade = record.cutsMade || line_cuts::MayNeedCuts(removed, range.text);
     record.cutsUndone = record.cutsUndone || line_cuts::MayNeedCuts(range.text, removed);
-    record.inPlace = record.inPlace && bytes == range.text.size() && !HasLineEnd(removed) &&
-                     !HasLineEnd(range.text);
+    record.inPlace = record.inPlace && ScintillaStorage::SameLines(removed, range.text);
     record.before.append(removed);
     record.after.append(range.text);
   }
@@ -194,20 +193,19 @@ template <typename Spans, typename Texts>
 void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace) {
   if (count == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
-    largestInsertion_ = std::max(largestInsertion_, text(i).size());
+    runs_.Inserted(text(i).size());
     // A cut inside a replaced range is given back first; values hold no blanks, so seldom.
     const ReplacedSpan s = span(i);
-    if (cut_ && s.end > s.start) RestoreCuts(s.start, s.end);
+    if (cuts_.Any() && s.end > s.start) RestoreCuts(s.start, s.end);
   }
   Unannounced(*this, 0L, [&] {
     WithoutWrapping([&] {
-      if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 &&
-          SendScintilla(SCI_GETUNDOCOLLECTION) == 0) {
+      if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 && !Recording()) {
         for (std::size_t i = 0; i < count; ++i) {
           const ReplacedSpan s = span(i);
           const std::string_view bytes = text(i);
           emit aboutToChange(s.start, bytes.size(), bytes.size());
-          WriteOver(s.start, bytes);
+          storage_.WriteSameLines(s.start, bytes);
         }
         return;
       }
@@ -231,9 +229,9 @@ void TxtSrc::StepHistory(bool back) {
   // Within the one stretch without wrapping: wrapping switched on again wraps every line anew.
   Unannounced(*this, kChangeNotices, [&] {
     WithoutWrapping([&] {
-      stepping_ = true;
+      records_.stepping = true;
       back ? QsciScintilla::undo() : QsciScintilla::redo();
-      stepping_ = false;
+      records_.stepping = false;
       Replay();
     });
   });
@@ -242,8 +240,8 @@ void TxtSrc::StepHistory(bool back) {
 // Scintilla has stepped over a marker of the record (token): its edits are made once the step
 // is done, as Scintilla takes no edit while it undoes or redoes.
 void TxtSrc::OnRecordedStep(int token, bool back) {
-  replay_ = std::pair{token, back};
-  if (stepping_) return;
+  records_.replay = std::pair{token, back};
+  if (records_.stepping) return;
   // A step not taken through undo() or redo(): the edits follow at once.
   QMetaObject::invokeMethod(
       this,
@@ -255,22 +253,22 @@ void TxtSrc::OnRecordedStep(int token, bool back) {
 }
 
 void TxtSrc::Replay() {
-  if (!replay_) return;
-  const auto [token, back] = *replay_;
-  replay_.reset();
-  const auto found = std::find_if(recorded_.begin(), recorded_.end(),
+  if (!records_.replay) return;
+  const auto [token, back] = *records_.replay;
+  records_.replay.reset();
+  const auto found = std::find_if(records_.kept.begin(), records_.kept.end(),
                                   [token](const RecordedRanges& r) { return r.token == token; });
-  if (found == recorded_.end() || found->undone != !back) return;
+  if (found == records_.kept.end() || found->undone != !back) return;
   RecordedRanges& record = *found;
   PieceCursor pieces(record, back);
   const std::size_t count = record.pieces.size();
   const bool alone = !gathered_;
-  const long collecting = SendScintilla(SCI_GETUNDOCOLLECTION);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  const bool collecting = Recording();
+  SetRecording(false);
   EditSpans(
       count, [&](std::size_t i) { return pieces.Span(i); },
       [&](std::size_t i) { return pieces.Text(i); }, record.inPlace);
-  SendScintilla(SCI_SETUNDOCOLLECTION, collecting);
+  SetRecording(collecting);
   record.undone = back;
   if (count == 0) return;
   // Reported as Scintilla reports its own undo and redo of those edits: one stretch, from the
@@ -291,7 +289,7 @@ void TxtSrc::Replay() {
   // 20 MB page.
   const std::size_t caret =
       back ? last.position + last.before : first + record.pieces.front().after;
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(caret));
+  GoTo(caret);
 }
 
 }  // namespace tintel

@@ -10,18 +10,6 @@
 
 #include "app/source_box/txt_src.h"
 
-// Scintilla's interface for loading a document (its include/ILoader.h, not installed with
-// QScintilla): SCI_CREATELOADER gives one, ConvertToDocument makes it a document with one
-// reference. It is declared as Scintilla declares it, outside any namespace, so that it is the
-// very type of the object Scintilla hands back (the sanitizer's check of virtual calls tells the
-// two apart by name).
-class ILoader {
- public:
-  virtual int Release() = 0;
-  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-  virtual void* ConvertToDocument() = 0;
-};
-
 namespace tintel {
 
 namespace {
@@ -158,7 +146,7 @@ bool TxtSrc::Loading::Hand(bool last) {
     // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
     // text and of its styles for a moment, whenever an insertion or a read of the whole text
     // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
-    loader_ = reinterpret_cast<ILoader*>(box_.LoaderHost().SendScintilla(
+    loader_ = reinterpret_cast<ScintillaLoader*>(box_.LoaderHost().SendScintilla(
         SCI_CREATELOADER, static_cast<unsigned long>(RoomFor(std::max(size_, base_ + held_))),
         static_cast<long>(SC_DOCUMENTOPTION_DEFAULT)));
     if (loader_ == nullptr) {
@@ -215,7 +203,7 @@ void TxtSrc::Show(Loading& loading) {
   const std::size_t inserted = loading.base_;
   if (removed > 0) emit aboutToChange(0, removed, 0);
   emit aboutToChange(0, 0, inserted);
-  largestInsertion_ = std::max(largestInsertion_, inserted);
+  runs_.Inserted(inserted);
   // The box's reference is added, the loading's dropped.
   SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, loading.document_);

@@ -94,29 +94,9 @@ inline std::string ShownLines(TxtSrc& box) {
   return shown;
 }
 
-// Where Scintilla's lines first fail to fit the text, or nothing when they fit: a line starts
-// after every line end of the text (CR LF as one), and elsewhere only after a blank, a cut.
-inline std::string LinesMisfit(TxtSrc& box) {
-  const std::string_view text = box.Text();
-  const std::vector<std::size_t> starts = LineStarts(box);
-  std::size_t next = 1;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    const bool lineEnd =
-        c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'));
-    const bool lineStarts = next < starts.size() && starts[next] == at + 1;
-    if (lineEnd && !lineStarts) return "no line starts after the line end at " + std::to_string(at);
-    if (lineStarts && !lineEnd && c != ' ' && c != '\t') {
-      return "a line starts after byte " + std::to_string(at) + ", neither a line end nor a blank";
-    }
-    if (lineStarts) ++next;
-  }
-  if (next != starts.size()) {
-    return "line " + std::to_string(next) + " starts at " + std::to_string(starts[next]) +
-           ", out of order or past the text";
-  }
-  return {};
-}
+// Where Scintilla's lines first fail to fit the text, or nothing when they fit (see
+// ScintillaStorage::LinesMisfit).
+inline std::string LinesMisfit(TxtSrc& box) { return box.LinesMisfit(); }
 
 inline const QString kNoDocument = QStringLiteral("まだ、何もファイルを開いていません・・・");
 

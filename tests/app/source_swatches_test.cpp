@@ -107,6 +107,7 @@ class SourceSwatchesTest : public QObject {
   void followTyping();
   void markWhatIsShownWhileScrolling();
   void commandTurnsThemOffAndOnAndIsKept();
+  void paintsAndMarksLeaveTheGapWhereTheLastEditPutIt();
 };
 
 void SourceSwatchesTest::marksEveryValueOfSmallPagesInItsColour() {
@@ -237,6 +238,44 @@ void SourceSwatchesTest::markWhatIsShownWhileScrolling() {
   QCOMPARE(middle, WalkMarks(page, table, middle.front().start,
                              middle.back().start + middle.back().length));
   QCOMPARE(w.Sel(), (Selection{0, 0}));
+}
+
+// Painting and marking read only what they show: the box's storage keeps its gap at the last
+// edit, so the next key moves no text (a read from the start moved the gap there on every paint).
+void SourceSwatchesTest::paintsAndMarksLeaveTheGapWhereTheLastEditPutIt() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  std::string page;
+  const char* lines[] = {"<td bgcolor=\"#a0b0c0\">cell</td>\n", "<font color=navy>word</font>\n",
+                         "<p>plain text, no values</p>\n", "<b style=\"color: white\">x</b>\n"};
+  for (int i = 0; i < 20000; ++i) page += lines[i % 4];
+  w.Show(page);
+  w.Source().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.Source()));
+  TxtSrc& box = w.txtSRC();
+  box.setFocus();
+  const ColorTable& table = w.Palette().ColorTable();
+  const auto at =
+      static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, 12345UL));
+  // In the view, and with the view after the edit and before it.
+  for (const unsigned long top : {12340UL, 12400UL, 12000UL}) {
+    w.Select(at + 3, 0);
+    QTest::keyClicks(&box, "color=red ");
+    page.insert(at + 3, "color=red ");
+    const std::size_t gap = box.Gap();
+    QVERIFY(gap > 1000 && gap < page.size() - 1000);
+    box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE, top);
+    Settle();
+    box.viewport()->repaint();
+    Settle();
+    QCOMPARE(box.Gap(), gap);
+    QCOMPARE(w.Text(), page);
+    const std::vector<Mark> marks = Marks(box);
+    QVERIFY(!marks.empty());
+    QCOMPARE(marks,
+             WalkMarks(page, table, marks.front().start, marks.back().start + marks.back().length));
+  }
 }
 
 void SourceSwatchesTest::commandTurnsThemOffAndOnAndIsKept() {
