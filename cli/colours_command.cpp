@@ -1,6 +1,8 @@
 #include "cli/colours_command.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,16 +44,18 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void WritePlain(const ColourCount& count, Output& out) {
   std::string line;
-  for (const std::uint32_t i : count.OrderByCount()) {
-    const ColourRow row = count.Row(i);
-    line.assign(std::to_string(row.count));
-    line += '\t';
-    line += row.code;
-    line += '\t';
-    line += row.value;
-    line += '\n';
-    out.Write(line);
-  }
+  char digits[24];
+  count.ListByCount(
+      [&](std::uint32_t, std::size_t n, std::string_view value, std::string_view code) {
+        const auto [end, ignored] = std::to_chars(std::begin(digits), std::end(digits), n);
+        line.assign(digits, end);
+        line += '\t';
+        line += code;
+        line += '\t';
+        line += value;
+        line += '\n';
+        out.Write(line);
+      });
 }
 
 void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
@@ -59,20 +63,20 @@ void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
   out.Write("[");
   std::string item;
   bool first = true;
-  for (const std::uint32_t i : count.OrderByCount()) {
-    const ColourRow row = count.Row(i);
-    item.assign(first ? "\n" : ",\n");
-    first = false;
-    item += "  {\"value\": ";
-    AppendJsonString(item, row.value);
-    item += ", \"code\": ";
-    AppendJsonString(item, row.code);
-    item += ", \"count\": " + std::to_string(row.count) + ", \"first\": {\"path\": ";
-    AppendJsonString(item, paths[firsts[i].path]);
-    item += ", \"line\": " + std::to_string(firsts[i].at.line) +
-            ", \"column\": " + std::to_string(firsts[i].at.column) + "}}";
-    out.Write(item);
-  }
+  count.ListByCount(
+      [&](std::uint32_t i, std::size_t n, std::string_view value, std::string_view code) {
+        item.assign(first ? "\n" : ",\n");
+        first = false;
+        item += "  {\"value\": ";
+        AppendJsonString(item, value);
+        item += ", \"code\": ";
+        AppendJsonString(item, code);
+        item += ", \"count\": " + std::to_string(n) + ", \"first\": {\"path\": ";
+        AppendJsonString(item, paths[firsts[i].path]);
+        item += ", \"line\": " + std::to_string(firsts[i].at.line) +
+                ", \"column\": " + std::to_string(firsts[i].at.column) + "}}";
+        out.Write(item);
+      });
   out.Write(first ? "]\n" : "\n]\n");
 }
 
@@ -82,7 +86,8 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   ColourCount count;
-  std::vector<FirstPlace> firsts;  // by row
+  count.WalkOn(JobsFor(arguments));
+  std::vector<FirstPlace> firsts;  // by row, for --json only
   Output out(stdout);
   // Documents are read and decoded in parallel and counted in the order of their paths, so the
   // first place of each value is the same at every run.
@@ -92,6 +97,7 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
       [&](std::size_t p, std::string& text) {
         const std::size_t before = count.RowCount();
         count.Add(text, setup.ColourReach(), p);
+        if (!arguments.json) return;
         // The rows new in this document have their first occurrence here, in the order of the
         // text.
         LineColumnCounter counter(text);

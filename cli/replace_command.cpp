@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/colour_map.h"
@@ -322,7 +323,7 @@ class DocumentConversion {
 // reader takes one while the next is found. Anything else takes large writes.
 std::size_t BatchBytesFor(int fd) {
   constexpr int kWidePipe = 1024 * 1024;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
     int capacity = ::fcntl(fd, F_GETPIPE_SZ);
     const bool narrow = capacity > 0 && capacity < kWidePipe;
@@ -432,7 +433,7 @@ std::atomic<int> stopSignal{0};
 extern "C" void OnStopAsked(int signal) { stopSignal.store(signal); }
 
 void HoldStopSignals() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = OnStopAsked;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
@@ -636,11 +637,18 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   }
 
   const bool words = sink == Sink::kCount && !bounded;
-  const Totals totals = ConvertAll(
+  // The files written in place share two syncs of the disk, and are renamed into place between
+  // them, a few hundred at a time (files/document_file.h).
+  std::optional<SharedSyncs> sharedSyncs;
+  std::unordered_map<std::string, std::size_t> changedIn;  // by path, while they wait
+  if (sink == Sink::kFile) sharedSyncs.emplace();
+  Totals totals = ConvertAll(
       files, request, setup, sink, colour, words, jobs, out, status,
       [&](std::size_t i, Converted& converted) {
         if (sink == Sink::kFile) {
-          if (converted.changed > 0) ReportCount(files[i], converted.changed);
+          if (converted.changed == 0) return;
+          changedIn[files[i]] = converted.changed;
+          ReportCount(files[i], converted.changed);
         } else if (sink == Sink::kCount) {
           out.Write(InMessageEncoding(messages::WouldReplaceCount(files[i], converted.changed)) +
                     '\n');
@@ -653,6 +661,22 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
           out.Write(converted.diff);
         }
       });
+  if (sharedSyncs) {
+    // A file whose new bytes could not be put in place is as it was.
+    for (const SharedSyncs::Failed& late : sharedSyncs->Flush()) {
+      PrintError(late.result.error);
+      ++totals.failed;
+      --totals.changedFiles;
+      // The writer names the file it resolved the path to.
+      for (auto it = changedIn.begin(); it != changedIn.end(); ++it) {
+        if (ResolveLinks(it->first) != late.path) continue;
+        totals.changed -= it->second;
+        changedIn.erase(it);
+        break;
+      }
+      status = kFileError;
+    }
+  }
   if (sink == Sink::kCount) {
     out.Write(InMessageEncoding(
                   messages::WouldReplaceTotal(files.size(), totals.changedFiles, totals.changed)) +

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/text_position.h"
 #include "files/utf8.h"
@@ -21,12 +23,56 @@ constexpr std::size_t kBlock = 64 * 1024;
 // The longest byte sequence of one character in any code page iconv knows.
 constexpr std::size_t kLongestCharacter = 8;
 
+// The conversion descriptors a thread has done with, kept for its next document: iconv_open
+// looks the conversion up and loads its module, and glibc unloads a module whose last
+// descriptor is closed, so over a site of small pages opening two to five descriptors a page
+// cost more than converting them.
+class SpareDescriptors {
+ public:
+  ~SpareDescriptors() {
+    for (const Spare& spare : spares_) iconv_close(spare.cd);
+  }
+
+  iconv_t Take(const std::string& to, const std::string& from) {
+    for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+      if (it->to == to && it->from == from) {
+        const iconv_t cd = it->cd;
+        spares_.erase(it);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+      }
+    }
+    return iconv_open(to.c_str(), from.c_str());
+  }
+
+  void Give(const std::string& to, const std::string& from, iconv_t cd) {
+    if (spares_.size() >= kMostSpares) {
+      iconv_close(spares_.front().cd);
+      spares_.erase(spares_.begin());
+    }
+    spares_.push_back({to, from, cd});
+  }
+
+ private:
+  static constexpr std::size_t kMostSpares = 8;
+  struct Spare {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Spare> spares_;
+};
+
+SpareDescriptors& ThreadSpares() {
+  thread_local SpareDescriptors spares;
+  return spares;
+}
+
 class Converter {
  public:
   Converter(const std::string& to, const std::string& from)
-      : cd_(iconv_open(to.c_str(), from.c_str())), scratch_(new char[kScratch]) {}
+      : to_(to), from_(from), cd_(ThreadSpares().Take(to, from)), scratch_(new char[kScratch]) {}
   ~Converter() {
-    if (Ok()) iconv_close(cd_);
+    if (Ok()) ThreadSpares().Give(to_, from_, cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -74,6 +120,7 @@ class Converter {
 
  private:
   static constexpr std::size_t kScratch = 64 * 1024;
+  std::string to_, from_;
   iconv_t cd_;
   std::unique_ptr<char[]> scratch_;
 };
@@ -199,6 +246,17 @@ class Decoder {
   std::string check_;
 };
 
+// The whole of bytes decoded into text in one go, when every byte decodes and nothing is
+// counted as a conversion that does not come back.
+bool DecodesCleanly(std::string_view bytes, std::string& text, const std::string& name) {
+  Converter decode("UTF-8", name);
+  if (!decode.Ok()) return false;
+  text.clear();
+  text.reserve(bytes.size() + bytes.size() / 2);
+  const auto outcome = decode.Append(bytes, text, true);
+  return outcome.error == 0 && !outcome.lossy && outcome.consumed == bytes.size();
+}
+
 std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
   const TextChar c = DecodeCharAt(text, pos);
   const LineColumn where = LineColumnCounter(text).At(pos);
@@ -305,13 +363,22 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
 std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
                                                     std::string* problem) const {
   if (isUtf8_) return std::move(bytes);
-  Decoder decoder(name_);
-  std::string text = decoder.Run(bytes);
-  if (HasShiftStates(name_) && !decoder.Exact()) {
-    if (problem) *problem = messages::NotInCodePage(name_);
-    return std::nullopt;
+  // Most documents decode cleanly: decoded whole, their encoding back below is the one check
+  // they need. Only one that does not goes through the decoder that keeps each byte that
+  // would not come back (a pass more, a third of the time of a page in Shift_JIS); in a code
+  // page with shift states no byte can be kept alone, and such a document is refused.
+  std::string text;
+  std::optional<std::string> back;
+  if (DecodesCleanly(bytes, text, name_)) back = Encode(text);
+  if (!back || *back != bytes) {
+    Decoder decoder(name_);
+    text = decoder.Run(bytes);
+    if (HasShiftStates(name_) && !decoder.Exact()) {
+      if (problem) *problem = messages::NotInCodePage(name_);
+      return std::nullopt;
+    }
+    back = Encode(text);
   }
-  const std::optional<std::string> back = Encode(text);
   if (!back || *back != bytes) {
     if (problem) *problem = messages::NotExactOnRead(name_);
     return std::nullopt;

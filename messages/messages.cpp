@@ -277,7 +277,7 @@ constexpr std::string_view kCliHelpJapanese =
     "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
-    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"
+    "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"
     "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"
     "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"
     "                     この版ではまだ使えません\n"
@@ -334,7 +334,7 @@ constexpr std::string_view kCliHelpEnglish =
     "  --hidden           also names that begin with .\n"
     "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"
     "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"
-    "  -j N, --jobs N     work on N threads (1 to 1024; by default every core)\n"
+    "  -j N, --jobs N     work on N threads (1 to 1024; by default the usable cores)\n"
     "  --reach REACH      what is taken for a colour value: color (the default), the values\n"
     "                     behind the word COLOR (bgcolor=#ff0000, color: navy), also inside\n"
     "                     words and links; css (every CSS and HTML colour) is not in this\n"
@@ -613,29 +613,29 @@ const std::string_view kProgramHelp =
 namespace {
 
 // The options that every command takes, after the command's own.
-#define TINTEL_CLI_COMMON_OPTIONS_JA                                                                                               \
-  "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"                   \
-  "                     書き込めないフォルダーにインストールされたときは\n"                                \
-  "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"                                      \
-  "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"                                      \
-  "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、ISO-2022-JP、UTF-8)。既定の\n"                        \
-  "                     auto はファイルごとに BOM、ページが宣言する charset、ロケールの\n"                  \
-  "                     文字コードの順に決めます\n"                                                                    \
-  "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"                             \
-  "                     html,htm,shtml,xhtml,css\n"                                                                                \
-  "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                                         \
-  "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"                                     \
-  "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                                               \
-  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定はすべてのコア)\n"                       \
-  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"                            \
-  "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"                                  \
-  "                     この版ではまだ使えません\n"                                                                    \
-  "  -h, --help         この説明を出す\n"                                                                                   \
-  "\n"                                                                                                                             \
+#define TINTEL_CLI_COMMON_OPTIONS_JA                                                        \
+  "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"   \
+  "                     書き込めないフォルダーにインストールされたときは\n"                 \
+  "                     ~/.config/tintel/color_table.txt があればそれ、なければ\n"          \
+  "                     インストールされた表 (/usr/share/tintel/color_table.txt)\n"         \
+  "  --encoding NAME    文書の文字コード (例: CP932、EUC-JP、ISO-2022-JP、UTF-8)。既定の\n" \
+  "                     auto はファイルごとに BOM、ページが宣言する charset、ロケールの\n"  \
+  "                     文字コードの順に決めます\n"                                         \
+  "  --ext LIST         フォルダーの中で扱う拡張子をコンマ区切りで。既定は\n"               \
+  "                     html,htm,shtml,xhtml,css\n"                                         \
+  "  --hidden           名前が . で始まるファイルとフォルダーも扱う\n"                      \
+  "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"             \
+  "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                   \
+  "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"     \
+  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"         \
+  "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"    \
+  "                     この版ではまだ使えません\n"                                         \
+  "  -h, --help         この説明を出す\n"                                                   \
+  "\n"                                                                                      \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
-  "シンボリックリンクはたどりません)。出力はパスの順に並びます。- は標準入力です。\n"        \
-  "\n"                                                                                                                             \
-  "終了コード: 0 値が見つかった (変えた)、1 値が 1 つもなかった、2 エラー (指定の誤り、\n"       \
+  "シンボリックリンクはたどりません)。出力はパスの順に並びます。- は標準入力です。\n"       \
+  "\n"                                                                                      \
+  "終了コード: 0 値が見つかった (変えた)、1 値が 1 つもなかった、2 エラー (指定の誤り、\n"  \
   "ファイルの読み書きの失敗)\n"
 
 #define TINTEL_CLI_COMMON_OPTIONS_EN                                                          \
@@ -651,7 +651,7 @@ namespace {
   "  --hidden           also names that begin with .\n"                                       \
   "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"             \
   "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"       \
-  "  -j N, --jobs N     work on N threads (1 to 1024; by default every core)\n"               \
+  "  -j N, --jobs N     work on N threads (1 to 1024; by default the usable cores)\n"         \
   "  --reach REACH      what is taken for a colour value: color (the default), the values\n"  \
   "                     behind the word COLOR, also inside words and links; css is not in\n"  \
   "                     this version yet\n"                                                   \

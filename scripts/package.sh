@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-package}"
-jobs="$(nproc)"
+jobs="${TINTEL_JOBS:-$(nproc)}"
 
 # dpkg-shlibdeps, which finds the libraries the package depends on, comes with dpkg-dev.
 if ! command -v dpkg-shlibdeps >/dev/null; then
