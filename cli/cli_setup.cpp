@@ -106,7 +106,7 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   for (std::size_t i = 0; i < walked.files.size(); ++i) {
     // One call for a file, two for a link (the file it leads to); one that fails is read
     // anyway, and the read says why.
-    struct stat info {};
+    struct stat info{};
     if (::lstat(walked.files[i].c_str(), &info) != 0) continue;
     const bool link = S_ISLNK(info.st_mode);
     if (link && ::stat(walked.files[i].c_str(), &info) != 0) continue;

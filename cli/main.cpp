@@ -35,13 +35,14 @@ extern "C" void OnLostFileContent(int) {
   } else {
     using namespace tintel::messages;
     for (const std::string_view part : {kCliPrefix, kLostFileContent, std::string_view("\n")})
-      [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, part.data(), part.size());
+        [[maybe_unused]]
+      const ssize_t ignored = ::write(STDERR_FILENO, part.data(), part.size());
   }
   ::_exit(tintel::cli::kFileError);
 }
 
 void StopCleanlyOnLostFileContent() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = OnLostFileContent;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, nullptr);

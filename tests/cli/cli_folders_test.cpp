@@ -258,7 +258,7 @@ TEST_F(CliFoldersTest, ADryRunCountsPerFileAndInAllAndChangesNothing) {
             "合計: 3 個のファイルのうち 2 個で 3 件置換します\n"
             "変える値 3 件のうち 0 件は単語の中にあります (すぐ前か後ろが英字か数字)\n");
   EXPECT_EQ(Tree(work_), original);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(a.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, old[1].tv_sec);
 }

@@ -86,7 +86,7 @@ TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {
   EXPECT_EQ(Get(a), "<font color=#ABCDEF>\r\n<td bgcolor=\"ABCDEF\">");
   EXPECT_EQ(Get(b), "<p color=ABCDEF>");
   EXPECT_EQ(Get(none), "<p color=#123456>");
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(a.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   ASSERT_EQ(::stat(b.c_str(), &info), 0);
@@ -118,7 +118,7 @@ TEST_F(CliTest, InPlaceLeavesAFileWithNothingToReplaceUntouched) {
     const fs::path page = work_ / "page.html";
     Put(page, c.bytes);
     ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), old, 0), 0);
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(::stat(page.c_str(), &before), 0);
 
     const CliRun run = Cli({"replace", "--encoding", c.encoding, "--in-place", "--from", c.from,
@@ -126,7 +126,7 @@ TEST_F(CliTest, InPlaceLeavesAFileWithNothingToReplaceUntouched) {
     EXPECT_EQ(run.status, 1) << run.err;  // nothing changed
     EXPECT_NE(run.err.find("変更したファイル 0 個、置換 0 件"), std::string::npos) << run.err;
 
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(::stat(page.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, old[1].tv_nsec);
