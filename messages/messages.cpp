@@ -278,9 +278,12 @@ constexpr std::string_view kCliHelpJapanese =
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
     "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"
-    "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"
-    "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"
-    "                     この版ではまだ使えません\n"
+    "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"
+    "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"
+    "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"
+    "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"
+    "                     link、vlink、alink、color、fill、stroke、stop-color、\n"
+    "                     flood-color、lighting-color の値)\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  -V, --version      版を出す\n"
     "\n"
@@ -502,12 +505,6 @@ std::string MapFromTwice(std::string_view map, std::size_t line, std::string_vie
 }
 
 std::string WrongReach(std::string_view value) {
-  if (value == "css")
-    return std::string(
-        In("--reach css (CSS・HTML の色すべて) はこの版ではまだ使えません。--reach color "
-           "(COLOR の後の色) を指定してください。",
-           "--reach css (every CSS and HTML colour) is not in this version yet; use --reach "
-           "color (the values behind COLOR)."));
   std::string names;
   for (const ReachName& row : kReachNames) {
     if (!names.empty()) names += In("、", ", ");
@@ -627,9 +624,12 @@ namespace {
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"             \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                   \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"     \
-  "  --reach REACH      色の値とみなすもの。color (既定): COLOR という語の後の値\n"         \
-  "                     (bgcolor=#ff0000、color: navy)。css (CSS・HTML の色すべて) は\n"    \
-  "                     この版ではまだ使えません\n"                                         \
+  "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"       \
+  "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"    \
+  "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"  \
+  "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"     \
+  "                     link、vlink、alink、color、fill、stroke、stop-color、\n"            \
+  "                     flood-color、lighting-color の値)\n"                                \
   "  -h, --help         この説明を出す\n"                                                   \
   "\n"                                                                                      \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
@@ -695,7 +695,9 @@ constexpr std::string_view kCliReplaceHelpJapanese =
     "変えた数は標準エラーに出ます。すでに --to の色で書かれた値は変えず、内容の変わらない\n"
     "ファイルは書き込みません。\n"
     "\n"
-    "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前\n"
+    "  --from TEXT        変える色: 6 桁の色コードか色名の表にある名前。--reach css では\n"
+    "                     その色のすべての書き方 (red、#f00、rgb(255 0 0) など) を、\n"
+    "                     それぞれの書き方のまま変えます\n"
     "  --to CODE          変えた後の色: 6 桁の色コード (0-9 と大文字の英字)\n"
     "  --map FILE         --from と --to の代わりに、FILE の行「変更前 変更後」をすべて\n"
     "                     同時に 1 回で変える。変更前は 6 桁の色コード (# はあっても\n"
@@ -782,6 +784,10 @@ constexpr std::string_view kCliColoursHelpJapanese =
     "                     配列を JSON で出す\n"
     "  --map-template     replace --map の表として出す: 多い順に「変更前 変更前  # 数」の\n"
     "                     行。変更後を書き換えた行だけが色を変えます\n"
+    "\n"
+    "--reach css では色コードごとに 1 行、「数<TAB>色コード<TAB>書き方 数, ...」の形で\n"
+    "出し (sRGB の外の色が含まれていれば末尾に <TAB>clipped)、--json では code、count、\n"
+    "forms (value と count の配列)、clipped、first を出します。\n"
     "\n"
     "例: tintel-cli colours site/\n"
     "    tintel-cli colours --json index.html\n"

@@ -54,6 +54,9 @@ std::string UnknownProgramOption(std::string_view option);
 
 // --- The colour overview ---
 inline constexpr std::string_view kColoursMenu = "色";
+// The colour menu's two exclusive items that choose what the palette takes for a colour value.
+inline constexpr std::string_view kReachColorItem = "COLOR の後の色";
+inline constexpr std::string_view kReachCssItem = "CSS・HTML の色すべて";
 inline constexpr std::string_view kColoursTitle = "使用色一覧";
 inline constexpr std::string_view kColoursSwatchHeader = "色";
 inline constexpr std::string_view kColoursCodeHeader = "コード";
@@ -61,6 +64,8 @@ inline constexpr std::string_view kColoursValueHeader = "書き方";
 inline constexpr std::string_view kColoursCountHeader = "数";
 inline constexpr std::string_view kColoursConvertAllHeader = "同色を一括変換";
 inline constexpr std::string_view kColoursReached = "まとめて変換";
+// Behind the written forms of a colour code, in the CSS reach, when a value lies outside sRGB.
+inline constexpr std::string_view kColoursClipped = " (sRGB の外の色を sRGB に収めて表示)";
 inline constexpr std::string_view kColoursOneByOne = "1 つずつ変換";
 inline constexpr std::string_view kColoursNoDocument = "文書が開かれていません。";
 inline constexpr std::string_view kColoursCounting = "数えています・・・";

@@ -121,8 +121,11 @@ TEST_F(CliMapTest, OptionsThatDoNotGoTogetherAndTheReach) {
        "--map と --from"},
       {{"replace", "--map", "m.map", "--to", "ff0000", "--dry-run", "site"}, 2, "--map と --to"},
       {{"colours", "--map-template", "--json", "site"}, 2, "--map-template と --json"},
-      {{"list", "--reach", "css", "site"}, 2, "--reach css"},
-      {{"list", "--reach", "all", "site"}, 2, "--reach の値が正しくありません: 「all」(color)"},
+      {{"list", "--reach", "all", "site"},
+       2,
+       "--reach の値が正しくありません: 「all」(color、css)"},
+      {{"list", "--reach", "css", "site"}, 0, ""},
+      {{"replace", "--reach", "css", "--map", "m.map", "--dry-run", "site"}, 0, ""},
       {{"replace", "--reach=color", "--map", "m.map", "--dry-run", "site"}, 0, ""},
       {{"list", "--reach", "color", "site"}, 0, ""},
   };
