@@ -14,10 +14,11 @@ enum class Command { kHelp, kList, kReplace, kColours, kVersion };
 // When a diff is coloured: on a terminal, always or never.
 enum class DiffColour { kAuto, kAlways, kNever };
 
-// The reach of every command without --reach, decided here alone: the windows' search, which
-// also selects values inside words and links, so that replace --in-place over a folder counts
-// those and asks for --yes. Becomes the bounded CSS reach once the commands have it.
-inline constexpr ReachKind kDefaultReach = ReachKind::kColor;
+// The reach of every command without --reach, decided here alone: the CSS reach, bounded to
+// declaration values and colour attributes, so that no word, link, class name, script or prose
+// is touched. --reach color is the windows' search, which also selects values inside words and
+// links; with it replace --in-place over a folder counts those and asks for --yes.
+inline constexpr ReachKind kDefaultReach = ReachKind::kCss;
 
 struct Arguments {
   Command command = Command::kHelp;

@@ -261,9 +261,11 @@ constexpr std::string_view kCliHelpJapanese =
     ".html、.htm、.shtml、.xhtml、.css で終わるファイルを扱います。- は標準入力\n"
     "(replace では結果を標準出力に書きます)。\n"
     "\n"
-    "「次の色」はウィンドウと同じ探し方で、単語やリンクの中の COLOR の後ろの値\n"
-    "(configured の red、#colorfff など) も選びます。フォルダーを replace --in-place で\n"
-    "変えるときは、先に単語の中の値を数え、1 つでもあれば --yes がなければ書き換えません。\n"
+    "既定の --reach css は色の書ける所の値だけを扱い、単語やリンクには触れません。\n"
+    "--reach color はウィンドウと同じ探し方で、単語やリンクの中の COLOR の後ろの値\n"
+    "(configured の red、#colorfff など) も選びます。そのときフォルダーを replace\n"
+    "--in-place で変えると、先に単語の中の値を数え、1 つでもあれば --yes がなければ\n"
+    "書き換えません。\n"
     "\n"
     "どのコマンドにも使えるオプション:\n"
     "  --table FILE       色名の表。既定はプログラムと同じフォルダーの color_table.txt。\n"
@@ -278,12 +280,14 @@ constexpr std::string_view kCliHelpJapanese =
     "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"
     "  --null             --files-from の PATH を改行でなく NUL で区切る\n"
     "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"
-    "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"
-    "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"
-    "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"
+    "  --reach REACH      色の値とするもの: css (既定) は CSS と HTML の色の値すべて\n"
+    "                     (色の書ける所だけ: スタイルシート、<style>、style=\"...\" の\n"
+    "                     宣言の値の #f00、rgb()、hsl()、hwb()、\n"
     "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"
     "                     link、vlink、alink、color、fill、stroke、stop-color、\n"
-    "                     flood-color、lighting-color の値)\n"
+    "                     flood-color、lighting-color の値)。color はウィンドウと同じ探し方で、\n"
+    "                     COLOR という語の後の値をどこでも選ぶので、単語やリンクやクラス名の\n"
+    "                     中の値も選びます\n"
     "  -h, --help         この説明を出す (COMMAND --help はそのコマンドの説明)\n"
     "  -V, --version      版を出す\n"
     "\n"
@@ -321,9 +325,11 @@ constexpr std::string_view kCliHelpEnglish =
     "names end in .html, .htm, .shtml, .xhtml or .css. - is standard input (replace writes\n"
     "its result to standard output).\n"
     "\n"
-    "\"Next colour\" is the windows' search: it also selects the value after a COLOR inside\n"
-    "words and links (the red of configured, #colorfff). replace --in-place over a folder\n"
-    "first counts the values inside words and, if there is one, writes nothing without --yes.\n"
+    "The default, --reach css, takes values only where a colour can stand and never touches\n"
+    "words or links. --reach color is the windows' search: it also selects the value after a\n"
+    "COLOR inside words and links (the red of configured, #colorfff); with it, replace\n"
+    "--in-place over a folder first counts the values inside words and, if there is one,\n"
+    "writes nothing without --yes.\n"
     "\n"
     "Options of every command:\n"
     "  --table FILE       the colour name table; by default color_table.txt beside the\n"
@@ -338,10 +344,11 @@ constexpr std::string_view kCliHelpEnglish =
     "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"
     "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"
     "  -j N, --jobs N     work on N threads (1 to 1024; by default the usable cores)\n"
-    "  --reach REACH      what is taken for a colour value: color (the default), the values\n"
-    "                     behind the word COLOR (bgcolor=#ff0000, color: navy), also inside\n"
-    "                     words and links; css (every CSS and HTML colour) is not in this\n"
-    "                     version yet\n"
+    "  --reach REACH      what is taken for a colour value: css (the default), every CSS and\n"
+    "                     HTML colour where a colour can stand (declarations, colour\n"
+    "                     attributes); color, the windows' search: the values behind the\n"
+    "                     word COLOR, which may also select values inside words, links and\n"
+    "                     class names\n"
     "  -h, --help         show this help (COMMAND --help: that command's)\n"
     "  -V, --version      show the version\n"
     "\n"
@@ -624,12 +631,9 @@ namespace {
   "  --files-from FILE  PATH を FILE から 1 行に 1 つずつ読む (- は標準入力)\n"             \
   "  --null             --files-from の PATH を改行でなく NUL で区切る\n"                   \
   "  -j N, --jobs N     N 個のスレッドで処理する (1 から 1024。既定は使えるコアの数)\n"     \
-  "  --reach REACH      色の値とするもの: color (既定) は COLOR という語の後の値を\n"       \
-  "                     どこでも、css は CSS と HTML の色の値すべて (スタイルシート、\n"    \
-  "                     <style>、style=\"...\" の宣言の値の #f00、rgb()、hsl()、hwb()、\n"  \
-  "                     lab()、lch()、oklab()、oklch()、色名と、属性 bgcolor、text、\n"     \
-  "                     link、vlink、alink、color、fill、stroke、stop-color、\n"            \
-  "                     flood-color、lighting-color の値)\n"                                \
+  "  --reach REACH      色の値とするもの: css (既定) は CSS と HTML の色の値すべて\n"       \
+  "                     (色の書ける所だけ: 宣言の値と色の属性)。color はウィンドウと\n"     \
+  "                     同じ探し方で、単語やリンクやクラス名の中の値も選びます\n"           \
   "  -h, --help         この説明を出す\n"                                                   \
   "\n"                                                                                      \
   "PATH はファイルかフォルダーです。フォルダーはその下をすべてたどります (フォルダーへの\n" \
@@ -652,9 +656,9 @@ namespace {
   "  --files-from FILE  read PATHs from FILE, one a line (- is standard input)\n"             \
   "  --null             the PATHs of --files-from are separated by NUL, not newlines\n"       \
   "  -j N, --jobs N     work on N threads (1 to 1024; by default the usable cores)\n"         \
-  "  --reach REACH      what is taken for a colour value: color (the default), the values\n"  \
-  "                     behind the word COLOR, also inside words and links; css is not in\n"  \
-  "                     this version yet\n"                                                   \
+  "  --reach REACH      what is taken for a colour value: css (the default), every CSS and\n" \
+  "                     HTML colour where a colour can stand; color, the windows' search,\n"  \
+  "                     which may also select values inside words, links and class names\n"   \
   "  -h, --help         show this help\n"                                                     \
   "\n"                                                                                        \
   "PATH is a file or a folder; a folder is walked through whole (symbolic links to folders\n" \
@@ -717,7 +721,7 @@ constexpr std::string_view kCliReplaceHelpJapanese =
     "                     dumb でないときだけ。既定)、always、never\n"
     "--in-place、--dry-run、--diff は一緒に指定できません。\n"
     "\n"
-    "「次の色」はウィンドウと同じ探し方で、単語やリンクの中の値も選びます。サイトは\n"
+    "--reach color (ウィンドウと同じ探し方) は単語やリンクの中の値も選びます。サイトは\n"
     "colours で色を見て、--dry-run と --diff で確かめてから --in-place で変えてください。\n"
     "\n"
     "例: tintel-cli replace --from FF0000 --to 00FF00 page.html > new.html\n"
@@ -760,8 +764,8 @@ constexpr std::string_view kCliReplaceHelpEnglish =
     "                     TERM other than dumb; the default), always, never\n"
     "--in-place, --dry-run and --diff cannot be given together.\n"
     "\n"
-    "\"Next colour\" is the windows' search and also selects values inside words and links:\n"
-    "look at a site with colours, check with --dry-run and --diff, then use --in-place.\n"
+    "--reach color (the windows' search) also selects values inside words and links: look at\n"
+    "a site with colours, check with --dry-run and --diff, then use --in-place.\n"
     "\n"
     "Examples: tintel-cli replace --from FF0000 --to 00FF00 page.html > new.html\n"
     "          tintel-cli replace --from FF0000 --to 00AA00 - < in.html > out.html\n"

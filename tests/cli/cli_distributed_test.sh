@@ -28,7 +28,7 @@ printf '<p color=#123456>\n' >"$work/site/none.html"
 for i in $(seq 1 40); do printf '<td bgcolor=ff0000>%d\n' "$i" >"$work/site/page$i.html"; done
 
 for copy in one batches filter; do cp -a "$work/site" "$work/$copy"; done
-change=(--from ff0000 --to 00FF00)
+change=(--reach color --from ff0000 --to 00FF00)
 
 (cd "$work/one" && "$cli" replace --in-place --yes "${change[@]}" . >/dev/null 2>&1)
 

@@ -34,9 +34,15 @@ struct CliRun {
 inline pid_t StartCli(const std::vector<std::string>& args,
                       const posix_spawn_file_actions_t& actions, const std::string& locale,
                       const std::string& program = TINTEL_CLI,
-                      const std::vector<std::string>& changes = {}) {
+                      const std::vector<std::string>& changes = {}, bool windowsReach = true) {
   std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
+  // The tests of the windows' search ask for its reach; the default is the bounded CSS reach.
+  const bool command_ =
+      !args.empty() && (args[0] == "list" || args[0] == "replace" || args[0] == "colours");
+  const bool named = std::any_of(args.begin(), args.end(),
+                                 [](const std::string& arg) { return arg.starts_with("--reach"); });
+  if (windowsReach && command_ && !named) command.insert(command.begin() + 2, {"--reach", "color"});
   std::vector<char*> argv;
   for (auto& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -83,6 +89,8 @@ struct CliStart {
   std::vector<std::string> environment;
   // Where standard output goes instead of the file Out reads (a terminal's name).
   std::filesystem::path output;
+  // Whether the commands are run with --reach color (unless they name a reach themselves).
+  bool windowsReach = true;
 };
 
 // A test in a fresh folder that runs tintel-cli with its standard output and error sent to
@@ -114,8 +122,9 @@ class CliFolderTest : public TempFolderTest {
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Absolute, since a working folder of its own would change what a relative one names.
-    const pid_t pid = StartCli(args, actions, how.locale,
-                               std::filesystem::absolute(how.program).string(), how.environment);
+    const pid_t pid =
+        StartCli(args, actions, how.locale, std::filesystem::absolute(how.program).string(),
+                 how.environment, how.windowsReach);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }

@@ -70,17 +70,18 @@ TEST_F(CliSafetyTest, ValuesInsideWordsAndLinksAreCountedAndGuarded) {
     int changed;
     int inside;
     const char* word;  // the first word the dry run names
+    int bounded;       // what the default reach, bounded to colours' places, changes
   } cases[] = {
-      {"prose", "<p>Colored output is configured</p>", "red", 1, 1, "configured"},
+      {"prose", "<p>Colored output is configured</p>", "red", 1, 1, "configured", 0},
       {"a class after a declaration", "<p style=\"color: #fff\">.registered</p>", "red", 1, 1,
-       "registered"},
+       "registered", 0},
       {"an SVG icon into the next link",
        "<svg stroke=\"currentColor\"></svg><a href=\"#coredumpdirectory\">x</a>", "red", 1, 1,
-       "coredumpdirectory"},
-      {"a class name", "<td class=\"rowColor\"><b>cafe00x</b>", "CAFE00", 1, 1, "cafe00x"},
-      {"an attribute", "<font color=red>x</font>", "red", 1, 0, ""},
-      {"a declaration", "<p style=\"color:red;background:#fff\">", "red", 1, 0, ""},
-      {"a hexadecimal code", "<font color=\"#ff0000\">", "FF0000", 1, 0, ""},
+       "coredumpdirectory", 0},
+      {"a class name", "<td class=\"rowColor\"><b>cafe00x</b>", "CAFE00", 1, 1, "cafe00x", 0},
+      {"an attribute", "<font color=red>x</font>", "red", 1, 0, "", 1},
+      {"a declaration", "<p style=\"color:red;background:#fff\">", "red", 1, 0, "", 1},
+      {"a hexadecimal code", "<font color=\"#ff0000\">", "FF0000", 1, 0, "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +117,16 @@ TEST_F(CliSafetyTest, ValuesInsideWordsAndLinksAreCountedAndGuarded) {
       EXPECT_EQ(guarded.status, 0) << guarded.err;
     }
     EXPECT_NE(Get(work_ / "page.html"), c.page);
+
+    // The default reach takes values only where a colour can stand: words and links are left
+    // alone, and nothing needs --yes.
+    fs::remove_all(work_);
+    Add("page.html", c.page);
+    CliStart bounded;
+    bounded.windowsReach = false;
+    const CliRun safe = Cli(with({"--in-place", "site"}), bounded);
+    EXPECT_EQ(safe.status, c.bounded > 0 ? 0 : 1) << safe.err;
+    EXPECT_EQ(Get(work_ / "page.html") == c.page, c.bounded == 0);
   }
 }
 
