@@ -245,7 +245,7 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   } else {
     WritePlain(count, out);
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, FoundStatus(status, count.RowCount() > 0));
 }
 
 }  // namespace tintel::cli
