@@ -6,8 +6,6 @@
 #include <numbers>
 #include <system_error>
 
-#include "colour/hex_digit.h"
-
 namespace tintel {
 
 namespace {
@@ -338,14 +336,16 @@ std::string CssColour::Code() const {
 
 std::optional<CssColour> ColourOfCode(std::string_view code) {
   if (code.size() != 6) return std::nullopt;
-  std::uint8_t bytes[3];
-  for (int i = 0; i < 3; ++i) {
-    const int high = HexDigitValue(static_cast<unsigned char>(code[2 * i]));
-    const int low = HexDigitValue(static_cast<unsigned char>(code[2 * i + 1]));
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  int digits[6];
+  int bad = 0;
+  for (int i = 0; i < 6; ++i) {
+    digits[i] = HexDigitOfByte(code[static_cast<std::size_t>(i)]);
+    bad |= digits[i];
   }
-  return CssColour{bytes[0], bytes[1], bytes[2], 1, false};
+  if (bad < 0) return std::nullopt;
+  return CssColour{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),
+                   static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
+                   static_cast<std::uint8_t>(digits[4] * 16 + digits[5]), 1, false};
 }
 
 const CssSpaceRule& SpaceRuleOf(CssSpace space) {
@@ -575,10 +575,12 @@ std::optional<CssColour> HexColour(std::string_view text) {
   const std::size_t n = digits.size();
   if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
   int values[8];
+  int bad = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    values[i] = HexDigitValue(static_cast<unsigned char>(digits[i]));
-    if (values[i] < 0) return std::nullopt;
+    values[i] = HexDigitOfByte(digits[i]);
+    bad |= values[i];
   }
+  if (bad < 0) return std::nullopt;
   CssColour colour;
   std::uint8_t* channels[3] = {&colour.r, &colour.g, &colour.b};
   if (n <= 4) {

@@ -28,6 +28,20 @@ struct CssColour {
   friend bool operator==(const CssColour&, const CssColour&) = default;
 };
 
+// Each byte's value as a hexadecimal digit (0-9, A-F, a-f), or -1: one load where a test of
+// the three ranges would branch on every digit of a page's random codes.
+inline constexpr std::array<std::int8_t, 256> kHexDigitOfByte = [] {
+  std::array<std::int8_t, 256> digits{};
+  for (unsigned b = 0; b < 256; ++b) {
+    digits[b] = static_cast<std::int8_t>(b >= '0' && b <= '9'   ? b - '0'
+                                         : b >= 'A' && b <= 'F' ? b - 'A' + 10
+                                         : b >= 'a' && b <= 'f' ? b - 'a' + 10
+                                                                : -1);
+  }
+  return digits;
+}();
+inline int HexDigitOfByte(char c) { return kHexDigitOfByte[static_cast<unsigned char>(c)]; }
+
 // A six-digit code (either case) as a colour, or nothing.
 std::optional<CssColour> ColourOfCode(std::string_view code);
 

@@ -12,7 +12,6 @@
 #endif
 
 #include "colour/color_table.h"
-#include "colour/hex_digit.h"
 
 namespace tintel {
 
@@ -70,16 +69,29 @@ std::size_t FindAny(std::string_view text, std::size_t pos, std::size_t end) {
   return end;
 }
 
+// The rows of the forms that are not functions, found once at compile time: the scan pushes
+// one for nearly every value.
+constexpr std::size_t RowOfKind(CssFormKind kind) {
+  for (std::size_t i = 0; i < kCssForms.size(); ++i) {
+    if (kCssForms[i].kind == kind) return i;
+  }
+  return kCssForms.size();
+}
+constexpr std::size_t kHexRow = RowOfKind(CssFormKind::kHex);
+constexpr std::size_t kBareHexRow = RowOfKind(CssFormKind::kBareHex);
+constexpr std::size_t kNameRow = RowOfKind(CssFormKind::kName);
+static_assert(kHexRow < kCssForms.size() && kBareHexRow < kCssForms.size() &&
+              kNameRow < kCssForms.size());
+
 std::size_t IdentEnd(std::string_view text, std::size_t pos, std::size_t end) {
   while (pos < end && IsIdentByte(text[pos])) ++pos;
   return pos;
 }
 
 bool AllHex(std::string_view text) {
-  for (char c : text) {
-    if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
+  int bad = 0;
+  for (char c : text) bad |= HexDigitOfByte(c);
+  return bad >= 0;
 }
 
 // What a scan does at each place where it stands at the top of the text: records a
@@ -301,7 +313,7 @@ SheetScanner::ValueEnd SheetScanner::Value(std::size_t pos, std::size_t end, boo
         if ((digits == 3 || digits == 4 || digits == 6 || digits == 8) &&
             AllHex(text_.substr(pos + 1, digits))) {
           if (const auto colour = HexColour(text_.substr(pos, hashEnd - pos)))
-            Push(pos, hashEnd, *CssFormOf(CssFormKind::kHex), *colour);
+            Push(pos, hashEnd, kHexRow, *colour);
         }
         pos = hashEnd;
         break;
@@ -391,7 +403,7 @@ std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
   if (const auto match = table_.MatchNameAt(text_, at);
       match && match->length == word.size() && !IsCssNonColourKeyword(word))
     return ColourOfCode(table_.CodeOf(match->entry));
-  const CssFormRow& form = kCssForms[*CssFormOf(CssFormKind::kName)];
+  const CssFormRow& form = kCssForms[kNameRow];
   return form.read(word, form, table_);
 }
 
@@ -399,12 +411,10 @@ std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
 void SheetScanner::Word(std::size_t start, std::size_t wordEnd) {
   const std::string_view word = text_.substr(start, wordEnd - start);
   if (word.size() == 6 && AllHex(word)) {
-    if (const auto colour = ColourOfCode(word))
-      Push(start, wordEnd, *CssFormOf(CssFormKind::kBareHex), *colour);
+    if (const auto colour = ColourOfCode(word)) Push(start, wordEnd, kBareHexRow, *colour);
     return;
   }
-  if (const auto colour = NameColour(word))
-    Push(start, wordEnd, *CssFormOf(CssFormKind::kName), *colour);
+  if (const auto colour = NameColour(word)) Push(start, wordEnd, kNameRow, *colour);
 }
 
 void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace place,
@@ -421,16 +431,14 @@ void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace p
     const bool length = legacy ? (digits == 3 || digits == 6)
                                : (digits == 3 || digits == 4 || digits == 6 || digits == 8);
     if (length && AllHex(value.substr(1))) {
-      if (const auto colour = HexColour(value))
-        Push(start, end, *CssFormOf(CssFormKind::kHex), *colour);
+      if (const auto colour = HexColour(value)) Push(start, end, kHexRow, *colour);
     }
     return;
   }
   // Bare six digits: what the plain search takes behind COLOR, and legacy HTML reads.
   if (value.size() == 6 && AllHex(value)) {
     if (!bareHex) return;
-    if (const auto colour = ColourOfCode(value))
-      Push(start, end, *CssFormOf(CssFormKind::kBareHex), *colour);
+    if (const auto colour = ColourOfCode(value)) Push(start, end, kBareHexRow, *colour);
     return;
   }
   if (!legacy && value.back() == ')') {
@@ -446,8 +454,7 @@ void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace p
   bool word = true;
   for (char c : value) word = word && IsIdentByte(c);
   if (word) {
-    if (const auto colour = NameColour(value))
-      Push(start, end, *CssFormOf(CssFormKind::kName), *colour);
+    if (const auto colour = NameColour(value)) Push(start, end, kNameRow, *colour);
   }
 }
 
