@@ -212,8 +212,8 @@ void TxtSrc::Show(Loading& loading) {
   SendScintilla(SCI_SETEOLMODE,
                 loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
   if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
-  Gather(0, removed, 0);
-  Gather(0, 0, inserted);
+  notices_.Gather(0, removed, 0);
+  notices_.Gather(0, 0, inserted);
 }
 
 }  // namespace tintel
