@@ -38,6 +38,7 @@ class RunStyling : public QObject {
   void StyleRuns(std::size_t stopped, std::size_t end);
   void StyleSkipped();
   std::size_t StyledEnd() const;
+  void StartStyling(std::size_t at);
   void KeepStyling(std::size_t styledBefore, const TextChange& change);
   static void FollowChange(Span& stretch, const TextChange& change);
 

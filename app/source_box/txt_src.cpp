@@ -282,8 +282,7 @@ std::size_t TxtSrc::SelStart() const {
 }
 
 std::size_t TxtSrc::SelLength() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND) -
-                                  SendScintilla(SCI_GETSELECTIONSTART));
+  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND)) - SelStart();
 }
 
 void TxtSrc::SetSelStart(std::size_t start) { Select(Clamp(start), Clamp(start)); }

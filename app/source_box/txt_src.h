@@ -228,7 +228,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   ChangeNotices notices_{[this] { runs_.ChangeBegins(); }, [this] { FinishChange(); }};
   RangeHistory history_{storage_};
   CutMarks cuts_{*this};
-  bool followEnd_ = false;  // the scroll bar was taken to the bottom
+  bool followEnd_ = false;          // the scroll bar was taken to the bottom
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
 };
 
