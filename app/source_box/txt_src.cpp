@@ -176,7 +176,12 @@ void TxtSrc::FinishChange() {
   Q_ASSERT_X(Length() == notices_.Length(), "TxtSrc::FinishChange",
              "Scintilla holds more or fewer bytes than it told of");
   if (touched) {
-    const std::string misfit = storage_.LinesMisfit(touched->first, touched->second);
+    // The lines at each end of the stretch, where the change meets the text it left: all of a
+    // convert-all would take Debug builds as long as the change itself.
+    constexpr std::size_t kChecked = 16 * 1024;
+    const auto [from, to] = *touched;
+    std::string misfit = storage_.LinesMisfit(from, std::min(to, from + kChecked));
+    if (misfit.empty() && to - from > kChecked) misfit = storage_.LinesMisfit(to - kChecked, to);
     Q_ASSERT_X(misfit.empty(), "TxtSrc::FinishChange", misfit.c_str());
   }
 #endif
