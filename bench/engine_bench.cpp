@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/engine_cases.h"
@@ -24,6 +27,7 @@
 #include "colour/find_color.h"
 #include "colour/parallel_walk.h"
 #include "colour/reach.h"
+#include "colour/run_in_order.h"
 #include "colour/value_walk.h"
 
 namespace {
@@ -38,7 +42,7 @@ constexpr std::uint32_t kSeed = 1;
 struct Pages {
   ColorTable table;
   std::string page20;   // 20 MiB, 200,000 values
-  std::string page40;   // 40 MiB, 400,000 values
+  std::string page200;  // 200 MiB, 2,000,000 values
   std::string prose20;  // 20 MiB without a single COLOR
 };
 
@@ -91,15 +95,15 @@ void ForwardWalk(benchmark::State& state, const std::string& page, const ColorTa
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// The same walk found on every core a stretch at a time, as a convert-all walks a page.
+// The same walk found a stretch at a time on the threads the engine takes (colour/usable_cores.h),
+// as a convert-all walks a page.
 void ForwardWalkOnThreads(benchmark::State& state, const std::string& page,
                           const ColorTable& table) {
-  constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
-  const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = tintel::WalkThreads();
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;
-    tintel::WalkInParallel(page, tintel::Reach::Color(table), jobs, kStretchBytes,
+    tintel::WalkInParallel(page, tintel::Reach::Color(table), jobs, tintel::kWalkStretchBytes,
                            [&values](std::span<const Selection> found) {
                              benchmark::DoNotOptimize(found.data());
                              values += found.size();
@@ -152,36 +156,102 @@ void CountColours(benchmark::State& state, const std::string& page, const ColorT
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// The floors the walk and convert-all are read against, in the same run. The read: the page
-// from a file in the page cache into a buffer, as an open does; the copy: a memcpy of the page
-// into a buffer already touched, the least a convert-all that keeps an undo copy must do.
-void ReadFromPageCache(benchmark::State& state, const std::filesystem::path& file,
-                       std::size_t size) {
+// The floors the walk and convert-all are read against, in the same run, each on one thread and
+// on as many threads as the engine takes (colour/usable_cores.h), in the same stretches and through
+// the same threads as its walk (RunInOrder). The read: the page from a file in the page cache into
+// a buffer, as an open does; the copy: a memcpy of the page into a buffer already touched, the
+// least a convert-all that keeps an undo copy must do.
+void InStretches(std::size_t size, unsigned jobs,
+                 const std::function<void(std::size_t begin, std::size_t end)>& work) {
+  const std::size_t stretch = tintel::kWalkStretchBytes;
+  tintel::RunInOrder<int>((size + stretch - 1) / stretch, jobs,
+                          [&](std::size_t i) {
+                            work(i * stretch, std::min(size, (i + 1) * stretch));
+                            return 0;
+                          },
+                          [](std::size_t, int&) {});
+}
+
+void ReadFromPageCache(benchmark::State& state, const std::filesystem::path& file, std::size_t size,
+                       unsigned jobs) {
   std::string buffer(size, '\0');
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) state.SkipWithError("the page file could not be opened");
   for (auto _ : state) {
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    std::size_t done = 0;
-    while (fd >= 0 && done < size) {
-      const ssize_t got = ::read(fd, buffer.data() + done, size - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    if (fd >= 0) ::close(fd);
+    std::atomic<std::size_t> done = 0;
+    InStretches(size, jobs, [&](std::size_t begin, std::size_t end) {
+      while (begin < end) {
+        const ssize_t got =
+            ::pread(fd, buffer.data() + begin, end - begin, static_cast<off_t>(begin));
+        if (got <= 0) break;
+        begin += static_cast<std::size_t>(got);
+        done += static_cast<std::size_t>(got);
+      }
+    });
     if (done != size) state.SkipWithError("the page file could not be read back");
     benchmark::DoNotOptimize(buffer.data());
   }
+  if (fd >= 0) ::close(fd);
+  state.counters["threads"] = static_cast<double>(jobs);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void CopyPage(benchmark::State& state, const std::string& page) {
+void CopyPage(benchmark::State& state, const std::string& page, unsigned jobs) {
   std::string copy(page.size(), '\0');
   for (auto _ : state) {
-    std::memcpy(copy.data(), page.data(), page.size());
+    InStretches(page.size(), jobs, [&](std::size_t begin, std::size_t end) {
+      std::memcpy(copy.data() + begin, page.data() + begin, end - begin);
+    });
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
+  state.counters["threads"] = static_cast<double>(jobs);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
+
+// Runs body with the calling thread (and the threads it starts) allowed on one core only, as
+// under `taskset -c N`: the engine then takes one thread. The core is the one the thread is on,
+// so that the one-thread figures beside these, pinned the same way, are read on a core as busy.
+void OnOneCore(benchmark::State& state, const std::function<void(benchmark::State&)>& body) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  if (sched_getaffinity(0, sizeof before, &before) != 0) {
+    state.SkipWithError("the affinity mask could not be read");
+    return;
+  }
+  int cpu = sched_getcpu();
+  if (cpu < 0 || !CPU_ISSET(cpu, &before)) {
+    cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &before)) ++cpu;
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) {
+    state.SkipWithError("the affinity mask could not be set");
+    return;
+  }
+  body(state);
+  sched_setaffinity(0, sizeof before, &before);
+}
+
+// Every benchmark on its page, its time the real time and its CPU time that of the whole process
+// (all of its threads).
+benchmark::internal::Benchmark* Register(const std::string& name,
+                                         std::function<void(benchmark::State&)> body,
+                                         bool milliseconds = true) {
+  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
+      name.c_str(), [body = std::move(body)](benchmark::State& s) { body(s); });
+  if (milliseconds) b->Unit(benchmark::kMillisecond);
+  return b->MeasureProcessCPUTime()->UseRealTime();
+}
+
+// A page, and the same page as a file in the page cache.
+struct SizedPage {
+  std::string name;  // "20MiB"
+  const std::string* text;
+  std::filesystem::path file;
+};
 
 }  // namespace
 
@@ -193,113 +263,109 @@ int main(int argc, char** argv) {
   pages.table = tintel::bench::LoadShippedTable("tintel-bench-engine");
   const std::vector<std::string> names = tintel::bench::FindableNames(pages.table);
   pages.page20 = tintel::bench::MakePage({20 * kMegabyte, 200'000, kSeed}, names);
-  pages.page40 = tintel::bench::MakePage({40 * kMegabyte, 400'000, kSeed}, names);
+  // Beyond the last-level cache: the floors and the engine read memory at its bandwidth.
+  pages.page200 = tintel::bench::MakePage({200 * kMegabyte, 2'000'000, kSeed}, names);
   pages.prose20 = tintel::bench::MakePage({20 * kMegabyte, 0, kSeed}, names);
 
-  // The 20 MiB page as a file, read once so that it is in the page cache.
-  const std::filesystem::path pageFile =
-      std::filesystem::temp_directory_path() / ("tintel-bench-engine-" + std::to_string(getpid()));
-  std::ofstream(pageFile, std::ios::binary)
-      .write(pages.page20.data(), static_cast<std::streamsize>(pages.page20.size()));
+  // Each page as a file, written and synced once so that it is in the page cache and no
+  // write-back runs beside the reads.
+  std::vector<SizedPage> sized = {{"20MiB", &pages.page20, {}}, {"200MiB", &pages.page200, {}}};
+  for (SizedPage& page : sized) {
+    page.file = std::filesystem::temp_directory_path() /
+                ("tintel-bench-engine-" + std::to_string(getpid()) + "-" + page.name);
+    std::ofstream(page.file, std::ios::binary)
+        .write(page.text->data(), static_cast<std::streamsize>(page.text->size()));
+    const int fd = ::open(page.file.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
 
   // The lambdas hold the pages by reference: the registered arguments would be copied.
   const Pages& p = pages;
-  benchmark::RegisterBenchmark("Floor/read_from_page_cache/20MiB", [&p, &pageFile](
-                                                                       benchmark::State& s) {
-    ReadFromPageCache(s, pageFile, p.page20.size());
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Floor/memcpy/20MiB", [&p](benchmark::State& s) {
-    CopyPage(s, p.page20);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("FindNextColor/from_start/20MiB",
-                               [&p](benchmark::State& s) { ForwardSearchFromStart(s, p); });
-  benchmark::RegisterBenchmark("FindPrevColor/from_end/20MiB",
-                               [&p](benchmark::State& s) { BackwardSearchFromEnd(s, p); });
-  benchmark::RegisterBenchmark("FindNextColor/nothing_ahead/20MiB", [&p](benchmark::State& s) {
-    ForwardSearchThroughProse(s, p);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("FindPrevColor/nothing_behind/20MiB", [&p](benchmark::State& s) {
-    BackwardSearchThroughProse(s, p);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("FindNextColor/full_walk/20MiB", [&p](benchmark::State& s) {
-    ForwardWalk(s, p.page20, p.table);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("FindNextColor/full_walk/40MiB", [&p](benchmark::State& s) {
-    ForwardWalk(s, p.page40, p.table);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(
-      "FindNextColor/full_walk_on_threads/20MiB",
-      [&p](benchmark::State& s) { ForwardWalkOnThreads(s, p.page20, p.table); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  // Real time: the count walks beside itself on every core.
-  benchmark::RegisterBenchmark(
-      "ColourCount/20MiB",
-      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, false, false); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark(
-      "ColourCount/with_occurrences/20MiB",
-      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark(
-      "ColourCount/again/with_occurrences/20MiB",
-      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark(
-      "ColourCount/all_rows_by_count/20MiB",
-      [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, false, true); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  // Real time: the walk of a convert-all runs on every core (colour/parallel_walk.h).
-  benchmark::RegisterBenchmark(
-      "ConvertAll/20MiB",
-      [&p](benchmark::State& s) { tintel::bench::ConvertAll(s, p.page20, p.table); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark(
-      "ConvertAll/40MiB",
-      [&p](benchmark::State& s) { tintel::bench::ConvertAll(s, p.page40, p.table); })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  const unsigned cores = tintel::WalkThreads();
+  Register(
+      "FindNextColor/from_start/20MiB", [&p](benchmark::State& s) { ForwardSearchFromStart(s, p); },
+      false);
+  Register(
+      "FindPrevColor/from_end/20MiB", [&p](benchmark::State& s) { BackwardSearchFromEnd(s, p); },
+      false);
+  Register("FindNextColor/nothing_ahead/20MiB",
+           [&p](benchmark::State& s) { ForwardSearchThroughProse(s, p); });
+  Register("FindPrevColor/nothing_behind/20MiB",
+           [&p](benchmark::State& s) { BackwardSearchThroughProse(s, p); });
+  for (const SizedPage& page : sized) {
+    const std::string& text = *page.text;
+    const std::filesystem::path& file = page.file;
+    const std::string& n = page.name;
+    // The floors, on one thread and on every core the engine takes.
+    Register("Floor/read_from_page_cache/" + n + "/one_thread", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { ReadFromPageCache(st, file, text.size(), 1); });
+    });
+    Register("Floor/read_from_page_cache/" + n + "/all_cores",
+             [&, cores](benchmark::State& s) { ReadFromPageCache(s, file, text.size(), cores); });
+    Register("Floor/memcpy/" + n + "/one_thread", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { CopyPage(st, text, 1); });
+    });
+    Register("Floor/memcpy/" + n + "/all_cores",
+             [&, cores](benchmark::State& s) { CopyPage(s, text, cores); });
+    // The walk: on one thread, on every core, and the walk on every core where only one is
+    // allowed.
+    Register("FindNextColor/full_walk/" + n + "/one_thread", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { ForwardWalk(st, text, p.table); });
+    });
+    Register("FindNextColor/full_walk/" + n + "/all_cores",
+             [&](benchmark::State& s) { ForwardWalkOnThreads(s, text, p.table); });
+    Register("FindNextColor/full_walk/" + n + "/pinned_to_one_core", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { ForwardWalkOnThreads(st, text, p.table); });
+    });
+    // Convert-all: its walk alone on one thread, and the whole conversion on every core and
+    // pinned to one.
+    Register("PlanConvertAll/" + n + "/one_thread", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { PlanConvertAll(st, text, p.table); });
+    });
+    Register("ConvertAll/" + n + "/all_cores",
+             [&](benchmark::State& s) { tintel::bench::ConvertAll(s, text, p.table); });
+    Register("ConvertAll/" + n + "/pinned_to_one_core", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { tintel::bench::ConvertAll(st, text, p.table); });
+    });
+    // The count walks beside itself on every core.
+    Register("ColourCount/" + n + "/all_cores",
+             [&](benchmark::State& s) { CountColours(s, text, p.table, false, false); });
+    Register("ColourCount/" + n + "/pinned_to_one_core", [&](benchmark::State& s) {
+      OnOneCore(s, [&](benchmark::State& st) { CountColours(st, text, p.table, false, false); });
+    });
+    Register("ColourCount/all_rows_by_count/" + n + "/all_cores",
+             [&](benchmark::State& s) { CountColours(s, text, p.table, false, true); });
+  }
+  Register("ColourCount/with_occurrences/20MiB/all_cores",
+           [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false); });
+  Register("ColourCount/again/with_occurrences/20MiB/all_cores",
+           [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); });
 
   // Twenty colours in one step, beside the one colour of ConvertAll above.
   const tintel::ColourChanges palette20 = tintel::bench::RotatedPalette(p.page20, p.table, 20);
-  benchmark::RegisterBenchmark("ConvertAll/1_colour/20MiB",
-                               [&p](benchmark::State& s) {
-                                 tintel::bench::ConvertChanges(
-                                     s, p.page20, tintel::OneChange("00FF00", "FF0000"), p.table);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("ConvertChanges/20_colours/20MiB",
-                               [&p, &palette20](benchmark::State& s) {
-                                 tintel::bench::ConvertChanges(s, p.page20, palette20, p.table);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  Register("ConvertAll/1_colour/20MiB/all_cores", [&p](benchmark::State& s) {
+    tintel::bench::ConvertChanges(s, p.page20, tintel::OneChange("00FF00", "FF0000"), p.table);
+  });
+  Register("ConvertChanges/20_colours/20MiB/all_cores", [&p, &palette20](benchmark::State& s) {
+    tintel::bench::ConvertChanges(s, p.page20, palette20, p.table);
+  });
   // The same twenty keys, only the first of them on the page: what the set costs beside the
   // values it converts.
   tintel::ColourChanges absent19 = {{"FF0000", "00FF00"}};
   for (int i = 0; i < 19; ++i) absent19.push_back({"ABCD" + std::to_string(10 + i), "00FF00"});
-  benchmark::RegisterBenchmark("ConvertChanges/20_colours_1_on_the_page/20MiB",
-                               [&p, absent19](benchmark::State& s) {
-                                 tintel::bench::ConvertChanges(s, p.page20, absent19, p.table);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("PlanConvertAll/20MiB", [&p](benchmark::State& s) {
-    PlanConvertAll(s, p.page20, p.table);
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PlanConvertAll/40MiB", [&p](benchmark::State& s) {
-    PlanConvertAll(s, p.page40, p.table);
-  })->Unit(benchmark::kMillisecond);
+  Register("ConvertChanges/20_colours_1_on_the_page/20MiB/all_cores",
+           [&p, absent19](benchmark::State& s) {
+             tintel::bench::ConvertChanges(s, p.page20, absent19, p.table);
+           });
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove(pageFile, ignored);
+  for (const SizedPage& page : sized) {
+    std::error_code ignored;
+    std::filesystem::remove(page.file, ignored);
+  }
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "cli/file_walk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,39 +36,67 @@ std::string Below(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
-// Every file the filter takes below folder, into files; folders met are walked in turn.
+// Every file the filter takes below folder, into files; folders met are walked in turn. The
+// kind of each entry comes with the folder's listing (d_type): only a link, or an entry of a
+// file system that does not tell, is looked at with a call of its own, so a site of thousands
+// of pages costs no call per page before it is read.
 void WalkFolder(const std::string& top, const WalkFilter& filter, WalkResult& result) {
   std::vector<std::string> pending{top};
   while (!pending.empty()) {
     const std::string folder = std::move(pending.back());
     pending.pop_back();
-    std::error_code error;
-    fs::directory_iterator it(folder, error), end;
-    if (error) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
       result.problems.push_back(
-          messages::CannotOpenFolder(folder, messages::SystemErrorText(error.value())));
+          messages::CannotOpenFolder(folder, messages::SystemErrorText(errno)));
       continue;
     }
-    for (; it != end; it.increment(error)) {
-      if (error) break;
-      const std::string name = it->path().filename().string();
+    int failure = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(listing);
+      if (entry == nullptr) {
+        failure = errno;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
       if (!filter.hidden && name.starts_with('.')) continue;
-      std::error_code statusError;
-      const fs::file_status own = it->symlink_status(statusError);
-      if (statusError) continue;  // gone since the folder was read
-      if (fs::is_directory(own)) {
-        pending.push_back(Below(folder, name));
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat own{};
+        if (::fstatat(::dirfd(listing), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+          // Gone since the folder was read is no problem; out of reach is.
+          if (errno != ENOENT)
+            result.problems.push_back(messages::CannotOpen(Below(folder, std::string(name)),
+                                                           messages::SystemErrorText(errno)));
+          continue;
+        }
+        type = S_ISDIR(own.st_mode)   ? DT_DIR
+               : S_ISLNK(own.st_mode) ? DT_LNK
+               : S_ISREG(own.st_mode) ? DT_REG
+                                      : DT_UNKNOWN;
+      }
+      if (type == DT_DIR) {
+        pending.push_back(Below(folder, std::string(name)));
         continue;
       }
       if (!Takes(filter, name)) continue;
       // A link is taken when it leads to a file; a link to a folder is not followed. Pipes and
       // devices are no documents (and opening a pipe would wait for a writer).
-      const fs::file_status target = fs::is_symlink(own) ? it->status(statusError) : own;
-      if (!statusError && fs::is_regular_file(target)) result.files.push_back(Below(folder, name));
+      if (type == DT_LNK) {
+        struct stat target{};
+        if (::fstatat(::dirfd(listing), entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode))
+          continue;
+      } else if (type != DT_REG) {
+        continue;
+      }
+      result.files.push_back(Below(folder, std::string(name)));
     }
-    if (error)
+    ::closedir(listing);
+    if (failure != 0)
       result.problems.push_back(
-          messages::CannotOpenFolder(folder, messages::SystemErrorText(error.value())));
+          messages::CannotOpenFolder(folder, messages::SystemErrorText(failure)));
   }
 }
 

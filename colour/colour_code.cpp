@@ -58,6 +58,19 @@ bool IsColourCode(std::string_view text) {
 }
 
 ScreenColour PaintColor(std::string_view code) {
+  // Six ASCII characters, as nearly every value is written, without the general case's copies.
+  if (code.size() == 6 && std::none_of(code.begin(), code.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+      })) {
+    const char order[] = {'0', '0', code[4], code[5], code[2], code[3], code[0], code[1]};
+    ScreenColour value = 0;
+    for (const char c : order) {
+      const int digit = HexDigitValue(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+      if (digit < 0) break;
+      value = (value << 4) | static_cast<ScreenColour>(digit);
+    }
+    return value;
+  }
   const std::vector<char32_t> s = Characters(UpperCase(code));
   const std::size_t n = s.size();
   // "00", the last two, the third and fourth, the first two: each piece as far as s reaches.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ class ColourCount {
   // From which text size on Add walks on a second thread (kWalkAsideFrom unless set): the
   // rows are the same either way.
   void WalkAsideFrom(std::size_t bytes) { walkAsideFrom_ = bytes; }
+  // The threads that walk a large text (WalkThreads() unless set; -j in tintel-cli). With one,
+  // the count walks on the calling thread.
+  void WalkOn(unsigned threads) { walkThreads_ = threads; }
 
   // The rows, numbered in the order of their first occurrence. A row is made on demand, so
   // that a caller showing a few of many rows pays for those few.
@@ -78,6 +82,11 @@ class ColourCount {
   ColourRow Row(std::size_t i) const;
   std::size_t CountOf(std::size_t i) const { return slots_[entries_[i].slot].count; }
   std::vector<ColourRow> Rows() const;
+  // Hands take(row, count, value, code) every row in the order of OrderByCount: what a listing
+  // prints, without the rest of a ColourRow.
+  using RowLister = std::function<void(std::uint32_t row, std::size_t count, std::string_view value,
+                                       std::string_view code)>;
+  void ListByCount(const RowLister& take) const;
   ColourTotals Totals() const;
 
   // Row numbers sorted: most counted first, then by value byte for byte; or by code, then by
@@ -96,6 +105,13 @@ class ColourCount {
     std::uint32_t shown;  // index into shown_, or kShownIsValue
     std::uint32_t slot;   // where its count is
   };
+  // A row as its order by count compares it.
+  struct Ranked {
+    std::uint64_t key;
+    std::uint32_t count;
+    std::uint32_t entry;
+    std::uint32_t shown;
+  };
   struct Slot {
     std::uint64_t key = 0;  // the packed value, or kLongKey | a hash of it; 0: empty
     std::uint32_t entry = 0;
@@ -107,10 +123,11 @@ class ColourCount {
   bool AddHere(std::string_view text, const Reach& reach, std::size_t document,
                const std::atomic<bool>* stop);
   bool AddBesideTheWalk(std::string_view text, const Reach& reach, std::size_t document,
-                        const std::atomic<bool>* stop);
+                        const std::atomic<bool>* stop, unsigned threads);
   void CountValues(std::string_view text, const Selection* values, std::size_t n,
                    const Reach& reach, std::size_t document);
   bool ValueLess(std::uint32_t a, std::uint32_t b) const;
+  std::vector<Ranked> RankByCount() const;
   std::uint32_t Count(std::uint64_t key, const Reach& reach, std::size_t document,
                       std::size_t offset);
   std::uint32_t NewEntry(std::uint64_t key, const Reach& reach, std::size_t document,
@@ -120,6 +137,7 @@ class ColourCount {
 
   bool keepOccurrences_;
   std::size_t walkAsideFrom_ = kWalkAsideFrom;
+  unsigned walkThreads_ = 0;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   std::vector<std::string> longValues_;

@@ -167,13 +167,14 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
   }
   const ChangeMatcher matcher(changes, reach);
   // Codes that leave the plain walk at every value they are written to: only convert-all's own
-  // walk follows those.
+  // walk follows those. On one thread its own walk is also the faster: it looks only at the
+  // values that can be converted.
   bool plain = false;
   for (const ColourChange& change : changes) {
     plain =
         plain || (IsColourCode(change.after) && !WrittenAlwaysLeavesPlainWalk(change.after, reach));
   }
-  if (matcher.Empty() || !plain || text.empty()) {
+  if (matcher.Empty() || !plain || text.empty() || jobs <= 1) {
     return SinkConvertAllWalk(text, changes, reach, 0, sink, forward);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/run_in_order.h"
+#include "colour/usable_cores.h"
 #include "colour/utf8.h"
 #include "colour/value_walk.h"
 
@@ -169,12 +170,74 @@ class ParallelWalk {
 
 }  // namespace
 
-unsigned WalkThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned WalkThreads() { return UsableCores(); }
+
+namespace {
+
+// The walk on one thread: the plain walk over the whole text, its values handed out in batches,
+// reached told as it passes each stretch's end, as the walk in stretches would tell it. Joining
+// stretches on one thread only walks the head of each twice.
+ParallelWalkEnd WalkOnOneThread(std::string_view text, const Reach& reach, std::size_t chunkBytes,
+                                const ValuesSink& sink, const ParallelWalkRules& rules) {
+  constexpr std::size_t kBatch = 4096;
+  chunkBytes = std::max<std::size_t>(chunkBytes, 1);
+  std::vector<Selection> batch;
+  batch.reserve(kBatch);
+  std::size_t nextEnd = std::min(chunkBytes, text.size());
+  // Hands out the batch and tells every stretch end at or before upTo.
+  const auto flush = [&](std::size_t upTo) {
+    if (!batch.empty()) {
+      if (const int error = sink(batch)) return error;
+      batch.clear();
+    }
+    if (rules.reached) {
+      for (; nextEnd <= upTo && nextEnd < text.size(); nextEnd += chunkBytes)
+        rules.reached(nextEnd);
+    }
+    return 0;
+  };
+  ValueWalk walk(text, reach);
+  if (!rules.keep && !rules.leave && !rules.reached) {
+    // Every value, nothing asked of each: the walk and a store.
+    batch.resize(kBatch);
+    std::size_t n = 0;
+    while (const std::optional<Selection> value = walk.Next()) {
+      batch[n++] = *value;
+      if (n == kBatch) {
+        if (const int error = sink(batch)) return {error, false};
+        n = 0;
+      }
+    }
+    const int error = n == 0 ? 0 : sink(std::span<const Selection>(batch.data(), n));
+    return {error, false};
+  }
+  while (const std::optional<Selection> value = walk.Next()) {
+    if (rules.reached && value->start >= nextEnd) {
+      if (const int error = flush(value->start)) return {error, false};
+    }
+    if (rules.keep && !rules.keep(*value)) continue;
+    batch.push_back(*value);
+    if (rules.leave && rules.leave(*value)) {
+      const int error = batch.empty() ? 0 : sink(batch);
+      return {error, error == 0};
+    }
+    if (batch.size() >= kBatch) {
+      if (const int error = sink(batch)) return {error, false};
+      batch.clear();
+    }
+  }
+  if (const int error = flush(text.size())) return {error, false};
+  if (rules.reached) rules.reached(text.size());
+  return {};
+}
+
+}  // namespace
 
 ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const ValuesSink& sink,
                                const ParallelWalkRules& rules) {
   if (text.empty()) return {};
+  if (jobs <= 1) return WalkOnOneThread(text, reach, chunkBytes, sink, rules);
   ParallelWalk walk(text, reach, chunkBytes, &sink, nullptr, nullptr, rules);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },

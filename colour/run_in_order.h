@@ -32,9 +32,15 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
   const std::size_t window = std::size_t{jobs} * 8;
   std::vector<std::optional<Result>> results(count);
   std::mutex mutex;
-  std::condition_variable ready;  // a result is there, or a worker may go on
-  std::size_t next = 0;           // the next i to hand to a worker
-  std::size_t emitted = 0;        // results emitted so far
+  // Each side is woken only when it can go on: emit when the result it waits for is there, one
+  // worker when a place in the window is free. Waking every thread at every result cost more
+  // than the work of a small file (a futex call per thread per file).
+  std::condition_variable resultReady, roomFree;
+  std::size_t next = 0;     // the next i to hand to a worker
+  std::size_t emitted = 0;  // results emitted so far
+  std::size_t awaited = 0;  // the result emit waits for, while waiting
+  bool emitWaits = false;
+  std::size_t workersWaiting = 0;
   bool stop = false;
   std::exception_ptr failure;
 
@@ -43,20 +49,27 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
       std::size_t i = 0;
       {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+        if (!(stop || next >= count || next < emitted + window)) {
+          ++workersWaiting;
+          roomFree.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+          --workersWaiting;
+        }
         if (stop || next >= count) return;
         i = next++;
       }
+      bool wake = false;
       try {
         Result result = work(i);
         std::lock_guard lock(mutex);
         results[i] = std::move(result);
+        wake = emitWaits && awaited == i;
       } catch (...) {
         std::lock_guard lock(mutex);
         if (!failure) failure = std::current_exception();
         stop = true;
+        wake = true;
       }
-      ready.notify_all();
+      if (wake) resultReady.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -67,7 +80,12 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     std::optional<Result> result;
     {
       std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return stop || results[i].has_value(); });
+      if (!stop && !results[i].has_value()) {
+        emitWaits = true;
+        awaited = i;
+        resultReady.wait(lock, [&] { return stop || results[i].has_value(); });
+        emitWaits = false;
+      }
       if (stop) break;
       result = std::move(results[i]);
       results[i].reset();
@@ -79,18 +97,20 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
       if (!failure) failure = std::current_exception();
       stop = true;
     }
+    bool wakeOne = false;
     {
       std::lock_guard lock(mutex);
       emitted = i + 1;
       if (stop) break;
+      wakeOne = workersWaiting > 0;
     }
-    ready.notify_all();
+    if (wakeOne) roomFree.notify_one();
   }
   {
     std::lock_guard lock(mutex);
     stop = true;
   }
-  ready.notify_all();
+  roomFree.notify_all();
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/text_position.h"
 #include "files/utf8.h"
@@ -21,12 +23,56 @@ constexpr std::size_t kBlock = 64 * 1024;
 // The longest byte sequence of one character in any code page iconv knows.
 constexpr std::size_t kLongestCharacter = 8;
 
+// The conversion descriptors a thread has done with, kept for its next document: iconv_open
+// looks the conversion up and loads its module, and glibc unloads a module whose last
+// descriptor is closed, so over a site of small pages opening two to five descriptors a page
+// cost more than converting them.
+class SpareDescriptors {
+ public:
+  ~SpareDescriptors() {
+    for (const Spare& spare : spares_) iconv_close(spare.cd);
+  }
+
+  iconv_t Take(const std::string& to, const std::string& from) {
+    for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+      if (it->to == to && it->from == from) {
+        const iconv_t cd = it->cd;
+        spares_.erase(it);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+      }
+    }
+    return iconv_open(to.c_str(), from.c_str());
+  }
+
+  void Give(const std::string& to, const std::string& from, iconv_t cd) {
+    if (spares_.size() >= kMostSpares) {
+      iconv_close(spares_.front().cd);
+      spares_.erase(spares_.begin());
+    }
+    spares_.push_back({to, from, cd});
+  }
+
+ private:
+  static constexpr std::size_t kMostSpares = 8;
+  struct Spare {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Spare> spares_;
+};
+
+SpareDescriptors& ThreadSpares() {
+  thread_local SpareDescriptors spares;
+  return spares;
+}
+
 class Converter {
  public:
   Converter(const std::string& to, const std::string& from)
-      : cd_(iconv_open(to.c_str(), from.c_str())), scratch_(new char[kScratch]) {}
+      : to_(to), from_(from), cd_(ThreadSpares().Take(to, from)), scratch_(new char[kScratch]) {}
   ~Converter() {
-    if (Ok()) iconv_close(cd_);
+    if (Ok()) ThreadSpares().Give(to_, from_, cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
@@ -74,6 +120,7 @@ class Converter {
 
  private:
   static constexpr std::size_t kScratch = 64 * 1024;
+  std::string to_, from_;
   iconv_t cd_;
   std::unique_ptr<char[]> scratch_;
 };
@@ -102,16 +149,36 @@ std::string DisplayName(std::string_view name) {
   return out;
 }
 
+// Whether a code page keeps a shift state (ISO-2022-JP and its kin): what a byte means
+// depends on the escape sequences before it, so its bytes can only be read from the start.
+bool HasShiftStates(std::string_view name) { return name.starts_with("ISO-2022"); }
+
 // Decodes bytes, keeping every byte that does not come back the same when encoded.
 class Decoder {
  public:
-  explicit Decoder(const std::string& name) : decode_("UTF-8", name), encode_(name, "UTF-8") {}
+  explicit Decoder(const std::string& name)
+      : decode_("UTF-8", name), encode_(name, "UTF-8"), shifts_(HasShiftStates(name)) {}
+
+  // False after Run when the bytes are not the code page's throughout: in a code page with
+  // shift states, every byte was then kept, since none of them can be read alone.
+  bool Exact() const { return exact_; }
 
   std::string Run(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 2);
     if (!decode_.Ok() || !encode_.Ok()) {
       for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
+      return text;
+    }
+    if (shifts_) {
+      // Read whole, from the initial state; the text stands only when it writes back as the
+      // very bytes (the escape sequences where they were).
+      const auto outcome = decode_.Append(bytes, text, false);
+      if (outcome.error == 0 && !outcome.lossy && EncodesBackTo(text, bytes)) return text;
+      text.clear();
+      for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
       return text;
     }
     std::size_t pos = 0;
@@ -173,9 +240,22 @@ class Decoder {
 
   Converter decode_;
   Converter encode_;
+  bool shifts_;
+  bool exact_ = true;
   std::string decoded_;
   std::string check_;
 };
+
+// The whole of bytes decoded into text in one go, when every byte decodes and nothing is
+// counted as a conversion that does not come back.
+bool DecodesCleanly(std::string_view bytes, std::string& text, const std::string& name) {
+  Converter decode("UTF-8", name);
+  if (!decode.Ok()) return false;
+  text.clear();
+  text.reserve(bytes.size() + bytes.size() / 2);
+  const auto outcome = decode.Append(bytes, text, true);
+  return outcome.error == 0 && !outcome.lossy && outcome.consumed == bytes.size();
+}
 
 std::string CannotWrite(std::string_view text, std::size_t pos, const std::string& name) {
   const TextChar c = DecodeCharAt(text, pos);
@@ -199,8 +279,16 @@ CodePage CodePage::Locale() {
 
 std::optional<CodePage> CodePage::Named(std::string_view name) {
   std::string display = DisplayName(name);
-  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does.
-  if (display.empty() || display.find('/') != std::string::npos) return std::nullopt;
+  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does, and iconv
+  // takes a name without a letter or digit (it drops every other byte) as the locale's.
+  const auto nameByte = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+           c == ':' || c == '(' || c == ')' || c == '+';
+  };
+  const auto alphanumeric = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (!std::all_of(display.begin(), display.end(), nameByte) ||
+      std::none_of(display.begin(), display.end(), alphanumeric))
+    return std::nullopt;
   if (IsUtf8Name(display)) return CodePage(display);
   const Converter in("UTF-8", display);
   const Converter out(display, "UTF-8");
@@ -275,8 +363,22 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
 std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
                                                     std::string* problem) const {
   if (isUtf8_) return std::move(bytes);
-  std::string text = Decoder(name_).Run(bytes);
-  const std::optional<std::string> back = Encode(text);
+  // Most documents decode cleanly: decoded whole, their encoding back below is the one check
+  // they need. Only one that does not goes through the decoder that keeps each byte that
+  // would not come back (a pass more, a third of the time of a page in Shift_JIS); in a code
+  // page with shift states no byte can be kept alone, and such a document is refused.
+  std::string text;
+  std::optional<std::string> back;
+  if (DecodesCleanly(bytes, text, name_)) back = Encode(text);
+  if (!back || *back != bytes) {
+    Decoder decoder(name_);
+    text = decoder.Run(bytes);
+    if (HasShiftStates(name_) && !decoder.Exact()) {
+      if (problem) *problem = messages::NotInCodePage(name_);
+      return std::nullopt;
+    }
+    back = Encode(text);
+  }
   if (!back || *back != bytes) {
     if (problem) *problem = messages::NotExactOnRead(name_);
     return std::nullopt;

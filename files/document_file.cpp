@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,10 +31,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<ReadCall> readCall{&::read};
+int OpenUnnamed(const char* folder, int flags, mode_t mode) { return ::open(folder, flags, mode); }
+
+constexpr FileCalls kSystemCalls{&::read, &::writev, &::fsync, &::rename, &OpenUnnamed, &::syncfs};
+
+std::atomic<const FileCalls*> fileCalls{&kSystemCalls};
+
+// The saves that share their syncs now, if any.
+std::atomic<SharedSyncs*> sharedSyncs{nullptr};
+
+const FileCalls& Calls() { return *fileCalls.load(); }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
-  return readCall.load()(fd, buffer, count);
+  return Calls().read(fd, buffer, count);
 }
 
 FileResult Failure(std::string error) { return FileResult{false, std::move(error)}; }
@@ -116,9 +128,9 @@ extern "C" void RemoveTemporaryAndStop(int signal) {
 // ignored, the write fails with EFBIG and is reported as a full disk would be. A handler the
 // program set itself is left alone.
 void IgnoreFileSizeSignal() {
-  struct sigaction current {};
+  struct sigaction current{};
   if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    struct sigaction ignore {};
+    struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
@@ -228,12 +240,26 @@ FileResult ReadOpenFile(const fs::path& path, const FileDescriptor& file, const 
 
 FileResult ReadWholeFile(const fs::path& path, std::string& bytes) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   return ReadOpenFile(path, file, info, bytes);
 }
 
-ReadCall SetReadCall(ReadCall call) { return readCall.exchange(call); }
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+const FileCalls* SetFileCalls(const FileCalls* calls) {
+  return fileCalls.exchange(calls != nullptr ? calls : &kSystemCalls);
+}
+
+ReadCall SetReadCall(ReadCall call) {
+  // Set while no document is read: the table is changed where it stands.
+  static FileCalls table;
+  table = Calls();
+  const ReadCall replaced = table.read;
+  table.read = call;
+  SetFileCalls(&table);
+  return replaced;
+}
 
 DocumentReader::~DocumentReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -241,7 +267,7 @@ DocumentReader::~DocumentReader() {
 
 FileResult DocumentReader::Open(const fs::path& path) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
@@ -294,12 +320,14 @@ void FileBytes::Unmap() {
 
 FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
   FileDescriptor file;
-  struct stat info {};
+  struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
   FileBytes result;
   // A file that says it is empty may still have content (as those under /proc do): only a
-  // length the system knows can be mapped.
-  if (info.st_size > 0) {
+  // length the system knows can be mapped. A small file is read: each unmapping stops every
+  // core the process runs on to flush its page tables, so that over a site of small pages on
+  // every core, mapping them cost more than copying them.
+  if (static_cast<std::size_t>(info.st_size) >= kMapFilesFrom) {
     const auto size = static_cast<std::size_t>(info.st_size);
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
     if (mapped != MAP_FAILED) {
@@ -327,7 +355,7 @@ int WritePiecesTo(int fd, std::span<const std::string_view> pieces) {
       if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
     }
     if (batch.empty()) break;
-    const ssize_t written = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+    const ssize_t written = Calls().writev(fd, batch.data(), static_cast<int>(batch.size()));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -353,8 +381,8 @@ FileResult WriteFailure(const fs::path& path, int error) {
 
 // Writes what source gives to the new file fd, with the mode (and owner) it is to have, and
 // makes it durable; size is how many bytes went in. 0 or the errno of the failure.
-int FillTemporary(int fd, const PieceSource& source, const struct stat* existing,
-                  std::size_t& size) {
+int FillTemporary(int fd, const PieceSource& source, const struct stat* existing, std::size_t& size,
+                  bool sync = true) {
   if (existing) {
     // The owner goes first because a change of owner clears set-id bits. Where it cannot be
     // kept, the caller has chosen to write in place and this file only proves the room.
@@ -368,7 +396,7 @@ int FillTemporary(int fd, const PieceSource& source, const struct stat* existing
     return WritePiecesTo(fd, pieces);
   });
   if (error) return error;
-  if (::fsync(fd) != 0) return errno;
+  if (sync && Calls().fsync(fd) != 0) return errno;
   return 0;
 }
 
@@ -410,7 +438,7 @@ FileResult WriteInPlace(const fs::path& path, const fs::path& target, const stru
                         int from, std::size_t size) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return WriteFailure(path, errno);
-  struct stat now {};
+  struct stat now{};
   if (::fstat(file.get(), &now) != 0) return WriteFailure(path, errno);
   if (now.st_dev != existing.st_dev || now.st_ino != existing.st_ino)
     return WriteFailure(path, EAGAIN);  // replaced meanwhile: nothing written
@@ -419,14 +447,14 @@ FileResult WriteInPlace(const fs::path& path, const fs::path& target, const stru
   };
   if (const int error = CopyFile(from, file.get(), size)) return damaged(error);
   if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) return damaged(errno);
-  if (::fsync(file.get()) != 0) return damaged(errno);
+  if (Calls().fsync(file.get()) != 0) return damaged(errno);
   if (const int error = file.Close()) return damaged(error);
   return FileResult{true, {}};
 }
 
 FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSource& source) {
   IgnoreFileSizeSignal();
-  struct stat existing {};
+  struct stat existing{};
   bool exists = ::lstat(target.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return WriteFailure(path, errno);
   // A link found where the file was read is replaced, not followed.
@@ -449,7 +477,7 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
   fs::path temporary;
   int noted = -1;  // the slot that names temporary for the signal handler
   // Unnamed while it is written: nothing is left behind whatever ends the program.
-  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  FileDescriptor file(Calls().openUnnamed(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
   const bool unnamed = file.get() >= 0;
   if (!unnamed) {
     file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
@@ -466,8 +494,15 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
     return WriteFailure(path, error);
   };
   std::size_t size = 0;
-  if (const int error = FillTemporary(file.get(), source, exists ? &existing : nullptr, size))
+  // With shared syncs, the unnamed file waits for one sync of many and its rename after it.
+  SharedSyncs* const shared = unnamed && !inPlace ? sharedSyncs.load() : nullptr;
+  if (const int error =
+          FillTemporary(file.get(), source, exists ? &existing : nullptr, size, shared == nullptr))
     return fail(error);
+  if (shared != nullptr) {
+    shared->HandIn({file.Release(), path, target, folder});
+    return FileResult{true, {}};
+  }
 
   if (inPlace) {
     // The new bytes fit beside the old ones: now they go over the file itself. The temporary
@@ -489,12 +524,12 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
     }
   }
   if (const int error = file.Close()) return fail(error);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+  if (Calls().rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
   ForgetTemporary(noted);
 
   // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  if (directory.get() >= 0) Calls().fsync(directory.get());
   return FileResult{true, {}};
 }
 
@@ -540,13 +575,166 @@ FileResult WriteResolvedFileFrom(const fs::path& file, const PieceSource& source
   return WriteTo(file, file, source);
 }
 
+SharedSyncs::SharedSyncs() {
+  // Each waiting file holds a descriptor: room for two batches beside the program's own.
+  struct rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < 3 * kBatch) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 3 * kBatch);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  thread_ = std::thread([this] { Run(); });
+  sharedSyncs.store(this);
+}
+
+SharedSyncs::~SharedSyncs() {
+  sharedSyncs.store(nullptr);
+  Flush();
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void SharedSyncs::HandIn(Waiting waiting) {
+  // On its way to the disk now, so that the batch's sync finds little left to write.
+  ::sync_file_range(waiting.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  std::unique_lock lock(mutex_);
+  filling_.push_back(std::move(waiting));
+  if (filling_.size() < kBatch) return;
+  // At most one batch waits behind the one being put in place: the descriptors are limited.
+  changed_.wait(lock, [&] { return batches_.empty(); });
+  batches_.push_back(std::exchange(filling_, {}));
+  changed_.notify_all();
+}
+
+std::vector<SharedSyncs::Failed> SharedSyncs::Flush() {
+  std::unique_lock lock(mutex_);
+  if (!filling_.empty()) {
+    changed_.wait(lock, [&] { return batches_.empty(); });
+    batches_.push_back(std::exchange(filling_, {}));
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [&] { return batches_.empty() && !busy_; });
+  return std::exchange(failed_, {});
+}
+
+void SharedSyncs::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return ending_ || !batches_.empty(); });
+    if (batches_.empty()) return;
+    std::vector<Waiting> batch = std::move(batches_.front());
+    batches_.erase(batches_.begin());
+    busy_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    PutInPlace(batch);
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+// The threads that rename the files of a batch into place, beside the one that flushes it.
+constexpr std::size_t kRenameThreads = 7;
+
+void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
+  const auto syncfsCall = Calls().syncfs ? Calls().syncfs : &::syncfs;
+  std::vector<Failed> failed;
+  // The new bytes on the disk before any rename: one sync of each file system. A file system
+  // that cannot say they are fails the files on it, which then stay as they were.
+  std::vector<dev_t> synced, unsynced;
+  int syncError = 0;
+  for (const Waiting& w : batch) {
+    struct stat info{};
+    if (::fstat(w.fd, &info) != 0) continue;
+    if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end() ||
+        std::find(unsynced.begin(), unsynced.end(), info.st_dev) != unsynced.end())
+      continue;
+    if (syncfsCall(w.fd) == 0) {
+      synced.push_back(info.st_dev);
+    } else {
+      syncError = errno;
+      unsynced.push_back(info.st_dev);
+    }
+  }
+  // Each rename over a file costs ext4 a start of that file's write-back: they go on several
+  // threads, the failures kept in the order of the batch.
+  std::vector<std::optional<Failed>> outcomes(batch.size());
+  std::atomic<std::size_t> next = 0;
+  const auto putInPlace = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
+      Waiting& w = batch[i];
+      FileDescriptor file(std::exchange(w.fd, -1));
+      struct stat info{};
+      if (::fstat(file.get(), &info) != 0 ||
+          std::find(synced.begin(), synced.end(), info.st_dev) == synced.end()) {
+        outcomes[i] = Failed{w.path, WriteFailure(w.path, syncError != 0 ? syncError : EIO)};
+        continue;
+      }
+      fs::path temporary;
+      int noted = -1;
+      const auto fail = [&](int error) {
+        ForgetTemporary(noted);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        outcomes[i] = Failed{w.path, WriteFailure(w.path, error)};
+      };
+      if (const int error =
+              NameTemporary(file.get(), w.folder, w.target.filename(), temporary, noted)) {
+        fail(error);
+        continue;
+      }
+      // Without /proc the file cannot be given a name, so it cannot be put in place.
+      if (temporary.empty()) {
+        fail(ENOENT);
+        continue;
+      }
+      if (const int error = file.Close()) {
+        fail(error);
+        continue;
+      }
+      if (Calls().rename(temporary.c_str(), w.target.c_str()) != 0) {
+        fail(errno);
+        continue;
+      }
+      ForgetTemporary(noted);
+    }
+  };
+  {
+    // Fewer than the slots that name temporary files for the signal handler.
+    std::vector<std::thread> helpers(std::min<std::size_t>(kRenameThreads, batch.size() / 64));
+    for (std::thread& helper : helpers) helper = std::thread(putInPlace);
+    putInPlace();
+    for (std::thread& helper : helpers) helper.join();
+  }
+  for (std::optional<Failed>& outcome : outcomes) {
+    if (outcome) failed.push_back(std::move(*outcome));
+  }
+  // The renames durable: one sync more of each file system, through a folder of it.
+  std::vector<dev_t> seen;
+  for (const Waiting& w : batch) {
+    FileDescriptor folder(::open(w.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info{};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 ||
+        std::find(seen.begin(), seen.end(), info.st_dev) != seen.end())
+      continue;
+    seen.push_back(info.st_dev);
+    syncfsCall(folder.get());
+  }
+  std::lock_guard lock(mutex_);
+  failed_.insert(failed_.end(), failed.begin(), failed.end());
+}
+
 void RemovePendingTemporaryFiles() {
   for (PendingTemporary& slot : pendingTemporaries)
     if (slot.state.load() == 2) ::unlink(slot.path);
 }
 
 void RemoveTemporaryFileOnSignals() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = RemoveTemporaryAndStop;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);

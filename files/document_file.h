@@ -1,13 +1,17 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace tintel {
 
@@ -51,8 +55,31 @@ class DocumentReader {
   std::size_t size_ = 0;
 };
 
-// The system's read(), which every read of a document goes through: tests put in one that fails
-// part-way. Returns the one it replaces.
+// The system calls that every read and write of a document goes through, as one table: tests
+// put in calls that fail or stop at a chosen point, and a caller may wrap them (to count or put
+// off the fsyncs of many writes, say). Each is called as the system's own would be, with errno
+// set on failure.
+struct FileCalls {
+  ssize_t (*read)(int fd, void* buffer, std::size_t count);
+  ssize_t (*writev)(int fd, const iovec* pieces, int count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  // open(folder, flags, mode) with O_TMPFILE among the flags: a file without a name in folder.
+  // Where it fails, the save goes on through a named temporary file.
+  int (*openUnnamed)(const char* folder, int flags, mode_t mode);
+  // syncfs(fd): everything written to fd's file system on the disk (SharedSyncs); where left
+  // out of a table, the system's.
+  int (*syncfs)(int fd) = nullptr;
+};
+
+// The system's own calls.
+const FileCalls& SystemFileCalls();
+
+// From now on documents are read and written through calls, which must stay alive while they
+// are in use (a null pointer puts back the system's). Returns the table it replaces.
+const FileCalls* SetFileCalls(const FileCalls* calls);
+
+// The same for read() alone, the other calls kept as they are. Returns the one it replaces.
 using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t count);
 ReadCall SetReadCall(ReadCall call);
 
@@ -79,7 +106,9 @@ class FileBytes {
 };
 
 // The whole file as ReadWholeFile takes it (the same checks and messages), mapped where it can
-// be. bytes is set only on success.
+// be when it is large (kMapFilesFrom bytes or more); a smaller file is read. bytes is set only on
+// success.
+inline constexpr std::size_t kMapFilesFrom = std::size_t{4} << 20;
 FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes);
 
 // Writes exactly bytes to path through a temporary file in the same folder renamed over the
@@ -121,13 +150,71 @@ using PieceSource = std::function<int(const PieceSink&)>;
 // the same atomic replacement and the same messages, with no more of it held than a batch.
 FileResult WriteResolvedFileFrom(const std::filesystem::path& file, const PieceSource& source);
 
+// Saves that share their syncs, for a program that writes many files at once (tintel-cli
+// replace --in-place over a site). While one is open, a save that replaces its file through an
+// unnamed temporary file (the usual case) writes the new bytes there, starts their way to the
+// disk and hands the file in instead of syncing and renaming it. A thread of the object's own
+// then takes the files handed in a batch at a time: one syncfs of each file system puts their
+// bytes on the disk, each is renamed over its file, and one syncfs more makes the renames
+// durable, two syncs for a batch instead of one for every file and every folder, while the next
+// batch is written. No file is renamed into place before its bytes are on the disk; each file
+// holds its old bytes or its new ones whatever ends the program, and the new files have no name
+// until they are renamed, so nothing is left behind. Saves of other kinds (written over in
+// place, or through a named temporary file) are made at once, as without it. One may be open at
+// a time; Flush, or its end, waits until every file handed in is in place.
+class SharedSyncs {
+ public:
+  // Files in a batch; each holds a descriptor open until it is renamed.
+  static constexpr std::size_t kBatch = 2048;
+
+  // A file handed in whose replacement failed.
+  struct Failed {
+    std::filesystem::path path;  // as the save was asked for
+    FileResult result;
+  };
+
+  // A file handed in: its new bytes, written to fd, unnamed, are to replace target.
+  struct Waiting {
+    int fd = -1;
+    std::filesystem::path path;  // as the save was asked for, for the messages
+    std::filesystem::path target;
+    std::filesystem::path folder;
+  };
+
+  SharedSyncs();
+  ~SharedSyncs();
+  SharedSyncs(const SharedSyncs&) = delete;
+  SharedSyncs& operator=(const SharedSyncs&) = delete;
+
+  // Waits until every file handed in so far is in place or has failed; the failures since the
+  // last call, in the order the files were handed in.
+  std::vector<Failed> Flush();
+
+  // For the writer: takes fd, whose bytes are written, to replace target.
+  void HandIn(Waiting waiting);
+
+ private:
+  void PutInPlace(std::vector<Waiting>& batch);
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Waiting> filling_;               // the batch being handed in
+  std::vector<std::vector<Waiting>> batches_;  // full batches for the thread, in order
+  bool busy_ = false;                          // the thread is putting a batch in place
+  bool ending_ = false;
+  std::vector<Failed> failed_;
+  std::thread thread_;
+};
+
 // Removes the named temporary files of saves in progress, at once. Safe in a signal handler: for
 // a program whose own handler ends it during a save (a mapped document lost while it is read).
 void RemovePendingTemporaryFiles();
 
 // Removes the named temporary file of a save in progress when SIGINT, SIGTERM or SIGHUP
 // arrives, then lets the signal end the program as it would have. For a program without
-// handlers of its own for these signals (tintel-cli).
+// handlers of its own for these signals (tintel-cli holds them instead, until its files are
+// whole).
 void RemoveTemporaryFileOnSignals();
 
 // Writes the pieces one after the other to an open descriptor, in as few calls as the system

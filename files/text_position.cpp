@@ -1,5 +1,8 @@
 #include "files/text_position.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "files/utf8.h"
 
 namespace tintel {
@@ -13,6 +16,19 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
 LineColumn LineColumnCounter::At(std::size_t pos) {
   if (pos > text_.size()) pos = text_.size();
   while (pos_ < pos) {
+    // Eight plain ASCII bytes without a line end are eight columns.
+    if (pos - pos_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text_.data() + pos_, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+      if (((word & kHighs) | zeroByte(word ^ (kOnes * '\n')) | zeroByte(word ^ (kOnes * '\r'))) ==
+          0) {
+        here_.column += 8;
+        pos_ += 8;
+        continue;
+      }
+    }
     const char c = text_[pos_];
     if (c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n'))) {
       ++here_.line;

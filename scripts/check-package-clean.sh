@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the Debian package names every package it needs: debootstrap makes a minimal
-# Debian 12 (bookworm, --variant=minbase) in a folder of its own, the package is installed there
+# Debian of the release it was built on (--variant=minbase) in a folder of its own, the package is installed there
 # with apt-get (its Depends only, no Recommends), both programs are run, and the package is
 # purged again, checking that nothing of it is left. Needs root and the network (debootstrap
 # fetches about 200 MB from the Debian mirror, the dependencies about 100 MB more), so
@@ -9,11 +9,13 @@
 #   check-package-clean.sh [BUILD-FOLDER | PACKAGE.deb]
 #
 # Without a .deb it builds one with scripts/package.sh in BUILD-FOLDER (build-package/).
-# TINTEL_DEBIAN_MIRROR names another mirror; TINTEL_DEBOOTSTRAP_CACHE a folder that keeps the
+# TINTEL_DEBIAN_RELEASE names another release (bookworm, trixie) than this system's;
+# TINTEL_DEBIAN_MIRROR another mirror; TINTEL_DEBOOTSTRAP_CACHE a folder that keeps the
 # downloaded packages for the next run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mirror="${TINTEL_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+release="${TINTEL_DEBIAN_RELEASE:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}"
 failures=0
 fail() {
   echo "check-package-clean.sh: $*" >&2
@@ -22,6 +24,10 @@ fail() {
 
 if [[ "$(id -u)" != 0 ]]; then
   echo "check-package-clean.sh: needs root (debootstrap and chroot)" >&2
+  exit 1
+fi
+if [[ -z "$release" ]]; then
+  echo "check-package-clean.sh: this system names no Debian release; set TINTEL_DEBIAN_RELEASE" >&2
   exit 1
 fi
 if ! command -v debootstrap >/dev/null; then
@@ -53,8 +59,8 @@ if [[ -n "${TINTEL_DEBOOTSTRAP_CACHE:-}" ]]; then
   mkdir -p "$TINTEL_DEBOOTSTRAP_CACHE"
   cache=(--cache-dir="$(realpath "$TINTEL_DEBOOTSTRAP_CACHE")")
 fi
-echo "debootstrap --variant=minbase bookworm from $mirror into $system"
-if ! debootstrap --variant=minbase "${cache[@]}" bookworm "$system" "$mirror" >"$system.log" 2>&1; then
+echo "debootstrap --variant=minbase $release from $mirror into $system"
+if ! debootstrap --variant=minbase "${cache[@]}" "$release" "$system" "$mirror" >"$system.log" 2>&1; then
   tail -n 20 "$system.log" >&2
   rm -f "$system.log"
   echo "check-package-clean.sh: debootstrap could not make the system (mirror $mirror)" >&2
@@ -62,13 +68,13 @@ if ! debootstrap --variant=minbase "${cache[@]}" bookworm "$system" "$mirror" >"
 fi
 rm -f "$system.log"
 
-# The package was built against an up-to-date bookworm: the chroot gets its updates too.
+# The package was built against an up-to-date release: the chroot gets its updates too.
 security="${mirror%/debian}/debian-security"
 [[ "$mirror" == */debian ]] || security="http://deb.debian.org/debian-security"
 cat >"$system/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb $security bookworm-security main
+deb $mirror $release main
+deb $mirror $release-updates main
+deb $security $release-security main
 EOF
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 mount -t proc proc "$system/proc"
@@ -159,4 +165,4 @@ if ((failures > 0)); then
   echo "check-package-clean.sh: $failures check(s) failed" >&2
   exit 1
 fi
-echo "check-package-clean.sh: $package installs, runs and purges on a minimal bookworm"
+echo "check-package-clean.sh: $package installs, runs and purges on a minimal $release"

@@ -26,7 +26,8 @@ constexpr DocumentFilter kFilters[] = {
 };
 
 // Qt reads the patterns from the last parentheses and, with details hidden, shows what
-// stands before them.
+// stands before them. (selectedNameFilter() is this whole text on Qt 6.8, the shown label on
+// Qt 6.4: what the user reads is the label.)
 QStringList QtNameFilters() {
   QStringList filters;
   for (const DocumentFilter& filter : kFilters) {

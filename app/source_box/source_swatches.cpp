@@ -96,8 +96,7 @@ bool SourceSwatches::eventFilter(QObject* watched, QEvent* event) {
 void SourceSwatches::Schedule() {
   if (!shown_ || scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { MarkShown(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { MarkShown(); }, Qt::QueuedConnection);
 }
 
 std::size_t SourceSwatches::Length() const {
@@ -139,6 +138,11 @@ std::vector<SourceSwatches::Run> SourceSwatches::RunsOf(int indicator, std::size
     at = next;
   }
   return runs;
+}
+
+void SourceSwatches::ReachChanged() {
+  stale_ = true;
+  Schedule();
 }
 
 void SourceSwatches::MarkShown() {

@@ -18,6 +18,14 @@ namespace {
 const QStringList kFilterLabels = {QStringLiteral("HTMLﾌｧｲﾙ (*.htm*)"),
                                    QStringLiteral("すべてのﾌｧｲﾙ (*.*)")};
 
+// The filter's label as the dialog shows it. Not selectedNameFilter(): Qt 6.8 gives the whole
+// filter there, the hidden pattern after the label's own, where Qt 6.4 gives the label.
+QString ShownFilter(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  return types != nullptr ? types->currentText() : QStringLiteral("<no list of file types>");
+}
+
 // The names the dialog lists in folder with the filter at index chosen. The folder is read
 // in the background, so callers poll.
 QStringList Listed(QFileDialog& dialog, const QString& folder, int index) {
@@ -52,7 +60,7 @@ void DocumentsDialogsTest::openDialogAcceptsExistingFilesOnly() {
   QCOMPARE(dialog->windowModality(), Qt::WindowModal);
   QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
   QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-  QCOMPARE(dialog->selectedNameFilter(), kFilterLabels.first());
+  QCOMPARE(ShownFilter(*dialog), kFilterLabels.first());
   QCOMPARE(dialog->defaultSuffix(), QString());
 }
 
@@ -65,7 +73,7 @@ void DocumentsDialogsTest::saveDialogAcceptsNewNamesAndConfirmsReplacing() {
   QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
   QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
   QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
-  QCOMPARE(dialog->selectedNameFilter(), kFilterLabels.first());
+  QCOMPARE(ShownFilter(*dialog), kFilterLabels.first());
   QCOMPARE(dialog->defaultSuffix(), QString());
 }
 

@@ -115,10 +115,12 @@ TEST(ColourCount, StopsWhenAsked) {
     std::atomic<bool> stop = true;
     ColourCount count;
     count.WalkAsideFrom(aside);
+    count.WalkOn(3);
     EXPECT_FALSE(count.Add(text, Reach::Color(ExampleTable()), 0, &stop));
     stop = false;
     ColourCount whole;
     whole.WalkAsideFrom(aside);
+    whole.WalkOn(3);
     EXPECT_TRUE(whole.Add(text, Reach::Color(ExampleTable()), 0, &stop));
     EXPECT_EQ(whole.Totals().occurrences, 5000u);
   }
@@ -150,6 +152,7 @@ TEST(ColourCount, WalkingOnASecondThreadCountsTheSame) {
   ASSERT_GT(here.Totals().occurrences, 10'000u);
   ColourCount aside(true);
   aside.WalkAsideFrom(0);
+  aside.WalkOn(3);
   for (int round = 0; round < 2; ++round) {
     aside.Clear();
     aside.Add("color=navy color=red", Reach::Color(ExampleTable()), 0);
@@ -158,6 +161,38 @@ TEST(ColourCount, WalkingOnASecondThreadCountsTheSame) {
     EXPECT_EQ(aside.Totals().codes, here.Totals().codes);
     EXPECT_EQ(aside.OrderByCount(), here.OrderByCount());
   }
+  // The listing by count gives each row's own count, value and code, in that order.
+  here.Add("color=blueviolet color=silver color=blueviolet", Reach::Color(ExampleTable()), 2);
+  const std::vector<std::uint32_t> order = here.OrderByCount();
+  std::size_t k = 0;
+  here.ListByCount(
+      [&](std::uint32_t row, std::size_t n, std::string_view value, std::string_view code) {
+        ASSERT_LT(k, order.size());
+        EXPECT_EQ(row, order[k]) << k;
+        const ColourRow expected = here.Row(row);
+        EXPECT_EQ(n, expected.count) << expected.value;
+        EXPECT_EQ(value, expected.value);
+        EXPECT_EQ(code, expected.code) << expected.value;
+        ++k;
+      });
+  EXPECT_EQ(k, order.size());
+}
+
+// On one thread a large text is counted where it is walked, with the same rows.
+TEST(ColourCount, OneWalkThreadCountsTheSame) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += "color=#" + std::to_string(100000 + i % 977) + " color=red ";
+  ColourCount aside(true), one(true);
+  aside.WalkAsideFrom(0);
+  aside.WalkOn(3);
+  one.WalkAsideFrom(0);
+  one.WalkOn(1);
+  ASSERT_TRUE(aside.Add(text, Reach::Color(ExampleTable())));
+  ASSERT_TRUE(one.Add(text, Reach::Color(ExampleTable())));
+  EXPECT_EQ(DescribeRows(one), DescribeRows(aside));
+  EXPECT_EQ(one.OrderByCount(), aside.OrderByCount());
+  EXPECT_EQ(one.Occurrences().size(), aside.Occurrences().size());
 }
 
 // The walk beside the count hands its values over in chunks of a thousand or so, found on
@@ -170,6 +205,7 @@ TEST(ColourCount, WalkedBesideItSeesEveryValueAtChunkAndStretchEnds) {
     for (std::size_t i = 0; i < values; ++i) text += i % 3 == 0 ? "color=navy " : "color=red ";
     ColourCount aside(true);
     aside.WalkAsideFrom(0);
+    aside.WalkOn(3);
     ASSERT_TRUE(aside.Add(text, Reach::Color(ExampleTable())));
     ASSERT_EQ(aside.Occurrences().size(), values);
     std::size_t at = 0;
@@ -216,6 +252,7 @@ TEST(ColourCount, AgreesWithCountingTheLiteralWalk) {
 
     ColourCount count(true);
     if (n % 2 == 1) count.WalkAsideFrom(0);
+    count.WalkOn(3);
     ASSERT_TRUE(count.Add(c.text, Reach::Color(c.table)));
     std::vector<std::string> got;
     for (const ColourRow& row : count.Rows()) {

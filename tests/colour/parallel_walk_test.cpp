@@ -37,7 +37,9 @@ TEST(ParallelWalk, GivesTheWholeWalkOnRandomDocuments) {
     // Whatever is told reached has gone out: no value kept before it comes later.
     std::size_t reached = 0;
     bool late = false;
-    rules.reached = [&](std::size_t at) { reached = std::max(reached, at); };
+    // With no rules at all, one thread takes a walk of its own.
+    if (!every || documents.Uniform(0, 1) == 0)
+      rules.reached = [&](std::size_t at) { reached = std::max(reached, at); };
     std::vector<Selection> expected;
     for (const Selection& v : WholeWalk(c.text, c.table)) {
       if (every || v.length % 2 == 0) expected.push_back(v);

@@ -55,7 +55,11 @@ TEST_F(DocumentPiecesTest, MappedReadingGivesTheBytesAndTheMessagesOfReading) {
   const std::string content("a\r\nb\rc\n\0\xFF\x82\xA0", 11);
   Put(folder_ / "a.html", content);
   Put(folder_ / "empty.html", "");
-  for (const char* name : {"a.html", "empty.html"}) {
+  // Large enough to be mapped; the others are read.
+  std::string large(kMapFilesFrom + 4097, 'x');
+  large.replace(kMapFilesFrom, content.size(), content);
+  Put(folder_ / "large.html", large);
+  for (const char* name : {"a.html", "empty.html", "large.html"}) {
     FileBytes mapped;
     std::string read;
     ASSERT_TRUE(MapWholeFile(folder_ / name, mapped).ok) << name;
@@ -63,14 +67,16 @@ TEST_F(DocumentPiecesTest, MappedReadingGivesTheBytesAndTheMessagesOfReading) {
     EXPECT_EQ(mapped.View(), read) << name;
   }
   // The bytes stay readable after the file is gone and when the holder moves.
-  FileBytes moved;
-  {
-    FileBytes mapped;
-    ASSERT_TRUE(MapWholeFile(folder_ / "a.html", mapped).ok);
-    fs::remove(folder_ / "a.html");
-    moved = std::move(mapped);
+  for (const auto& [name, bytes] : {std::pair{"a.html", content}, std::pair{"large.html", large}}) {
+    FileBytes moved;
+    {
+      FileBytes mapped;
+      ASSERT_TRUE(MapWholeFile(folder_ / name, mapped).ok);
+      fs::remove(folder_ / name);
+      moved = std::move(mapped);
+    }
+    EXPECT_TRUE(moved.View() == bytes) << name;
   }
-  EXPECT_EQ(moved.View(), content);
 
   fs::create_directory(folder_ / "folder");
   for (const fs::path& bad : {folder_ / "missing.html", folder_ / "folder"}) {
@@ -90,7 +96,7 @@ TEST_F(DocumentPiecesTest, PiecesAreWrittenInOrderAsOneFile) {
   ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(WriteWholeFilePieces(file, set.pieces).ok);
   EXPECT_EQ(Get(file), set.joined);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -100,8 +106,7 @@ extern "C" void IgnoreSignal(int) {}
 TEST_F(DocumentPiecesTest, WritesThatStopShortGoOnWhereTheyStopped) {
   // A pipe write interrupted by a signal returns what it wrote so far; the next write must
   // begin inside the piece where that one stopped.
-  struct sigaction quiet {
-  }, previous{};
+  struct sigaction quiet{}, previous{};
   quiet.sa_handler = IgnoreSignal;  // no SA_RESTART, so that writes come back short
   sigemptyset(&quiet.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &previous), 0);
@@ -142,8 +147,7 @@ TEST_F(DocumentPiecesTest, AFailedWriteGivesItsError) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
-  struct sigaction ignore {
-  }, previous{};
+  struct sigaction ignore{}, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
   const std::string_view pieces[] = {"a", "", "b"};

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Times the read-only commands of tintel-cli over a whole generated site beside grep and ripgrep
+# counting the same text, whole processes with a warm page cache, the commands taking turns run
+# after run; prints the median wall and CPU time of each and its ratio to grep.
+#
+#   bench/site_read_bench.sh [BUILD_BIN_DIR] [PAGES] [RUNS]
+#
+# BUILD_BIN_DIR holds tintel-cli and tintel-make-site (default build/bin); PAGES defaults to
+# 3000, RUNS to 11. Output goes to /dev/null. rg is left out where it is not installed.
+set -euo pipefail
+
+bin=${1:-build/bin}
+pages=${2:-3000}
+runs=${3:-11}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tintel-site-read-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$bin/tintel-make-site" --pages "$pages" "$work/site" >/dev/null
+site=$work/site
+echo "site: $(du -sh "$site" | cut -f1), $(find "$site" -type f | wc -l) files; $(nproc) cores;" \
+  "median of $runs runs"
+
+names=("grep -r -c -i ff0000" "tintel-cli list" "tintel-cli colours"
+  "tintel-cli replace --dry-run" "tintel-cli replace --dry-run -j 1")
+commands=("grep -r -c -i ff0000 $site" "$bin/tintel-cli list $site" "$bin/tintel-cli colours $site"
+  "$bin/tintel-cli replace --from ff0000 --to 00FF00 --dry-run $site"
+  "$bin/tintel-cli replace --from ff0000 --to 00FF00 --dry-run -j 1 $site")
+if command -v rg >/dev/null; then
+  names+=("rg -c -i ff0000" "rg -j 1 -c -i ff0000")
+  commands+=("rg -c -i ff0000 $site" "rg -j 1 -c -i ff0000 $site")
+fi
+
+for command in "${commands[@]}"; do $command >/dev/null 2>&1 || true; done # warm the cache
+declare -a walls cpus
+for ((r = 0; r < runs; ++r)); do
+  for i in "${!commands[@]}"; do
+    /usr/bin/time -f '%e %U %S' -o "$work/t" ${commands[$i]} >/dev/null 2>&1 || true
+    read -r wall user sys <"$work/t"
+    walls[$i]+="$wall "
+    cpus[$i]+="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') "
+  done
+done
+
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+grepWall=$(echo "${walls[0]}" | median)
+printf '%-36s %8s %8s %8s\n' command "wall s" "cpu s" "x grep"
+for i in "${!commands[@]}"; do
+  wall=$(echo "${walls[$i]}" | median)
+  cpu=$(echo "${cpus[$i]}" | median)
+  printf '%-36s %8s %8s %8.2f\n' "${names[$i]}" "$wall" "$cpu" \
+    "$(awk -v a="$wall" -v b="$grepWall" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+done
