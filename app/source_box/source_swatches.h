@@ -66,6 +66,8 @@ class SourceSwatches : public QObject {
   Range ShownRange() const;
   void Clear(Range range);
   void Schedule();
+  // The length of the box's text.
+  std::size_t Length() const;
 
   TxtSrc& box_;
   std::function<Reach()> reach_;
