@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/palette/frm_tool.h"
 #include "app/shell/allocator.h"
@@ -46,20 +48,62 @@ void PreferX11OnWayland(int argc, char** argv) {
   }
 }
 
-// --version and --help answer on standard output without a display.
+// Qt's own options (QGuiApplication and QApplication take them out of argv), each with
+// whether a value follows it.
+constexpr std::pair<std::string_view, bool> kQtOptions[] = {
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true},
+    {"-qwindowtitle", true},    {"-display", true},
+    {"-geometry", true},        {"-style", true},
+    {"-stylesheet", true},      {"-session", true},
+    {"-reverse", false},        {"-widgetcount", false},
+    {"-nograb", false},         {"-dograb", false},
+    {"-sync", false},
+};
+
+// What the command line asks before any window: --version and --help answer on standard
+// output; a wrong option or more than one file gets the help on standard error and status 2,
+// without a display. Nothing when the windows are to start.
 std::optional<int> AnswerWithoutWindows(int argc, char** argv) {
-  if (argc != 2) return std::nullopt;
-  const std::string_view argument = argv[1];
-  std::string text;
-  if (argument == "--version") {
-    text = tintel::messages::VersionLine("tintel") + '\n';
-  } else if (argument == "--help" || argument == "-h") {
-    text = tintel::messages::kProgramHelp;
-  } else {
-    return std::nullopt;
+  namespace messages = tintel::messages;
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--version") {
+    std::cout << messages::VersionLine("tintel") << '\n' << std::flush;
+    return std::cout ? 0 : 1;
   }
-  std::cout << text << std::flush;
-  return std::cout ? 0 : 1;
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::cout << messages::kProgramHelp << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  std::string wrong;
+  int files = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc && wrong.empty(); ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      if (++files > 1) wrong = messages::kProgramTwoFiles;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // Qt reads "-name value", "--name value" and "-name=value" alike.
+    std::string_view name = argument.substr(argument.starts_with("--") ? 1 : 0);
+    const bool joined = name.find('=') != std::string_view::npos;
+    name = name.substr(0, name.find('='));
+    const auto qt = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                 [&](const auto& option) { return option.first == name; });
+    if (qt == std::end(kQtOptions)) {
+      wrong = messages::UnknownProgramOption(argument);
+    } else if (qt->second && !joined) {
+      ++i;
+    }
+  }
+  if (wrong.empty()) return std::nullopt;
+  std::cerr << messages::kProgramPrefix << wrong << '\n' << messages::kProgramHelp << std::flush;
+  return 2;
 }
 
 }  // namespace
@@ -74,10 +118,6 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 2) {
-    std::cerr << tintel::messages::kProgramUsage << '\n';
-    return 2;
-  }
 
   // Qt's dialogs in Japanese like the rest of the program; without the translations they
   // stay in English.

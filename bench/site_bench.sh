@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times recolouring a whole generated site: tintel-cli replace --in-place on one thread and on
 # every core, beside find | xargs sed -i on a copy of the same site. Each run works on a fresh
-# copy (made before the clock starts); the median of the runs is shown.
+# copy (made before the clock starts); the median of the runs is shown. A command that fails
+# stops the script.
 #
 #   bench/site_bench.sh [BUILD_BIN_DIR] [PAGES] [RUNS]
 #
@@ -26,7 +27,11 @@ time_once() {
   cp -a "$work/site" "$work/copy"
   sync
   local command=${1//DIR/$work/copy}
-  /usr/bin/time -f '%e' -o "$work/seconds" bash -c "$command" >/dev/null 2>&1
+  if ! /usr/bin/time -f '%e' -o "$work/seconds" bash -c "$command" >/dev/null 2>"$work/err"; then
+    echo "failed: $command" >&2
+    cat "$work/err" >&2
+    exit 1
+  fi
   cat "$work/seconds"
 }
 
@@ -41,10 +46,13 @@ measure() {
   printf '%-44s %8s s\n' "$name" "${results[$name]}"
 }
 
-replace="$bin/tintel-cli replace --in-place --from ff0000 --to 00FF00"
+# --yes: the write alone; without it, the run over a folder first counts the values inside words
+# (none in this site) in a walk of its own.
+replace="$bin/tintel-cli replace --in-place --yes --from ff0000 --to 00FF00"
 sed_cmd="sed -i -e 's/ff0000/00FF00/gI'"
 measure "tintel-cli replace --in-place -j 1" "$replace -j 1 DIR"
 measure "tintel-cli replace --in-place -j $cores" "$replace -j $cores DIR"
+measure "the same without --yes, -j $cores" "${replace/ --yes/} -j $cores DIR"
 measure "find | xargs -0 -P 1 sed -i" "find DIR -name '*.html' -print0 | xargs -0 -P 1 $sed_cmd"
 measure "find | xargs -0 -P $cores sed -i" \
   "find DIR -name '*.html' -print0 | xargs -0 -P $cores $sed_cmd"

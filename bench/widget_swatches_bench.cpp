@@ -73,6 +73,8 @@ template <typename Step>
 void Steps(benchmark::State& state, Windows& windows, bool marks, Step step) {
   windows.Swatches().SetShown(marks);
   QCoreApplication::processEvents();
+  // The CSS reach's first scan of the page is made before the steps, as at the open.
+  windows.Swatches().MarkShown();
   double longest = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -144,12 +146,20 @@ int main(int argc, char** argv) {
     const char* name;
     void (*run)(benchmark::State&, Windows&, bool);
   } steps[] = {{"PageDown", PageDown}, {"Jump", Jump}, {"Type_middle", Type}};
+  // Marks off, and on in either reach: today's search and the CSS reach.
+  const struct {
+    const char* name;
+    bool marks;
+    tintel::ReachKind reach;
+  } modes[] = {{"/marks_off", false, tintel::ReachKind::kColor},
+               {"/marks_on", true, tintel::ReachKind::kColor},
+               {"/marks_on/css", true, tintel::ReachKind::kCss}};
   for (const auto& step : steps) {
-    for (bool marks : {false, true}) {
-      const std::string name =
-          std::string("Widget/") + step.name + (marks ? "/marks_on" : "/marks_off") + "/20MiB";
-      benchmark::RegisterBenchmark(name.c_str(), [&w, step, marks](benchmark::State& s) {
-        step.run(s, w, marks);
+    for (const auto& mode : modes) {
+      const std::string name = std::string("Widget/") + step.name + mode.name + "/20MiB";
+      benchmark::RegisterBenchmark(name.c_str(), [&w, step, mode](benchmark::State& s) {
+        w.tool->ChooseReach(mode.reach);
+        step.run(s, w, mode.marks);
       })->Unit(benchmark::kMicrosecond);
     }
   }

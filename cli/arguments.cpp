@@ -27,7 +27,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
   if (args.empty()) return Error(messages::kNoCommand);
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") return {parsed, {}};
-  if (command == "--version") {
+  if (command == "--version" || command == "-V") {
     parsed.command = Command::kVersion;
     return {parsed, {}};
   }
@@ -58,6 +58,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       parsed.command = Command::kHelp;
       return {parsed, {}};
     }
+    if (arg == "--version" || arg == "-V") {
+      parsed.command = Command::kVersion;
+      return {parsed, {}};
+    }
     std::string name = arg;
     std::optional<std::string> value;
     if (arg == "--jobs") {
@@ -78,6 +82,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       if (name == "--null") flag = &parsed.nulSeparated;
       if (parsed.command == Command::kReplace && name == "--dry-run") flag = &parsed.dryRun;
       if (parsed.command == Command::kReplace && name == "--diff") flag = &parsed.diff;
+      if (parsed.command == Command::kReplace && name == "--yes") flag = &parsed.yes;
       if (flag) {
         *flag = true;
         continue;

@@ -1,6 +1,13 @@
 #include "cli/cli_setup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -61,7 +68,7 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
   return Setup{std::move(table), std::move(*encoding), arguments.reach};
 }
 
-std::vector<std::string> FilesToWork(const Arguments& arguments, int* status) {
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bool oncePerFile) {
   std::vector<std::string> paths = arguments.files;
   if (arguments.filesFrom) {
     std::string error;
@@ -73,25 +80,92 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status) {
       *status = kFileError;
     }
   }
+  // Standard input is no path to walk; it comes first, once.
+  const auto input = std::remove(paths.begin(), paths.end(), std::string("-"));
+  const bool standardInput = input != paths.end();
+  paths.erase(input, paths.end());
   WalkResult walked = WalkPaths(paths, arguments.filter);
   for (const std::string& problem : walked.problems) PrintError(problem);
   if (!walked.problems.empty()) *status = kFileError;
-  return std::move(walked.files);
+  std::vector<std::string> files;
+  files.reserve(walked.files.size() + 1);
+  if (standardInput) files.emplace_back("-");
+  if (!oncePerFile) {
+    files.insert(files.end(), std::make_move_iterator(walked.files.begin()),
+                 std::make_move_iterator(walked.files.end()));
+    return files;
+  }
+  // A file reached through several names is worked on once: under the first name that is no
+  // symbolic link (which a diff's patch would refuse to write through), else the first.
+  struct Chosen {
+    std::size_t index;
+    bool link;
+  };
+  std::map<std::pair<dev_t, ino_t>, Chosen> chosen;
+  std::vector<bool> kept(walked.files.size(), true);
+  for (std::size_t i = 0; i < walked.files.size(); ++i) {
+    // One call for a file, two for a link (the file it leads to); one that fails is read
+    // anyway, and the read says why.
+    struct stat info{};
+    if (::lstat(walked.files[i].c_str(), &info) != 0) continue;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && ::stat(walked.files[i].c_str(), &info) != 0) continue;
+    const auto [at, first] = chosen.try_emplace({info.st_dev, info.st_ino}, Chosen{i, link});
+    if (first) continue;
+    if (at->second.link && !link) {
+      kept[at->second.index] = false;
+      at->second = Chosen{i, link};
+    } else {
+      kept[i] = false;
+    }
+  }
+  for (std::size_t i = 0; i < walked.files.size(); ++i)
+    if (kept[i]) files.push_back(std::move(walked.files[i]));
+  return files;
 }
 
 unsigned JobsFor(const Arguments& arguments) {
   return arguments.jobs != 0 ? arguments.jobs : AllCores();
 }
 
+std::optional<CodePage> CodePageOf(const std::string& path, std::string_view bytes,
+                                   const Setup& setup, std::string* error) {
+  if (!setup.encoding.IsAuto()) return setup.encoding.Fallback();
+  const std::optional<std::string> declared =
+      DeclaredCodePageName(bytes, IsStyleSheetPath(std::string_view(path)));
+  if (!declared || *declared == setup.encoding.Fallback().Name()) return setup.encoding.Fallback();
+  if (std::optional<CodePage> codePage = CodePage::Named(*declared)) return codePage;
+  // Read in another code page, the page would change where its own is meant.
+  *error = messages::CannotRead(path, messages::NoConverterFor(*declared));
+  return std::nullopt;
+}
+
+bool ReadStandardInput(std::string& bytes, std::string* error) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = messages::CannotReadStandardInput(messages::SystemErrorText(errno));
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
                                             std::string* error) {
   std::string bytes;
-  const FileResult read = ReadWholeFile(path, bytes);
-  if (!read.ok) {
+  if (path == "-") {
+    if (!ReadStandardInput(bytes, error)) return std::nullopt;
+  } else if (const FileResult read = ReadWholeFile(path, bytes); !read.ok) {
     *error = read.error;
     return std::nullopt;
   }
-  CodePage codePage = setup.encoding.For(bytes, path);
+  std::optional<CodePage> found = CodePageOf(path, bytes, setup, error);
+  if (!found) return std::nullopt;
+  CodePage codePage = std::move(*found);
   std::string problem;
   std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
   if (!text) {

@@ -29,20 +29,33 @@ std::optional<Setup> PrepareSetup(const Arguments& arguments, std::string* warni
                                   std::string* error, int* status);
 
 // The files a command works on: the paths given and those of --files-from, folders walked
-// through (see WalkPaths), in sorted order. What went wrong on the way (a missing path, an
-// unreadable folder or list) is printed on standard error and sets *status to kFileError; the
-// rest is still given.
-std::vector<std::string> FilesToWork(const Arguments& arguments, int* status);
+// through (see WalkPaths), in sorted order; "-" (standard input) first. With oncePerFile, a file
+// that several names reach (hard links, symbolic links) comes once, under the first name in
+// that order that is no symbolic link (else the first), so that it is converted and counted
+// once, and a diff names it where patch writes.
+// What went wrong on the way (a missing path, an unreadable folder or list) is printed on standard
+// error and sets *status to kFileError; the rest is still given.
+std::vector<std::string> FilesToWork(const Arguments& arguments, int* status,
+                                     bool oncePerFile = true);
 
 // The number of threads to work with: -j, else every core.
 unsigned JobsFor(const Arguments& arguments);
+
+// The code page of a document whose bytes are these (see Setup::encoding). A page that declares
+// a code page the system cannot convert is refused: nothing, and *error names it.
+std::optional<CodePage> CodePageOf(const std::string& path, std::string_view bytes,
+                                   const Setup& setup, std::string* error);
+
+// The whole of standard input, for the path "-"; false with *error set when it cannot be read.
+bool ReadStandardInput(std::string& bytes, std::string* error);
 
 // A document read and decoded in its code page (see Setup::encoding).
 struct DecodedDocument {
   std::string text;
   CodePage codePage;
 };
-// Nothing when the file cannot be read; *error then says why.
+// Nothing when the file cannot be read or decoded exactly; *error then says why. "-" is
+// standard input.
 std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
                                             std::string* error);
 

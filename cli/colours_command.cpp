@@ -1,9 +1,11 @@
 #include "cli/colours_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "colour/colour_count.h"
+#include "colour/css_reach.h"
+#include "colour/reach.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
 
@@ -80,9 +84,138 @@ void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
   out.Write(first ? "]\n" : "\n]\n");
 }
 
+// The CSS reach's rows: one per colour code, with the written forms of its values.
+struct CodeRow {
+  CssColourRow row;
+  FirstPlace first;
+};
+
+class CodeRows {
+ public:
+  void Add(std::string_view text, CssDocument document, const Reach& reach, std::size_t path) {
+    const CssValues values(text, reach.Table(), document);
+    LineColumnCounter counter(text);
+    for (CssColourRow& row : CountCssColours(text, values)) {
+      const auto [it, added] = index_.emplace(row.code, rows_.size());
+      if (added) {
+        const FirstPlace place{path, counter.At(row.first)};
+        rows_.push_back({std::move(row), place});
+        continue;
+      }
+      CssColourRow& kept = rows_[it->second].row;
+      kept.count += row.count;
+      kept.clipped = kept.clipped || row.clipped;
+      for (CssColourForm& form : row.forms) {
+        const auto same =
+            std::find_if(kept.forms.begin(), kept.forms.end(),
+                         [&](const CssColourForm& f) { return f.value == form.value; });
+        if (same == kept.forms.end()) {
+          kept.forms.push_back(std::move(form));
+        } else {
+          same->count += form.count;
+        }
+      }
+    }
+  }
+
+  // Most values first; among equals, the first seen first.
+  std::vector<const CodeRow*> ByCount() {
+    std::vector<const CodeRow*> order;
+    for (CodeRow& r : rows_) {
+      std::stable_sort(
+          r.row.forms.begin(), r.row.forms.end(),
+          [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
+      order.push_back(&r);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const CodeRow* a, const CodeRow* b) {
+      return a->row.count > b->row.count;
+    });
+    return order;
+  }
+
+ private:
+  std::vector<CodeRow> rows_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// count, code, then each written form with its count: "12	FF0000	#f00 7, red 5", and
+// "clipped" where a value lies outside sRGB.
+void WriteCodesPlain(CodeRows& rows, Output& out) {
+  std::string line;
+  for (const CodeRow* r : rows.ByCount()) {
+    line.assign(std::to_string(r->row.count));
+    line += '\t';
+    line += r->row.code;
+    line += '\t';
+    bool firstForm = true;
+    for (const CssColourForm& form : r->row.forms) {
+      if (!firstForm) line += ", ";
+      firstForm = false;
+      line += form.value;
+      line += ' ';
+      line += std::to_string(form.count);
+    }
+    if (r->row.clipped) line += "\tclipped";
+    line += '\n';
+    out.Write(line);
+  }
+}
+
+void WriteCodesJson(CodeRows& rows, const std::vector<std::string>& paths, Output& out) {
+  out.Write("[");
+  std::string item;
+  bool first = true;
+  for (const CodeRow* r : rows.ByCount()) {
+    item.assign(first ? "\n" : ",\n");
+    first = false;
+    item += "  {\"code\": ";
+    AppendJsonString(item, r->row.code);
+    item += ", \"count\": " + std::to_string(r->row.count) + ", \"forms\": [";
+    bool firstForm = true;
+    for (const CssColourForm& form : r->row.forms) {
+      item += firstForm ? "{\"value\": " : ", {\"value\": ";
+      firstForm = false;
+      AppendJsonString(item, form.value);
+      item += ", \"count\": " + std::to_string(form.count) + "}";
+    }
+    item += "], \"clipped\": ";
+    item += r->row.clipped ? "true" : "false";
+    item += ", \"first\": {\"path\": ";
+    AppendJsonString(item, paths[r->first.path]);
+    item += ", \"line\": " + std::to_string(r->first.at.line) +
+            ", \"column\": " + std::to_string(r->first.at.column) + "}}";
+    out.Write(item);
+  }
+  out.Write(first ? "]\n" : "\n]\n");
+}
+
+int RunCodeColours(const Arguments& arguments, const Setup& setup) {
+  int status = kSuccess;
+  const std::vector<std::string> files = FilesToWork(arguments, &status);
+  CodeRows rows;
+  Output out(stdout);
+  ForEachDocument(
+      files, arguments, setup, out, &status,
+      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
+      [&](std::size_t p, std::string& text) {
+        // A style sheet by its name; any other file by its text.
+        const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
+                                         ? CssDocument::kStyleSheet
+                                         : CssDocument::kAuto;
+        rows.Add(text, document, setup.ColourReach(), p);
+      });
+  if (arguments.json) {
+    WriteCodesJson(rows, files, out);
+  } else {
+    WriteCodesPlain(rows, out);
+  }
+  return FinishOutput(out, status);
+}
+
 }  // namespace
 
 int RunColours(const Arguments& arguments, const Setup& setup) {
+  if (setup.reachKind == ReachKind::kCss) return RunCodeColours(arguments, setup);
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   ColourCount count;
@@ -112,7 +245,7 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   } else {
     WritePlain(count, out);
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, FoundStatus(status, count.RowCount() > 0));
 }
 
 }  // namespace tintel::cli

@@ -65,8 +65,13 @@ void WalkFolder(const std::string& top, const WalkFilter& filter, WalkResult& re
       unsigned char type = entry->d_type;
       if (type == DT_UNKNOWN) {
         struct stat own{};
-        if (::fstatat(::dirfd(listing), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
-          continue;  // gone since the folder was read
+        if (::fstatat(::dirfd(listing), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+          // Gone since the folder was read is no problem; out of reach is.
+          if (errno != ENOENT)
+            result.problems.push_back(messages::CannotOpen(Below(folder, std::string(name)),
+                                                           messages::SystemErrorText(errno)));
+          continue;
+        }
         type = S_ISDIR(own.st_mode)   ? DT_DIR
                : S_ISLNK(own.st_mode) ? DT_LNK
                : S_ISREG(own.st_mode) ? DT_REG

@@ -79,15 +79,20 @@ std::string ListValues(const std::string& path, std::string_view text, const Rea
 
 int RunList(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
-  const std::vector<std::string> files = FilesToWork(arguments, &status);
+  // Every name is listed: each says where the values are.
+  const std::vector<std::string> files = FilesToWork(arguments, &status, false);
   Output out(stdout);
+  bool found = false;
   ForEachDocument(
       files, arguments, setup, out, &status,
       [&](std::size_t i, DecodedDocument& document) {
         return ListValues(files[i], document.text, setup.ColourReach());
       },
-      [&](std::size_t, std::string& lines) { out.Write(lines); });
-  return FinishOutput(out, status);
+      [&](std::size_t, std::string& lines) {
+        found = found || !lines.empty();
+        out.Write(lines);
+      });
+  return FinishOutput(out, FoundStatus(status, found));
 }
 
 }  // namespace tintel::cli

@@ -18,25 +18,31 @@
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/replace_command.h"
+#include "files/document_file.h"
 #include "messages/messages.h"
 
 namespace {
 
 // Documents are read through a mapping of their files. Should another program cut a file short
-// meanwhile (or the disk fail), reading the lost part raises SIGBUS: stop with a message and the
-// status of a failed read instead of a crash. An --in-place write streams from the mapping: the
-// replace command's own handler hears the signal first, removes the temporary file being
-// written and names that file; outside such a write it hands the signal on to this one.
+// meanwhile (or the disk fail), reading the lost part raises SIGBUS: stop with a message that
+// names the file and the status of a failed read instead of a crash, leaving no temporary file
+// of an --in-place write behind.
 extern "C" void OnLostFileContent(int) {
-  // Only write() may be called here: the line goes out in its three parts.
-  using namespace tintel::messages;
-  for (const std::string_view part : {kCliPrefix, kLostFileContent, std::string_view("\n")})
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, part.data(), part.size());
+  // Only async-signal-safe calls here: write() and the removal of the pending files.
+  tintel::RemovePendingTemporaryFiles();
+  if (const std::string* line = tintel::cli::LostFileLine()) {
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line->data(), line->size());
+  } else {
+    using namespace tintel::messages;
+    for (const std::string_view part : {kCliPrefix, kLostFileContent, std::string_view("\n")})
+        [[maybe_unused]]
+      const ssize_t ignored = ::write(STDERR_FILENO, part.data(), part.size());
+  }
   ::_exit(tintel::cli::kFileError);
 }
 
 void StopCleanlyOnLostFileContent() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = OnLostFileContent;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, nullptr);
@@ -46,10 +52,10 @@ void StopCleanlyOnLostFileContent() {
 std::string_view HelpText(tintel::cli::Command command) {
   using tintel::cli::Command;
   namespace messages = tintel::messages;
-  if (command == Command::kList) return messages::kCliListHelp;
-  if (command == Command::kReplace) return messages::kCliReplaceHelp;
-  if (command == Command::kColours) return messages::kCliColoursHelp;
-  return messages::kCliHelp;
+  if (command == Command::kList) return messages::CliListHelp();
+  if (command == Command::kReplace) return messages::CliReplaceHelp();
+  if (command == Command::kColours) return messages::CliColoursHelp();
+  return messages::CliHelp();
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -63,7 +69,7 @@ int Run(const std::vector<std::string>& args) {
   if (arguments.command == Command::kHelp || arguments.command == Command::kVersion) {
     const std::string text = arguments.command == Command::kVersion
                                  ? tintel::messages::VersionLine("tintel-cli") + '\n'
-                                 : std::string(HelpText(arguments.helpFor));
+                                 : InMessageEncoding(HelpText(arguments.helpFor));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? kSuccess : kFileError;
   }
@@ -90,6 +96,7 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // The document code page defaults to the locale's character set.
   std::setlocale(LC_ALL, "");
+  tintel::cli::ChooseMessageLocale();
   StopCleanlyOnLostFileContent();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,12 @@
 #include "colour/conversion.h"
 #include "colour/source_view.h"
 #include "files/document_file.h"
+#include "files/text_position.h"
 #include "messages/messages.h"
+
+// Every document goes one way: a plan (its file, bytes, code page and text), the conversion of
+// the plan (the pieces of the new text, found as they are handed on), and one sink that takes
+// them: standard output, the atomic file writer, the diff, or the count alone.
 
 namespace tintel::cli {
 
@@ -43,17 +49,69 @@ struct Request {
   Reach reach;
 };
 
-// The converted text as pieces: the stretches of text between the replaced ranges and the
-// new values, in order. The ranges are taken as a text box would take them (ClampedSpan), so
-// this is what the source view would hold. text must outlive the pieces.
+// --- The plan ---
+
+// One document as the replace takes it. The text is the bytes (UTF-8) or their decoding.
+struct Plan {
+  std::string path;                // as given; "-" is standard input
+  std::filesystem::path resolved;  // the file written, resolved once when it was read
+  FileBytes file;
+  std::string standardInput;
+  std::string_view bytes;
+  std::optional<CodePage> codePage;
+  std::optional<std::string> decoded;
+  std::string_view text;
+};
+
+bool IsStandardInput(const std::string& path) { return path == "-"; }
+
+// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set.
+std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error) {
+  std::optional<Plan> plan(std::in_place);
+  plan->path = path;
+  if (IsStandardInput(path)) {
+    if (!ReadStandardInput(plan->standardInput, error)) return std::nullopt;
+    plan->bytes = plan->standardInput;
+  } else {
+    plan->resolved = ResolveLinks(path);
+    if (const FileResult read = MapWholeFile(plan->resolved, plan->file); !read.ok) {
+      *error = read.error;
+      return std::nullopt;
+    }
+    plan->bytes = plan->file.View();
+  }
+  std::optional<CodePage> codePage = CodePageOf(path, plan->bytes, setup, error);
+  if (!codePage) return std::nullopt;
+  plan->codePage = std::move(codePage);
+  plan->text = plan->bytes;
+  if (!plan->codePage->IsUtf8()) {
+    // Decoded, the text is a copy, checked to come back as the very bytes.
+    std::string problem;
+    plan->decoded = plan->codePage->DecodeDocument(std::string(plan->bytes), &problem);
+    if (!plan->decoded) {
+      *error = messages::CannotRead(path, problem);
+      return std::nullopt;
+    }
+    plan->text = *plan->decoded;
+  }
+  return plan;
+}
+
+// --- The conversion ---
+
+bool IsWordByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The converted text as pieces: the stretches of text between the replaced ranges and the new
+// values, in order. text must outlive the pieces.
 class ConvertedPieces {
  public:
   explicit ConvertedPieces(std::string_view text) : text_(text) {}
 
-  // The value [start, start + length) becomes written; where that is code (the change's own
-  // code, which outlives the pieces) no copy of it is kept.
-  void Add(std::size_t start, std::size_t length, std::string written, std::string_view code) {
-    const ReplacedSpan span = ClampedSpan(Replacement{start, length, {}}, copied_, text_.size());
+  // The value at span becomes written; where that is code (the change's own code, which
+  // outlives the pieces) no copy of it is kept.
+  void Add(ReplacedSpan span, std::string&& written, std::string_view code) {
     Push(text_.substr(copied_, span.start - copied_));
     if (written == code) {
       Push(code);
@@ -95,6 +153,169 @@ class ConvertedPieces {
 // A batch of converted pieces goes out once it holds this many, or its bytes: few enough for one
 // writev.
 constexpr std::size_t kBatchPieces = 512;
+// A document of at least two stretches of this size is walked on several threads.
+constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
+
+// The conversion of one document: the values convert-all replaces whose text the new value
+// changes (a value already written as its new value is no change), as pieces of the new document
+// from its start. A PieceSource: each call of Give walks the text again and gives the same bytes.
+class DocumentConversion {
+ public:
+  // jobs threads walk a large document. With countWords the values inside words are counted,
+  // and words, when given, gets them.
+  DocumentConversion(const Plan& plan, const Request& request, unsigned jobs, bool countWords,
+                     std::vector<Selection>* words = nullptr)
+      : plan_(plan),
+        request_(request),
+        jobs_(jobs),
+        countWords_(countWords),
+        // A value is written anew as the colour of its change in its own form: the same bytes
+        // only where the change keeps its colour.
+        mayStay_(std::any_of(request.changes.begin(), request.changes.end(),
+                             [&](const ColourChange& change) {
+                               return ChangeKeyOf(change.after, request.reach) == change.before;
+                             })),
+        words_(words) {}
+
+  // Whether the document changes at all: walks to the first value that changes (kept for the
+  // first Give).
+  bool Changes() {
+    if (!head_) {
+      walk_.emplace(plan_.text, request_.changes, request_.reach);
+      head_ = NextChange(*walk_);
+    }
+    return head_->has_value();
+  }
+
+  // Hands the new document's bytes to sink, a batch of about batchBytes at a time (a batch
+  // lives through its call). 0, else what sink returned, or -1 when the text cannot be written
+  // in its code page (Error says why).
+  int Give(const PieceSink& sink, std::size_t batchBytes) {
+    if (plan_.decoded) return GiveEncoded(sink);
+    return GiveText(sink, batchBytes);
+  }
+
+  std::size_t Changed() const { return changed_; }
+  std::size_t InsideWords() const { return insideWords_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  // The next replacement the walk gives that changes the text, or nothing.
+  std::optional<Replacement> NextChange(ConvertAllWalk& walk) {
+    for (std::optional<Replacement> next = walk.Next(); next; next = walk.Next())
+      if (Differs(Span(*next), next->text)) return next;
+    return std::nullopt;
+  }
+
+  ReplacedSpan Span(const Replacement& replacement) const {
+    return ClampedSpan(replacement, copied_, plan_.text.size());
+  }
+
+  // Looks at the text only where it may stay as it is.
+  bool Differs(ReplacedSpan span, std::string_view written) const {
+    return !mayStay_ || plan_.text.substr(span.start, span.end - span.start) != written;
+  }
+
+  void Count(ReplacedSpan span) {
+    ++changed_;
+    if (!countWords_) return;
+    const std::string_view text = plan_.text;
+    if ((span.start > 0 && IsWordByte(text[span.start - 1])) ||
+        (span.end < text.size() && IsWordByte(text[span.end]))) {
+      ++insideWords_;
+      if (words_) words_->push_back({span.start, span.end - span.start});
+    }
+  }
+
+  int GiveText(const PieceSink& sink, std::size_t batchBytes) {
+    ConvertedPieces pieces(plan_.text);
+    changed_ = insideWords_ = 0;
+    copied_ = 0;
+    if (words_) words_->clear();
+    const auto add = [&](ReplacedSpan span, std::string&& written, std::string_view code) {
+      Count(span);
+      pieces.Add(span, std::move(written), code);
+      copied_ = span.end;
+      if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
+      const int failed = sink(pieces.Get());
+      pieces.Clear();
+      return failed;
+    };
+    int error = 0;
+    if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
+      error = ConvertAllInParallel(
+          plan_.text, request_.changes, request_.reach, jobs_, kParallelStretchBytes,
+          [&](std::span<const ChangedValue> values) {
+            for (const ChangedValue& changed : values) {
+              const Selection value = changed.value;
+              const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},
+                                                    copied_, plan_.text.size());
+              const std::string_view code = request_.changes[changed.change].after;
+              std::string written = WriteCode(plan_.text, value, code, request_.reach);
+              if (!Differs(span, written)) continue;
+              if (const int failed = add(span, std::move(written), code)) return failed;
+            }
+            return 0;
+          });
+    } else {
+      // The first call goes on from where Changes stopped; a later one walks from the start.
+      std::optional<Replacement> next;
+      if (head_ && walk_ && !given_) {
+        next = std::move(*head_);
+      } else {
+        walk_.emplace(plan_.text, request_.changes, request_.reach);
+        next = NextChange(*walk_);
+      }
+      given_ = true;
+      for (; next && error == 0; next = NextChange(*walk_))
+        error = add(Span(*next), std::move(next->text), walk_->Code());
+    }
+    if (error != 0) return error;
+    pieces.Finish();
+    return sink(pieces.Get());
+  }
+
+  // A decoded document is encoded whole, so that the round trip is checked before anything is
+  // written: the new text is joined, encoded once, and given as one piece.
+  int GiveEncoded(const PieceSink& sink) {
+    if (!encoded_) {
+      std::string joined;
+      joined.reserve(plan_.text.size());
+      const int error = GiveText(
+          [&](Pieces pieces) {
+            for (std::string_view piece : pieces) joined.append(piece);
+            return 0;
+          },
+          std::size_t(-1));
+      if (error != 0) return error;
+      std::string problem;
+      encoded_ = plan_.codePage->EncodeDocument(joined, &problem);
+      if (!encoded_) {
+        error_ = messages::CannotWriteIn(plan_.path, plan_.codePage->Name(), problem);
+        return -1;
+      }
+    }
+    const std::string_view whole = *encoded_;
+    return sink(Pieces(&whole, 1));
+  }
+
+  const Plan& plan_;
+  const Request& request_;
+  unsigned jobs_;
+  bool countWords_;
+  bool mayStay_;
+  std::vector<Selection>* words_;
+  std::optional<ConvertAllWalk> walk_;
+  std::optional<std::optional<Replacement>> head_;  // set once Changes has looked
+  bool given_ = false;
+  std::size_t copied_ = 0;  // where the last replacement ended, for ClampedSpan
+  std::size_t changed_ = 0;
+  std::size_t insideWords_ = 0;
+  std::optional<std::string> encoded_;
+  std::string error_;
+};
+
+// --- The sinks ---
 
 // How much to write at a time to fd. A writer that fills a pipe waits for its reader, so a pipe
 // is first widened where the system allows (a pipe holds 64 KiB as a rule; an unprivileged
@@ -112,293 +333,254 @@ std::size_t BatchBytesFor(int fd) {
   return 1024 * 1024;
 }
 
-// Hands the converted document to write while the walk goes on, a batch at a time: once it
-// reaches batchBytes or 512 pieces, so that no more than a batch of codes is held whatever the
-// size of the document. first is the walk's first replacement where the caller has taken it.
-// Returns 0 or what write returned when it failed.
-int ConvertInBatches(std::string_view text, ConvertAllWalk& walk, std::optional<Replacement> first,
-                     std::size_t batchBytes, const PieceSink& write, std::size_t& replaced) {
-  ConvertedPieces pieces(text);
-  replaced = 0;
-  for (std::optional<Replacement> next = first ? std::move(first) : walk.Next(); next;
-       next = walk.Next()) {
-    pieces.Add(next->start, next->length, std::move(next->text), walk.Code());
-    ++replaced;
-    if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
-      if (const int error = write(pieces.Get())) return error;
-      pieces.Clear();
-    }
-  }
-  pieces.Finish();
-  return write(pieces.Get());
-}
-
-// Writes the converted document to standard output while the walk goes on, so that whoever
-// reads it (a pipe) takes the first part while the rest is still being found. Returns 0 or the
-// errno of the failed write.
-int StreamConverted(std::string_view text, ConvertAllWalk& walk, std::size_t& replaced) {
-  // Nothing else goes to standard output, so its stream holds nothing to go first.
-  if (std::fflush(stdout) != 0) return EIO;
-  return ConvertInBatches(
-      text, walk, std::nullopt, BatchBytesFor(STDOUT_FILENO),
-      [](Pieces pieces) { return WritePiecesTo(STDOUT_FILENO, pieces); }, replaced);
-}
-
-// A document of at least two stretches of this size is walked on several threads.
-constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
-
-// StreamConverted for a large document, walked on up to jobs threads (ConvertAllInParallel); the
-// same bytes go out in the same batches.
-int StreamConvertedInParallel(std::string_view text, const Request& request, unsigned jobs,
-                              std::size_t& replaced) {
-  if (std::fflush(stdout) != 0) return EIO;
-  const std::size_t batchBytes = BatchBytesFor(STDOUT_FILENO);
-  ConvertedPieces pieces(text);
-  replaced = 0;
-  const int error = ConvertAllInParallel(
-      text, request.changes, request.reach, jobs, kParallelStretchBytes,
-      [&](std::span<const ChangedValue> values) {
-        for (const ChangedValue& changed : values) {
-          const Selection value = changed.value;
-          const std::string_view code = request.changes[changed.change].after;
-          pieces.Add(value.start, value.length, WriteCode(text, value, code, request.reach), code);
-          ++replaced;
-          if (pieces.Bytes() >= batchBytes || pieces.Count() >= kBatchPieces) {
-            if (const int failed = WritePiecesTo(STDOUT_FILENO, pieces.Get())) return failed;
-            pieces.Clear();
-          }
-        }
-        return 0;
-      });
-  if (error != 0) return error;
-  pieces.Finish();
-  return WritePiecesTo(STDOUT_FILENO, pieces.Get());
-}
-
-// The line for standard error should the document being written over its file be cut short
-// while it is read (SIGBUS in this thread); nothing outside such a write.
-thread_local const std::string* lostWhileWriting = nullptr;
-struct sigaction lostElsewhere{};
-
-// A document is converted while its file is written, so the mapping it is read from may be
-// found cut short then: the temporary file goes, and the program stops as a failed write of
-// that file. Anywhere else the handler set before this one hears the signal.
-extern "C" void OnLostWhileWriting(int signal) {
-  if (const std::string* line = lostWhileWriting) {
-    RemovePendingTemporaryFiles();
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line->data(), line->size());
-    ::_exit(kFileError);
-  }
-  if (lostElsewhere.sa_handler != SIG_DFL && lostElsewhere.sa_handler != SIG_IGN) {
-    lostElsewhere.sa_handler(signal);
-    return;
-  }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-void StopCleanlyOnLostWhileWriting() {
-  struct sigaction action{};
-  action.sa_handler = OnLostWhileWriting;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGBUS, &action, &lostElsewhere);
-}
-
-// Writes the converted document over file while the walk goes on, so that no more of it is
-// held than the mapped text and a batch. first is the walk's first replacement, taken to know
-// that the file changes at all.
-FileResult WriteConverted(const std::string& path, const std::filesystem::path& file,
-                          std::string_view text, const Request& request, ConvertAllWalk& walk,
-                          Replacement first, std::size_t& replaced) {
-  constexpr std::size_t kBatchBytes = 1024 * 1024;
-  std::optional<Replacement> head = std::move(first);
-  bool walked = false;
-  const PieceSource source = [&](const PieceSink& write) {
-    // Each call gives the document from its start: a later one walks the text once more.
-    std::optional<ConvertAllWalk> again;
-    ConvertAllWalk* from = &walk;
-    if (walked) from = &again.emplace(text, request.changes, request.reach);
-    walked = true;
-    return ConvertInBatches(text, *from, std::move(head), kBatchBytes, write, replaced);
-  };
-  const std::string line = std::string(messages::kCliPrefix) + messages::FileCutShort(path) + '\n';
-  lostWhileWriting = &line;
-  FileResult written = WriteResolvedFileFrom(file, source);
-  lostWhileWriting = nullptr;
-  return written;
-}
-
-// The whole converted document as pieces.
-void AddAll(ConvertAllWalk& walk, ConvertedPieces& pieces, std::size_t& replaced) {
-  replaced = 0;
-  while (std::optional<Replacement> next = walk.Next()) {
-    pieces.Add(next->start, next->length, std::move(next->text), walk.Code());
-    ++replaced;
-  }
-  pieces.Finish();
-}
-
-std::string Joined(Pieces pieces) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::string joined;
-  joined.reserve(size);
-  for (std::string_view piece : pieces) joined.append(piece);
-  return joined;
-}
-
-// Where a converted document goes: standard output, the file it came from, or nowhere (a dry
-// run, or a diff of what would change).
-enum class Mode { kStandardOutput, kInPlace, kDryRun, kDiff };
+// Where a converted document goes: standard output, the file it came from, a diff of what
+// would change, or nowhere but the count (a dry run, or the look before an --in-place run).
+enum class Sink { kStandardOutput, kFile, kDiff, kCount };
 
 // What one document gave.
 struct Converted {
-  std::optional<std::size_t> replaced;  // nothing on failure
-  std::string error;                    // why it failed, for standard error
-  std::string diff;                     // with Mode::kDiff
-  bool outputFailed = false;            // a write to standard output failed
+  bool ok = false;
+  std::size_t changed = 0;      // values changed
+  std::size_t insideWords = 0;  // of them, those inside a word
+  std::vector<Selection> words;
+  // Where each of words begins, and the word it stands in.
+  std::vector<std::pair<LineColumn, std::string>> wordPlaces;
+  std::string error;          // why it failed, for standard error
+  std::string diff;           // with Sink::kDiff
+  bool outputFailed = false;  // a write to standard output failed
+  bool skipped = false;       // not begun: the run was asked to stop
 };
 
-// Reads, decodes, converts and writes one document; jobs threads walk a large one on its way
-// to standard output.
+// The message for a write whose bytes could not be read: a part of the mapped file was cut off.
+std::string WriteFailure(const Plan& plan, const DocumentConversion& conversion, int error,
+                         const std::string& fallback) {
+  if (error == -1) return conversion.Error();
+  if (error == EFAULT) return messages::FileCutShort(plan.path);
+  return fallback;
+}
+
+void ToStandardOutput(const Plan& plan, DocumentConversion& conversion, Converted& result) {
+  // Nothing else goes to standard output, so its stream holds nothing to go first.
+  if (std::fflush(stdout) != 0) {
+    result.outputFailed = true;
+    return;
+  }
+  const int error =
+      conversion.Give([](Pieces pieces) { return WritePiecesTo(STDOUT_FILENO, pieces); },
+                      BatchBytesFor(STDOUT_FILENO));
+  if (error == -1 || error == EFAULT) {
+    result.error = WriteFailure(plan, conversion, error, {});
+  } else if (error != 0) {
+    result.outputFailed = true;
+  } else {
+    result.ok = true;
+  }
+}
+
+void ToFile(const Plan& plan, DocumentConversion& conversion, Converted& result) {
+  // A document whose new bytes are its bytes is left alone, its inode and time stamp included.
+  if (!conversion.Changes()) {
+    result.ok = true;
+    return;
+  }
+  int failure = 0;
+  const FileResult written = WriteResolvedFileFrom(plan.resolved, [&](const PieceSink& write) {
+    failure = conversion.Give(write, 1024 * 1024);
+    return failure;
+  });
+  if (!written.ok) {
+    result.error =
+        WriteFailure(plan, conversion, failure != 0 ? failure : written.errorNumber, written.error);
+    return;
+  }
+  result.ok = true;
+}
+
+void ToDiff(const Plan& plan, DocumentConversion& conversion, bool colour, Converted& result) {
+  if (!conversion.Changes()) {
+    result.ok = true;
+    return;
+  }
+  std::string joined;
+  joined.reserve(plan.bytes.size());
+  const int error = conversion.Give(
+      [&](Pieces pieces) {
+        for (std::string_view piece : pieces) joined.append(piece);
+        return 0;
+      },
+      std::size_t(-1));
+  if (error != 0) {
+    result.error = WriteFailure(plan, conversion, error, {});
+    return;
+  }
+  result.diff = UnifiedDiff(plan.path, plan.bytes, joined, colour);
+  result.ok = true;
+}
+
+void ToCount(DocumentConversion& conversion, Converted& result) {
+  // The pieces are found and dropped; only the counts are kept.
+  if (conversion.Give([](Pieces) { return 0; }, std::size_t(-1)) == 0) {
+    result.ok = true;
+  } else {
+    result.error = conversion.Error();
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP during an --in-place run: held, so that every file being written
+// is written whole; no further file is begun, and the run ends with a message.
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopAsked(int signal) { stopSignal.store(signal); }
+
+void HoldStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnStopAsked;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// Ends the program as the held signal would have, once the files begun are whole.
+[[noreturn]] void StopForSignal(int signal, std::size_t left) {
+  PrintError(messages::StoppedBySignal(signal, left));
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+// The word a value inside a word stands in: the letters and digits around it, with the value.
+std::string_view WordAround(std::string_view text, Selection value) {
+  std::size_t start = value.start, end = value.start + value.length;
+  while (start > 0 && IsWordByte(text[start - 1])) --start;
+  while (end < text.size() && IsWordByte(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+// Plans, converts and hands one document to its sink; jobs threads walk a large one on its way
+// to standard output; words gets the places of the values inside words.
 Converted ConvertFile(const std::string& path, const Request& request, const Setup& setup,
-                      Mode mode, bool colour, unsigned jobs = 1) {
+                      Sink sink, bool colour, bool words, unsigned jobs = 1) {
   Converted result;
-  // Resolved once: the new document goes to the file read, not through a link put in its place.
-  const std::filesystem::path resolved = ResolveLinks(path);
-  FileBytes file;
-  if (const FileResult read = MapWholeFile(resolved, file); !read.ok) {
-    result.error = read.error;
+  if (sink == Sink::kFile && stopSignal.load() != 0) {
+    result.skipped = true;
     return result;
   }
-  const std::string_view bytes = file.View();
-  const CodePage codePage = setup.encoding.For(bytes, path);
-  // Writes the new document as mode says; false on failure, with result.error set.
-  auto finish = [&](Pieces pieces, std::size_t replaced) {
-    // A document with nothing to replace is left alone, its time stamp included.
-    if (replaced == 0 || mode == Mode::kDryRun) return true;
-    if (mode == Mode::kDiff) {
-      result.diff = UnifiedDiff(path, bytes, Joined(pieces), colour);
-      return true;
-    }
-    const FileResult written = WriteResolvedFilePieces(resolved, pieces);
-    // A write that cannot read its bytes met a part of the mapped file that was cut off.
-    if (!written.ok)
-      result.error = written.errorNumber == EFAULT ? messages::FileCutShort(path) : written.error;
-    return written.ok;
-  };
-
-  std::size_t replaced = 0;
-  if (codePage.IsUtf8()) {
-    // The text is the bytes: the new document goes out from the buffer as read, with the
-    // codes between its stretches, and no second copy of it is made.
-    ConvertAllWalk walk(bytes, request.changes, request.reach);
-    if (mode == Mode::kStandardOutput) {
-      const bool parallel = jobs > 1 && bytes.size() >= 2 * kParallelStretchBytes;
-      if (const int error = parallel ? StreamConvertedInParallel(bytes, request, jobs, replaced)
-                                     : StreamConverted(bytes, walk, replaced)) {
-        // A write that cannot read its bytes met a part of the mapped file that was cut off.
-        if (error == EFAULT) {
-          result.error = messages::FileCutShort(path);
-        } else {
-          result.outputFailed = true;
-        }
-        return result;
-      }
-      result.replaced = replaced;
-      return result;
-    }
-    if (mode == Mode::kInPlace) {
-      std::optional<Replacement> first = walk.Next();
-      // A document with nothing to replace is left alone, its time stamp included.
-      if (!first) {
-        result.replaced = 0;
-        return result;
-      }
-      const FileResult written =
-          WriteConverted(path, resolved, bytes, request, walk, std::move(*first), replaced);
-      // A write that cannot read its bytes met a part of the mapped file that was cut off.
-      if (!written.ok) {
-        result.error = written.errorNumber == EFAULT ? messages::FileCutShort(path) : written.error;
-        return result;
-      }
-      result.replaced = replaced;
-      return result;
-    }
-    ConvertedPieces pieces(bytes);
-    AddAll(walk, pieces, replaced);
-    if (finish(pieces.Get(), replaced)) result.replaced = replaced;
-    return result;
+  const ReadingFile reading(path);
+  std::optional<Plan> plan = MakePlan(path, setup, &result.error);
+  if (!plan) return result;
+  const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
+  DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);
+  switch (sink) {
+    case Sink::kStandardOutput:
+      ToStandardOutput(*plan, conversion, result);
+      break;
+    case Sink::kFile:
+      ToFile(*plan, conversion, result);
+      break;
+    case Sink::kDiff:
+      ToDiff(*plan, conversion, colour, result);
+      break;
+    case Sink::kCount:
+      ToCount(conversion, result);
+      break;
   }
-
-  // Decoded, the text is a copy, and it is encoded whole so that the round trip can be checked
-  // before anything is written: this path holds the document more than once.
-
-  std::string problem;
-  const std::optional<std::string> decoded = codePage.DecodeDocument(std::string(bytes), &problem);
-  if (!decoded) {
-    result.error = messages::CannotRead(path, problem);
-    return result;
+  result.changed = conversion.Changed();
+  result.insideWords = conversion.InsideWords();
+  if (!result.words.empty()) {
+    LineColumnCounter counter(plan->text);
+    for (const Selection& word : result.words)
+      result.wordPlaces.emplace_back(counter.At(word.start), WordAround(plan->text, word));
   }
-  const std::string& text = *decoded;
-  ConvertAllWalk walk(text, request.changes, request.reach);
-  ConvertedPieces pieces(text);
-  AddAll(walk, pieces, replaced);
-  // A file without a replacement is not written, so it need not be encoded.
-  if (mode != Mode::kStandardOutput && replaced == 0) {
-    result.replaced = replaced;
-    return result;
-  }
-  const std::optional<std::string> encoded =
-      codePage.EncodeDocument(Joined(pieces.Get()), &problem);
-  if (!encoded) {
-    result.error = messages::CannotWriteIn(path, codePage.Name(), problem);
-    return result;
-  }
-  const std::string_view whole = *encoded;
-  if (mode == Mode::kStandardOutput) {
-    result.outputFailed =
-        std::fflush(stdout) != 0 || WritePiecesTo(STDOUT_FILENO, Pieces(&whole, 1)) != 0;
-    if (!result.outputFailed) result.replaced = replaced;
-    return result;
-  }
-  if (finish(Pieces(&whole, 1), replaced)) result.replaced = replaced;
   return result;
 }
 
 void ReportCount(const std::string& path, std::size_t replaced) {
-  const std::string line = messages::ReplacedCount(path, replaced) + '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  PrintMessage(messages::ReplacedCount(path, replaced));
 }
 
 // The one document of a replace without --in-place, to standard output.
 int ReplaceToStandardOutput(const std::string& path, const Request& request, const Setup& setup,
                             unsigned jobs) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
+  if (!IsStandardInput(path) && std::filesystem::is_directory(path, ignored)) {
     PrintError(messages::FolderNeedsInPlace(path));
     return kUsageError;
   }
-  const Converted converted = ConvertFile(path, request, setup, Mode::kStandardOutput, false, jobs);
+  const Converted converted =
+      ConvertFile(path, request, setup, Sink::kStandardOutput, false, false, jobs);
   if (converted.outputFailed) {
     PrintError(messages::kCannotWriteStandardOutput);
     return kFileError;
   }
-  if (!converted.replaced) {
+  if (!converted.ok) {
     PrintError(converted.error);
     return kFileError;
   }
-  ReportCount(path, *converted.replaced);
-  return kSuccess;
+  ReportCount(path, converted.changed);
+  return FoundStatus(kSuccess, converted.changed > 0);
 }
 
-// The changes of --map, or of --from and --to; nothing, with the refused lines of the map on
-// standard error, when the map cannot be used.
+bool ColourDiff(const Arguments& arguments) {
+  if (arguments.colour == DiffColour::kAuto) return ColoursWanted(STDOUT_FILENO);
+  return arguments.colour == DiffColour::kAlways;
+}
+
+// What the files of a run gave in all.
+struct Totals {
+  std::size_t changedFiles = 0, changed = 0, insideWords = 0, failed = 0, skipped = 0;
+};
+
+// Runs every file to sink, in the order of the files; each result goes to take on this thread.
+Totals ConvertAll(const std::vector<std::string>& files, const Request& request, const Setup& setup,
+                  Sink sink, bool colour, bool words, unsigned jobs, Output& out, int& status,
+                  const std::function<void(std::size_t, Converted&)>& take) {
+  Totals totals;
+  RunInOrder<Converted>(
+      files.size(), jobs,
+      [&](std::size_t i) { return ConvertFile(files[i], request, setup, sink, colour, words); },
+      [&](std::size_t i, Converted& converted) {
+        if (converted.skipped) {
+          ++totals.skipped;
+          return;
+        }
+        if (!converted.ok) {
+          out.Flush();
+          PrintError(converted.error);
+          ++totals.failed;
+          status = kFileError;
+          return;
+        }
+        if (converted.changed > 0) ++totals.changedFiles;
+        totals.changed += converted.changed;
+        totals.insideWords += converted.insideWords;
+        take(i, converted);
+      });
+  return totals;
+}
+
+// Whether an --in-place run works on files that no one named (a folder's, or a list's), where no
+// one sees each value before it changes.
+bool OverManyFiles(const Arguments& arguments) {
+  if (arguments.filesFrom) return true;
+  std::error_code ignored;
+  return std::any_of(arguments.files.begin(), arguments.files.end(), [&](const std::string& path) {
+    return std::filesystem::is_directory(path, ignored);
+  });
+}
+
+// The changes of --map, or of --from and --to; nothing, with the reason (the refused lines of the
+// map) on standard error, when they cannot be used. --from is read as a map line's FROM is: a
+// code, with or without #, or a name of the table; anything else is refused as a wrong --to is.
 std::optional<Request> RequestOf(const Arguments& arguments, const Setup& setup) {
   const Reach reach = setup.ColourReach();
   if (!arguments.map) {
-    return Request{OneChange(NormaliseCodeText(*arguments.to), NormaliseCodeText(*arguments.from)),
-                   reach};
+    const std::optional<std::string> before =
+        ChangeKeyOf(NormaliseCodeText(*arguments.from), reach);
+    if (!before) {
+      PrintError(messages::WrongBeforeColour(*arguments.from));
+      return std::nullopt;
+    }
+    return Request{OneChange(NormaliseCodeText(*arguments.to), *before), reach};
   }
   std::string text;
   if (const FileResult loaded = ReadWholeFile(*arguments.map, text); !loaded.ok) {
@@ -414,11 +596,6 @@ std::optional<Request> RequestOf(const Arguments& arguments, const Setup& setup)
   return Request{std::move(map.changes), reach};
 }
 
-bool ColourDiff(const Arguments& arguments) {
-  if (arguments.colour == DiffColour::kAuto) return ::isatty(STDOUT_FILENO) == 1;
-  return arguments.colour == DiffColour::kAlways;
-}
-
 }  // namespace
 
 bool IsValidTargetCode(const std::string& code) { return IsColourCode(NormaliseCodeText(code)); }
@@ -429,44 +606,57 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
   const Request request = std::move(*read);
   if (!arguments.inPlace && !arguments.dryRun && !arguments.diff)
     return ReplaceToStandardOutput(arguments.files.front(), request, setup, JobsFor(arguments));
-
-  const Mode mode = arguments.inPlace  ? Mode::kInPlace
-                    : arguments.dryRun ? Mode::kDryRun
-                                       : Mode::kDiff;
-  const bool colour = mode == Mode::kDiff && ColourDiff(arguments);
-  // Ctrl+C, SIGTERM or SIGHUP during a save leave no temporary file behind.
-  if (mode == Mode::kInPlace) {
-    RemoveTemporaryFileOnSignals();
-    StopCleanlyOnLostWhileWriting();
+  for (const std::string& path : arguments.files) {
+    if (IsStandardInput(path)) {
+      PrintError(messages::kStandardInputAlone);
+      return kUsageError;
+    }
   }
+
+  const Sink sink = arguments.inPlace ? Sink::kFile : arguments.dryRun ? Sink::kCount : Sink::kDiff;
+  const bool colour = sink == Sink::kDiff && ColourDiff(arguments);
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
-  std::size_t changed = 0, replacedInAll = 0, failed = 0;
+  const unsigned jobs = JobsFor(arguments);
+  Output out(stdout);
+
+  // Over many files in the windows' reach, the values inside words are counted before anything
+  // is written, and none is written while there are any unless --yes says so.
+  if (sink == Sink::kFile) HoldStopSignals();
+  const bool bounded = request.reach.Bounded();
+  if (sink == Sink::kFile && !bounded && !arguments.yes && OverManyFiles(arguments)) {
+    int looked = kSuccess;
+    const Totals found = ConvertAll(files, request, setup, Sink::kCount, false, false, jobs, out,
+                                    looked, [](std::size_t, Converted&) {});
+    if (const int signal = stopSignal.load()) StopForSignal(signal, files.size());
+    if (found.insideWords > 0) {
+      PrintMessage(messages::InsideWordsCount(found.insideWords, found.changed));
+      PrintError(messages::kInsideWordsNeedYes);
+      return kUsageError;
+    }
+  }
+
+  const bool words = sink == Sink::kCount && !bounded;
   // The files written in place share two syncs of the disk, and are renamed into place between
   // them, a few hundred at a time (files/document_file.h).
   std::optional<SharedSyncs> sharedSyncs;
-  std::unordered_map<std::string, std::size_t> replacedIn;  // by path, while they wait
-  if (mode == Mode::kInPlace) sharedSyncs.emplace();
-  Output out(stdout);
-  RunInOrder<Converted>(
-      files.size(), JobsFor(arguments),
-      [&](std::size_t i) { return ConvertFile(files[i], request, setup, mode, colour); },
+  std::unordered_map<std::string, std::size_t> changedIn;  // by path, while they wait
+  if (sink == Sink::kFile) sharedSyncs.emplace();
+  Totals totals = ConvertAll(
+      files, request, setup, sink, colour, words, jobs, out, status,
       [&](std::size_t i, Converted& converted) {
-        if (!converted.replaced) {
-          out.Flush();
-          PrintError(converted.error);
-          ++failed;
-          status = kFileError;
-          return;
-        }
-        const std::size_t replaced = *converted.replaced;
-        if (replaced > 0) ++changed;
-        replacedInAll += replaced;
-        if (mode == Mode::kInPlace) {
-          if (replaced > 0) replacedIn[files[i]] = replaced;
-          ReportCount(files[i], replaced);
-        } else if (mode == Mode::kDryRun) {
-          out.Write(messages::WouldReplaceCount(files[i], replaced) + '\n');
+        if (sink == Sink::kFile) {
+          if (converted.changed == 0) return;
+          changedIn[files[i]] = converted.changed;
+          ReportCount(files[i], converted.changed);
+        } else if (sink == Sink::kCount) {
+          out.Write(InMessageEncoding(messages::WouldReplaceCount(files[i], converted.changed)) +
+                    '\n');
+          // The values inside words, each with the word it stands in.
+          for (const auto& [at, word] : converted.wordPlaces)
+            out.Write(
+                InMessageEncoding(messages::InsideWordPlace(files[i], at.line, at.column, word)) +
+                '\n');
         } else {
           out.Write(converted.diff);
         }
@@ -475,33 +665,39 @@ int RunReplace(const Arguments& arguments, const Setup& setup) {
     // A file whose new bytes could not be put in place is as it was.
     for (const SharedSyncs::Failed& late : sharedSyncs->Flush()) {
       PrintError(late.result.error);
-      ++failed;
-      --changed;
+      ++totals.failed;
+      --totals.changedFiles;
       // The writer names the file it resolved the path to.
-      for (auto it = replacedIn.begin(); it != replacedIn.end(); ++it) {
+      for (auto it = changedIn.begin(); it != changedIn.end(); ++it) {
         if (ResolveLinks(it->first) != late.path) continue;
-        replacedInAll -= it->second;
-        replacedIn.erase(it);
+        totals.changed -= it->second;
+        changedIn.erase(it);
         break;
       }
       status = kFileError;
     }
   }
-  if (mode == Mode::kDryRun)
-    out.Write(messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n');
+  if (sink == Sink::kCount) {
+    out.Write(InMessageEncoding(
+                  messages::WouldReplaceTotal(files.size(), totals.changedFiles, totals.changed)) +
+              '\n');
+    if (!bounded)
+      out.Write(InMessageEncoding(messages::InsideWordsCount(totals.insideWords, totals.changed)) +
+                '\n');
+  }
   if (!out.Flush()) {
     PrintError(messages::kCannotWriteStandardOutput);
     return kFileError;
   }
-  if (mode == Mode::kInPlace) {
-    const std::string line = messages::ReplaceSummary(changed, replacedInAll, failed) + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  } else if (mode == Mode::kDiff) {
-    const std::string line =
-        messages::WouldReplaceTotal(files.size(), changed, replacedInAll) + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+  if (sink == Sink::kFile) {
+    PrintMessage(messages::ReplaceSummary(totals.changedFiles, totals.changed, totals.failed));
+    if (!bounded && totals.insideWords > 0)
+      PrintMessage(messages::InsideWordsCount(totals.insideWords, totals.changed));
+    if (const int signal = stopSignal.load()) StopForSignal(signal, totals.skipped);
+  } else if (sink == Sink::kDiff) {
+    PrintMessage(messages::WouldReplaceTotal(files.size(), totals.changedFiles, totals.changed));
   }
-  return status;
+  return FoundStatus(status, totals.changed > 0);
 }
 
 }  // namespace tintel::cli

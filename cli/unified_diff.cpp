@@ -58,6 +58,63 @@ std::string Range(std::size_t first, std::size_t count) {
 
 }  // namespace
 
+std::string DiffName(std::string_view path) {
+  const auto needsQuotes = [](unsigned char c) {
+    return c <= ' ' || c >= 0x7F || c == '"' || c == '\\';
+  };
+  if (std::none_of(path.begin(), path.end(),
+                   [&](char c) { return needsQuotes(static_cast<unsigned char>(c)); }))
+    return std::string(path);
+  std::string quoted = "\"";
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    const char* named = nullptr;
+    switch (c) {
+      case '\a':
+        named = "\\a";
+        break;
+      case '\b':
+        named = "\\b";
+        break;
+      case '\t':
+        named = "\\t";
+        break;
+      case '\n':
+        named = "\\n";
+        break;
+      case '\v':
+        named = "\\v";
+        break;
+      case '\f':
+        named = "\\f";
+        break;
+      case '\r':
+        named = "\\r";
+        break;
+      case '"':
+        named = "\\\"";
+        break;
+      case '\\':
+        named = "\\\\";
+        break;
+      default:
+        break;
+    }
+    if (named) {
+      quoted += named;
+    } else if (b < ' ' || b >= 0x7F) {
+      quoted += '\\';
+      quoted += static_cast<char>('0' + (b >> 6));
+      quoted += static_cast<char>('0' + ((b >> 3) & 7));
+      quoted += static_cast<char>('0' + (b & 7));
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
 std::string UnifiedDiff(std::string_view path, std::string_view before, std::string_view after,
                         bool colour) {
   if (before == after) return {};
@@ -91,8 +148,9 @@ std::string UnifiedDiff(std::string_view path, std::string_view before, std::str
   }
 
   Writer out(colour);
-  out.Line(kBold, 0, "--- " + std::string(path) + '\n');
-  out.Line(kBold, 0, "+++ " + std::string(path) + '\n');
+  const std::string name = DiffName(path);
+  out.Line(kBold, 0, "--- " + name + '\n');
+  out.Line(kBold, 0, "+++ " + name + '\n');
   for (std::size_t s = 0; s < stretches.size();) {
     // Stretches closer than twice the context share one hunk.
     std::size_t last = s;

@@ -31,7 +31,7 @@ ChangeMatcher::ChangeMatcher(const ColourChanges& changes, const Reach& reach) :
   for (std::size_t i = 0; i < changes.size(); ++i) {
     if (!IsColourCode(changes[i].after)) continue;
     // The first change of a key converts its values; a later one with the same key none.
-    byKey_.emplace(changes[i].before, static_cast<std::uint32_t>(i));
+    byKey_.emplace(BeforeKey(changes[i].before, reach), static_cast<std::uint32_t>(i));
   }
   if (byKey_.size() == 1) {
     one_ = true;

@@ -27,6 +27,7 @@ ScreenColour PaintColor(std::string_view code);
 struct BeforeColour {
   std::string code;     // the text for txtB
   ScreenColour colour;  // the colour for cPicB
+  double alpha = 1;     // below 1 (a CSS value's alpha): cPicB shows it over a checker pattern
 };
 
 // Whether an upper-cased value is shown as itself: it passes the code test and is no name of

@@ -5,6 +5,7 @@
 
 #include "colour/color_reach.h"
 #include "colour/color_table.h"
+#include "colour/css_reach.h"
 #include "colour/upper_case.h"
 #include "colour/written_forms.h"
 
@@ -28,8 +29,19 @@ Reach Reach::Of(ReachKind kind, const ColorTable& table) {
   switch (kind) {
     case ReachKind::kColor:
       return Color(table);
+    case ReachKind::kCss:
+      return Css(table);
   }
   return Color(table);
+}
+
+Reach Reach::Css(const ColorTable& table, CssDocument document, std::uint64_t generation,
+                 std::shared_ptr<CssScanCache> cache) {
+  Reach reach(ReachKind::kCss, table, true);
+  reach.document_ = document;
+  reach.generation_ = generation;
+  reach.cache_ = cache ? std::move(cache) : std::make_shared<CssScanCache>();
+  return reach;
 }
 
 std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
@@ -37,6 +49,8 @@ std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::FindNext(text, from, reach.Table());
+    case ReachKind::kCss:
+      return css_reach::FindNext(text, from, reach);
   }
   return std::nullopt;
 }
@@ -46,6 +60,8 @@ std::optional<Selection> FindPrevColorIn(std::string_view text, Selection from,
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::FindPrev(text, from, reach.Table());
+    case ReachKind::kCss:
+      return css_reach::FindPrev(text, from, reach);
   }
   return std::nullopt;
 }
@@ -55,6 +71,8 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::FindWalkValues(text, after, reach.Table(), out);
+    case ReachKind::kCss:
+      return css_reach::FindWalkValues(text, after, reach, out);
   }
   return {};
 }
@@ -65,6 +83,8 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
     case ReachKind::kColor:
       // The key is the text upper-cased: the search's own filter of the text applies.
       return color_reach::FindWalkValues(text, after, reach.Table(), out, wanted, until);
+    case ReachKind::kCss:
+      return css_reach::FindWalkValues(text, after, reach, out, wanted, until);
   }
   return {};
 }
@@ -74,6 +94,8 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::WalkValuesIn(text, reach.Table(), begin, end, window);
+    case ReachKind::kCss:
+      return css_reach::WalkValuesIn(text, reach, begin, end);
   }
   return {};
 }
@@ -82,6 +104,9 @@ std::size_t WalkReach(const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::WalkReach(reach.Table());
+    case ReachKind::kCss:
+      // The scan needs the whole text: what stands before and after a value decides it.
+      return std::size_t{1} << 48;
   }
   return 0;
 }
@@ -90,6 +115,8 @@ std::string ValueKey(std::string_view text, Selection value, const Reach& reach)
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return UpperCase(text.substr(value.start, value.length));
+    case ReachKind::kCss:
+      return css_reach::ValueKey(text, value, reach);
   }
   return {};
 }
@@ -98,6 +125,9 @@ bool KeyIsUpperCasedText(const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return true;
+    case ReachKind::kCss:
+      // The key is the colour's code, whatever the value's text.
+      return false;
   }
   return false;
 }
@@ -107,12 +137,16 @@ bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::KeyEquals(text.substr(value.start, value.length), key);
+    case ReachKind::kCss:
+      return css_reach::ValueKey(text, value, reach) == key;
   }
   return false;
 }
 
 std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach) {
   std::string text = NormaliseCodeText(before);
+  // Any literal of the CSS reach stands for its colour's code: "#f00", "rgb(255 0 0)".
+  if (reach.Kind() == ReachKind::kCss) return css_reach::ChangeKeyOf(text, reach);
   const bool hash = !text.empty() && text.front() == '#';
   const std::string_view bare = std::string_view(text).substr(hash ? 1 : 0);
   if (bare.size() == kHexDigitCount && IsHexCode(bare)) return std::string(bare);
@@ -122,13 +156,28 @@ std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& rea
       // The values written as the name: their text upper-cased.
       if (reach.Table().FindName(text)) return text;
       return std::nullopt;
+    case ReachKind::kCss:
+      return css_reach::ChangeKeyOf(text, reach);
   }
   return std::nullopt;
+}
+
+std::string BeforeKey(std::string_view before, const Reach& reach) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return std::string(before);
+    case ReachKind::kCss:
+      return ChangeKeyOf(before, reach).value_or(std::string(before));
+  }
+  return std::string(before);
 }
 
 bool KeyReachedByCode(std::string_view key, std::string_view code, const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
+      return key == NormaliseCodeText(code);
+    case ReachKind::kCss:
+      // Every value's key is its code.
       return key == NormaliseCodeText(code);
   }
   return false;
@@ -138,6 +187,8 @@ std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return ShowBeforeColor(value, reach.Table());
+    case ReachKind::kCss:
+      return css_reach::ShowValue(value, reach);
   }
   return std::nullopt;
 }
@@ -146,15 +197,20 @@ bool ShowsAsWritten(std::string_view upper, const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return ShowsAsItself(upper, reach.Table());
+    case ReachKind::kCss:
+      // A value shows as its colour's code, whatever its text.
+      return false;
   }
   return false;
 }
 
-std::string WriteCode(std::string_view /*text*/, Selection /*value*/, std::string_view code,
+std::string WriteCode(std::string_view text, Selection value, std::string_view code,
                       const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return std::string(code);
+    case ReachKind::kCss:
+      return css_reach::WriteCode(text, value, code, reach);
   }
   return std::string(code);
 }
@@ -164,6 +220,9 @@ bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_vi
   switch (reach.Kind()) {
     case ReachKind::kColor:
       return color_reach::ReplacementLeavesPlainWalk(text, value, written);
+    case ReachKind::kCss:
+      // A value written in its own form leaves the scan around it as it was.
+      return false;
   }
   return true;
 }
@@ -172,6 +231,8 @@ bool WrittenAlwaysLeavesPlainWalk([[maybe_unused]] std::string_view written, con
   switch (reach.Kind()) {
     case ReachKind::kColor:
       // A code ending in C leaves it only where the text behind spells OLOR (see above).
+      return false;
+    case ReachKind::kCss:
       return false;
   }
   return true;

@@ -34,16 +34,22 @@
 #include <string_view>
 #include <vector>
 
+#include <cstdint>
+#include <memory>
+
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
+#include "colour/css_scan.h"
 #include "colour/find_color.h"
 
 namespace tintel {
 
 class ColorTable;
+class CssScanCache;
 
 enum class ReachKind {
   kColor,  // the values behind the word COLOR, in the forms of colour/written_forms.h
+  kCss,    // every CSS and HTML colour literal where a colour can stand (colour/css_forms.h)
 };
 
 // What a reach is called on the command line and in tintel.ini, and what it reaches, for --help.
@@ -56,6 +62,11 @@ struct ReachName {
 inline constexpr std::array kReachNames = {
     ReachName{ReachKind::kColor, "color",
               "the values behind the word COLOR (bgcolor=#ff0000, color: navy), anywhere"},
+    ReachName{ReachKind::kCss, "css",
+              "every colour literal of CSS and HTML where a colour can stand: declarations of "
+              "style sheets, <style> and style=\"...\" (#f00, #ff000080, rgb(), hsl(), hwb(), "
+              "lab(), lch(), oklab(), oklch(), names), the attributes bgcolor, text, link, "
+              "vlink, alink, color, fill, stroke, stop-color, flood-color, lighting-color"},
 };
 
 // The reach a name stands for, or nothing.
@@ -69,12 +80,24 @@ class Reach {
   // Today's search, the default: every value behind a word COLOR, not bounded to declarations.
   static Reach Color(const ColorTable& table) { return Reach(ReachKind::kColor, table, false); }
   static Reach Of(ReachKind kind, const ColorTable& table);
+  // The CSS reach over a page or a style sheet (kAuto: told by the text, see
+  // CssDocumentOfText). Its scan is kept in cache for the text of the given generation (a box
+  // counts its changes; 0 for a text that never changes), shared by every copy; a fresh one
+  // when none is given.
+  static Reach Css(const ColorTable& table, CssDocument document = CssDocument::kAuto,
+                   std::uint64_t generation = 0, std::shared_ptr<CssScanCache> cache = {});
 
   ReachKind Kind() const { return kind_; }
   const ColorTable& Table() const { return *table_; }
   // Whether values are looked for only where a colour can stand (declaration values and colour
   // attributes), never in prose, scripts, comments or selectors.
   bool Bounded() const { return bounded_; }
+
+  // The CSS reach's options: what kind of text it scans, the generation of the text, the scan
+  // kept for it.
+  CssDocument Document() const { return document_; }
+  std::uint64_t Generation() const { return generation_; }
+  CssScanCache& Cache() const { return *cache_; }
 
  private:
   Reach(ReachKind kind, const ColorTable& table, bool bounded)
@@ -83,6 +106,9 @@ class Reach {
   ReachKind kind_;
   const ColorTable* table_;
   bool bounded_;
+  CssDocument document_ = CssDocument::kAuto;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<CssScanCache> cache_;
 };
 
 // (b) The walk's searches, several at a time (see ValueWalk): each from the value before (from the
@@ -117,6 +143,11 @@ bool ValueKeyEquals(std::string_view text, Selection value, std::string_view key
 // Today's reach: a code stands for the values written as that code, a name for the values written
 // as that name (upper-cased).
 std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach);
+
+// The key a change's before (a convert-all's txtB, already trimmed and upper-cased; --from)
+// converts: today's reach, the text itself; the CSS reach, the code of the colour it writes
+// (ChangeKeyOf), so that "red", "#f00" and "FF0000" convert the same values.
+std::string BeforeKey(std::string_view before, const Reach& reach);
 
 // Whether convert-all from code (the code the palette shows for a value) converts the values of
 // key. Today's reach: only when key is that code; never a name, which shows as its table's code.

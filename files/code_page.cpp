@@ -149,16 +149,36 @@ std::string DisplayName(std::string_view name) {
   return out;
 }
 
+// Whether a code page keeps a shift state (ISO-2022-JP and its kin): what a byte means
+// depends on the escape sequences before it, so its bytes can only be read from the start.
+bool HasShiftStates(std::string_view name) { return name.starts_with("ISO-2022"); }
+
 // Decodes bytes, keeping every byte that does not come back the same when encoded.
 class Decoder {
  public:
-  explicit Decoder(const std::string& name) : decode_("UTF-8", name), encode_(name, "UTF-8") {}
+  explicit Decoder(const std::string& name)
+      : decode_("UTF-8", name), encode_(name, "UTF-8"), shifts_(HasShiftStates(name)) {}
+
+  // False after Run when the bytes are not the code page's throughout: in a code page with
+  // shift states, every byte was then kept, since none of them can be read alone.
+  bool Exact() const { return exact_; }
 
   std::string Run(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 2);
     if (!decode_.Ok() || !encode_.Ok()) {
       for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
+      return text;
+    }
+    if (shifts_) {
+      // Read whole, from the initial state; the text stands only when it writes back as the
+      // very bytes (the escape sequences where they were).
+      const auto outcome = decode_.Append(bytes, text, false);
+      if (outcome.error == 0 && !outcome.lossy && EncodesBackTo(text, bytes)) return text;
+      text.clear();
+      for (char b : bytes) AppendKeptByte(text, static_cast<unsigned char>(b));
+      exact_ = false;
       return text;
     }
     std::size_t pos = 0;
@@ -220,6 +240,8 @@ class Decoder {
 
   Converter decode_;
   Converter encode_;
+  bool shifts_;
+  bool exact_ = true;
   std::string decoded_;
   std::string check_;
 };
@@ -257,8 +279,16 @@ CodePage CodePage::Locale() {
 
 std::optional<CodePage> CodePage::Named(std::string_view name) {
   std::string display = DisplayName(name);
-  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does.
-  if (display.empty() || display.find('/') != std::string::npos) return std::nullopt;
+  // Suffixes such as //TRANSLIT or //IGNORE would change what a conversion does, and iconv
+  // takes a name without a letter or digit (it drops every other byte) as the locale's.
+  const auto nameByte = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
+           c == ':' || c == '(' || c == ')' || c == '+';
+  };
+  const auto alphanumeric = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  if (!std::all_of(display.begin(), display.end(), nameByte) ||
+      std::none_of(display.begin(), display.end(), alphanumeric))
+    return std::nullopt;
   if (IsUtf8Name(display)) return CodePage(display);
   const Converter in("UTF-8", display);
   const Converter out(display, "UTF-8");
@@ -335,12 +365,18 @@ std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
   if (isUtf8_) return std::move(bytes);
   // Most documents decode cleanly: decoded whole, their encoding back below is the one check
   // they need. Only one that does not goes through the decoder that keeps each byte that
-  // would not come back (a pass more, a third of the time of a page in Shift_JIS).
+  // would not come back (a pass more, a third of the time of a page in Shift_JIS); in a code
+  // page with shift states no byte can be kept alone, and such a document is refused.
   std::string text;
   std::optional<std::string> back;
   if (DecodesCleanly(bytes, text, name_)) back = Encode(text);
   if (!back || *back != bytes) {
-    text = Decoder(name_).Run(bytes);
+    Decoder decoder(name_);
+    text = decoder.Run(bytes);
+    if (HasShiftStates(name_) && !decoder.Exact()) {
+      if (problem) *problem = messages::NotInCodePage(name_);
+      return std::nullopt;
+    }
     back = Encode(text);
   }
   if (!back || *back != bytes) {

@@ -23,7 +23,7 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view pr
 // The labels of the encodings a page commonly declares, as browsers name them, and the name
 // iconv knows each by. Browsers read the Latin-1 labels as windows-1252 and the Japanese
 // Shift_JIS labels as Microsoft's extension of it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 54> kLabels{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 58> kLabels{{
     {"utf-8", "UTF-8"},
     {"utf8", "UTF-8"},
     {"unicode-1-1-utf-8", "UTF-8"},
@@ -38,6 +38,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 54> kLabels{
     {"euc-jp", "EUC-JP"},
     {"x-euc-jp", "EUC-JP"},
     {"cseucpkdfmtjapanese", "EUC-JP"},
+    {"iso-2022-jp", "ISO-2022-JP"},
+    {"csiso2022jp", "ISO-2022-JP"},
+    {"iso-2022-jp-2", "ISO-2022-JP-2"},
+    {"iso-2022-jp-3", "ISO-2022-JP-3"},
     {"iso-8859-1", "WINDOWS-1252"},
     {"iso8859-1", "WINDOWS-1252"},
     {"iso_8859-1", "WINDOWS-1252"},
@@ -121,12 +125,14 @@ class Prescan {
 
  private:
   // The attributes of one <meta>: its charset, or the charset in its content when it is a
-  // Content-Type pragma. The first of each attribute name counts.
+  // Content-Type pragma. The first of each attribute name counts, and of charset and content
+  // the one written first: once either has set the charset (a charset attribute even to a
+  // label no one knows), the other is passed over, as in browsers.
   std::optional<std::string> Meta() {
     bool seenHttpEquiv = false, seenContent = false, seenCharset = false;
     bool gotPragma = false;
     std::optional<bool> needPragma;
-    std::optional<std::string> charset;
+    std::optional<std::optional<std::string>> charset;  // set; inside, nothing for no encoding
     std::string name, value;
     while (Attribute(name, value)) {
       if (name == "http-equiv" && !seenHttpEquiv) {
@@ -136,20 +142,24 @@ class Prescan {
         seenContent = true;
         if (!charset) {
           if (std::optional<std::string> label = CharsetInContent(value)) {
-            charset = CodePageNameForLabel(*label);
-            needPragma = true;
+            if (std::optional<std::string> known = CodePageNameForLabel(*label)) {
+              charset = std::move(known);
+              needPragma = true;
+            }
           }
         }
       } else if (name == "charset" && !seenCharset) {
         seenCharset = true;
-        charset = CodePageNameForLabel(value);
-        needPragma = false;
+        if (!charset) {
+          charset = CodePageNameForLabel(value);
+          needPragma = false;
+        }
       }
     }
-    if (!needPragma || (*needPragma && !gotPragma) || !charset) return std::nullopt;
+    if (!needPragma || (*needPragma && !gotPragma) || !charset || !*charset) return std::nullopt;
     // A page that could be read this far in single bytes is no UTF-16 page.
-    if (IsUtf16(*charset)) return std::string("UTF-8");
-    return charset;
+    if (IsUtf16(**charset)) return std::string("UTF-8");
+    return *charset;
   }
 
   // Reads the next attribute, its name and value lower-cased; false at the end of the tag or

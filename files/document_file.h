@@ -213,7 +213,8 @@ void RemovePendingTemporaryFiles();
 
 // Removes the named temporary file of a save in progress when SIGINT, SIGTERM or SIGHUP
 // arrives, then lets the signal end the program as it would have. For a program without
-// handlers of its own for these signals (tintel-cli).
+// handlers of its own for these signals (tintel-cli holds them instead, until its files are
+// whole).
 void RemoveTemporaryFileOnSignals();
 
 // Writes the pieces one after the other to an open descriptor, in as few calls as the system

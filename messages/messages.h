@@ -13,6 +13,23 @@
 
 namespace tintel::messages {
 
+// --- Language ---
+
+// The language of the texts: Japanese (the windows', and the default) or English. tintel-cli
+// chooses it once from the locale before it starts any thread; the windows never change it.
+enum class Language { kJapanese, kEnglish };
+void UseLanguage(Language language);
+Language CurrentLanguage();
+// The language of a locale name as the environment gives it (LC_ALL, else LC_MESSAGES, else
+// LANG): Japanese for "ja" and "ja_...", English for any other.
+Language LanguageOfLocale(std::string_view name);
+// A fixed text of this header in the current language (itself where it has no other).
+std::string_view InLanguage(std::string_view text);
+
+// A path or an option value as a message shows it: bytes that would not be seen (control
+// characters, bytes that are no UTF-8) as C escapes, and a long one shortened in its middle.
+std::string Shown(std::string_view text);
+
 // --- The windows ---
 
 // A document command pressed before any document was opened.
@@ -31,11 +48,15 @@ inline constexpr std::string_view kPreviewFollowsCommand = "変換のたびに�
 inline constexpr std::string_view kConvertingAll = "同色を一括変換しています・・・";
 // What the program writes before each line on standard error.
 inline constexpr std::string_view kProgramPrefix = "tintel: ";
-// A wrong command line of the program.
-inline constexpr std::string_view kProgramUsage = "usage: tintel [FILE]";
+// A wrong command line of the program (before its help).
+inline constexpr std::string_view kProgramTwoFiles = "開けるファイルは 1 つだけです。";
+std::string UnknownProgramOption(std::string_view option);
 
 // --- The colour overview ---
 inline constexpr std::string_view kColoursMenu = "色";
+// The colour menu's two exclusive items that choose what the palette takes for a colour value.
+inline constexpr std::string_view kReachColorItem = "COLOR の後の色";
+inline constexpr std::string_view kReachCssItem = "CSS・HTML の色すべて";
 inline constexpr std::string_view kColoursTitle = "使用色一覧";
 inline constexpr std::string_view kColoursSwatchHeader = "色";
 inline constexpr std::string_view kColoursCodeHeader = "コード";
@@ -43,6 +64,8 @@ inline constexpr std::string_view kColoursValueHeader = "書き方";
 inline constexpr std::string_view kColoursCountHeader = "数";
 inline constexpr std::string_view kColoursConvertAllHeader = "同色を一括変換";
 inline constexpr std::string_view kColoursReached = "まとめて変換";
+// Behind the written forms of a colour code, in the CSS reach, when a value lies outside sRGB.
+inline constexpr std::string_view kColoursClipped = " (sRGB の外の色を sRGB に収めて表示)";
 inline constexpr std::string_view kColoursOneByOne = "1 つずつ変換";
 inline constexpr std::string_view kColoursNoDocument = "文書が開かれていません。";
 inline constexpr std::string_view kColoursCounting = "数えています・・・";
@@ -92,6 +115,9 @@ std::string NoConverterFor(std::string_view codePage);
 // were; and one in which a text, once written, would not read back as it is.
 std::string NotExactOnRead(std::string_view codePage);
 std::string NotExactOnWrite(std::string_view codePage);
+// A document whose bytes are not those of the code page it is read in (one with shift states,
+// which cannot keep a stray byte as it is).
+std::string NotInCodePage(std::string_view codePage);
 
 // A code page named in the settings that the system does not know, and the one used instead.
 std::string UnknownSettingsEncoding(std::string_view name, const std::filesystem::path& settings,
@@ -105,8 +131,8 @@ std::string WithoutColorTable(std::string_view failure);
 
 // What tintel-cli writes before each line on standard error.
 inline constexpr std::string_view kCliPrefix = "tintel-cli: ";
-// The text of --help.
-extern const std::string_view kCliHelp;
+// The text of --help, in the current language.
+std::string_view CliHelp();
 
 inline constexpr std::string_view kNoCommand =
     "コマンドがありません (list、replace か colours)。--help で使い方を表示します。";
@@ -174,6 +200,22 @@ std::string WouldReplaceCount(const std::filesystem::path& file, std::size_t rep
 std::string WouldReplaceTotal(std::size_t files, std::size_t changed, std::size_t replaced);
 // replace --in-place and --diff: the line after the files.
 std::string ReplaceSummary(std::size_t changed, std::size_t replaced, std::size_t failed);
+// A --from that no value can be written as.
+std::string WrongBeforeColour(std::string_view from);
+// "-" given where a file is written in place or beside others.
+inline constexpr std::string_view kStandardInputAlone =
+    "- (標準入力) は --in-place、--dry-run、--diff では使えません。結果は標準出力に出ます。";
+std::string CannotReadStandardInput(std::string_view why);
+// Of the values a replace changes, those with a letter or digit right before or after them.
+std::string InsideWordsCount(std::size_t inside, std::size_t changed);
+inline constexpr std::string_view kInsideWordsNeedYes =
+    "何も書き換えていません。単語やリンクの中の値も変わるためです。--dry-run で確かめ、"
+    "それでよければ --yes を付けてください。";
+// replace --dry-run: a value inside a word, and the word.
+std::string InsideWordPlace(const std::filesystem::path& file, std::size_t line, std::size_t column,
+                            std::string_view word);
+// A run of --in-place ended by a signal once the files being written were whole.
+std::string StoppedBySignal(int signal, std::size_t left);
 
 // --- The installed programs ---
 
@@ -184,8 +226,8 @@ std::string VersionLine(std::string_view program);
 // tintel --help.
 extern const std::string_view kProgramHelp;
 // tintel-cli COMMAND --help: the command and every option it takes.
-extern const std::string_view kCliListHelp;
-extern const std::string_view kCliReplaceHelp;
-extern const std::string_view kCliColoursHelp;
+std::string_view CliListHelp();
+std::string_view CliReplaceHelp();
+std::string_view CliColoursHelp();
 
 }  // namespace tintel::messages

@@ -51,6 +51,22 @@ for program in tintel tintel-cli; do
     grep -qxF "$owner" <<<"$depended" || fail "$program needs $library of ${owner:-no package}, not in Depends"
   done
 done
+# Built as Debian builds: hardened (full RELRO, immediate binding, a position-independent
+# executable, the stack protector and fortified calls) and without the compilers' .comment.
+for program in tintel tintel-cli; do
+  # Read whole first: grep -q would stop reading early, and pipefail take that for a failure.
+  elf="$unpacked/usr/bin/$program"
+  headers="$(readelf -d -l -h -S -W "$elf")"
+  symbols="$(nm -D "$elf")"
+  grep -q 'FLAGS.*BIND_NOW' <<<"$headers" || fail "$program: not linked with -z now"
+  grep -q GNU_RELRO <<<"$headers" || fail "$program: no RELRO"
+  grep -q 'Type:.*DYN' <<<"$headers" || fail "$program: not position-independent"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "$program: no stack protector"
+  grep -q '_chk@' <<<"$symbols" || fail "$program: no fortified calls"
+  if grep -q '\.comment' <<<"$headers"; then fail "$program has a .comment section"; fi
+done
+grep -q '^Keywords=' "$unpacked/usr/share/applications/tintel.desktop" || fail "no Keywords"
+
 # tintel-cli works without a display: no Qt.
 if objdump -p "$unpacked/usr/bin/tintel-cli" | grep -i 'NEEDED.*qt'; then fail "tintel-cli links Qt"; fi
 

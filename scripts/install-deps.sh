@@ -13,8 +13,9 @@ packages=(
 optional=()
 if [[ "${1:-}" == "--test" ]]; then
   # openbox and xprop (x11-utils): the wm tests run under a real window manager; git lists the
-  # files whose formatting is checked.
-  packages+=(chromium xvfb xauth patch openbox x11-utils git)
+  # files whose formatting is checked; parallel runs the README's spread of a site over machines on
+  # this one.
+  packages+=(chromium xvfb xauth patch openbox x11-utils git parallel)
   # The formatter of one version, so the check means the same everywhere (both Debian 12 and
   # 13 have this one).
   optional+=(clang-format-19)

@@ -12,8 +12,15 @@ if ! command -v dpkg-shlibdeps >/dev/null; then
   exit 1
 fi
 
+# Debian's hardening flags, as a Debian package is built with them: stack protector, fortified
+# calls, format checks, full RELRO and immediate binding, position-independent executables.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTINTEL_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  -DTINTEL_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 # Only what the package holds: the programs and the manual pages, not the tests.
 cmake --build "$build" --parallel "$jobs" --target tintel tintel-cli tintel_man tintel_changelog >&2
 (cd "$build" && cpack -G DEB) >&2

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "app/palette/frm_tool.h"
@@ -25,6 +26,7 @@
 #include "app/source_box/found_in_view.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/frm_www.h"
+#include "colour/reach.h"
 #include "colour/upper_case.h"
 #include "files/settings.h"
 #include "messages/messages.h"
@@ -85,7 +87,108 @@ std::uint32_t ColoursModel::RowAt(int row) const {
 
 int ColoursModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !snapshot_) return 0;
+  if (snapshot_->css) return static_cast<int>(snapshot_->cssRows.size());
   return static_cast<int>(snapshot_->count.RowCount());
+}
+
+namespace {
+
+// A colour with alpha below 1 drawn over a checker pattern, as image editors show it.
+QPixmap TranslucentSwatch(QColor colour, double alpha) {
+  constexpr int kSize = 16;
+  constexpr int kSquare = 4;
+  QPixmap swatch(kSize, kSize);
+  swatch.fill(Qt::white);
+  QPainter painter(&swatch);
+  for (int y = 0; y < kSize; y += kSquare) {
+    for (int x = (y / kSquare) % 2 * kSquare; x < kSize; x += 2 * kSquare)
+      painter.fillRect(x, y, kSquare, kSquare, QColor(0xC0, 0xC0, 0xC0));
+  }
+  colour.setAlphaF(static_cast<float>(alpha));
+  painter.fillRect(0, 0, kSize, kSize, colour);
+  return swatch;
+}
+
+// A CSS row's written forms with their counts: "#f00 ×3、red ×2".
+QString FormsOf(const CssColourRow& row) {
+  std::string forms;
+  for (const CssColourForm& form : row.forms) {
+    if (!forms.empty()) forms += "、";
+    forms += form.value;
+    forms += " ×";
+    forms += std::to_string(form.count);
+  }
+  if (row.clipped) forms += messages::kColoursClipped;
+  return Qt8(forms);
+}
+
+QVariant CssData(const CssColourRow& row, int column, int role) {
+  switch (column) {
+    case ColoursModel::kSwatch:
+      if (role == Qt::DecorationRole) {
+        if (row.alpha >= 1) return ToQColor(PaintColor(row.code));
+        return TranslucentSwatch(ToQColor(PaintColor(row.code)), row.alpha);
+      }
+      return {};
+    case ColoursModel::kCode:
+      if (role == Qt::DisplayRole) return Qt8(row.code);
+      return {};
+    case ColoursModel::kValue:
+      if (role == Qt::DisplayRole) return FormsOf(row);
+      return {};
+    case ColoursModel::kCount:
+      if (role == Qt::DisplayRole) return QVariant::fromValue<qulonglong>(row.count);
+      if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    case ColoursModel::kConvertAll:
+      // Convert-all takes every written form of the code.
+      if (role == Qt::DisplayRole) return Qt8(messages::kColoursReached);
+      return {};
+    default:
+      return {};
+  }
+}
+
+// The CSS reach's count of a text: rows by code, and the orders the window offers.
+void CountCss(ColoursSnapshot& snapshot, std::string_view text, const Reach& reach) {
+  snapshot.css = true;
+  const CssValues values(text, reach.Table(), reach.Document());
+  snapshot.cssRows = CountCssColours(text, values);
+  std::unordered_map<std::string, std::uint32_t> rowOf;
+  std::size_t forms = 0;
+  for (std::size_t i = 0; i < snapshot.cssRows.size(); ++i) {
+    rowOf.emplace(snapshot.cssRows[i].code, static_cast<std::uint32_t>(i));
+    forms += snapshot.cssRows[i].forms.size();
+  }
+  snapshot.cssOccurrences.clear();
+  snapshot.cssOccurrences.reserve(values.All().size());
+  for (const CssValue& v : values.All())
+    snapshot.cssOccurrences.push_back({v.start, v.length, rowOf[v.colour.Code()]});
+  snapshot.cssTotals = {snapshot.cssRows.size(), forms, values.All().size()};
+  const auto n = static_cast<std::uint32_t>(snapshot.cssRows.size());
+  snapshot.byCount.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) snapshot.byCount[i] = i;
+  snapshot.byCode = snapshot.byCount;
+  const auto& rows = snapshot.cssRows;
+  std::stable_sort(snapshot.byCount.begin(), snapshot.byCount.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return rows[a].count > rows[b].count; });
+  std::stable_sort(snapshot.byCode.begin(), snapshot.byCode.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return rows[a].code < rows[b].code; });
+}
+
+}  // namespace
+
+ColourRow ColoursModel::CountedRow(std::uint32_t i) const {
+  if (!snapshot_->css) return snapshot_->count.Row(i);
+  const CssColourRow& row = snapshot_->cssRows[i];
+  ColourRow counted;
+  counted.value = row.code;
+  counted.code = row.code;
+  counted.colour = PaintColor(row.code);
+  counted.count = row.count;
+  counted.first = {0, row.first};
+  counted.convertAllReaches = true;
+  return counted;
 }
 
 int ColoursModel::columnCount(const QModelIndex& parent) const {
@@ -94,10 +197,11 @@ int ColoursModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ColoursModel::data(const QModelIndex& index, int role) const {
   if (!snapshot_ || !index.isValid()) return {};
-  if (index.column() == kAfter) return AfterData(snapshot_->count.Row(RowAt(index.row())), role);
+  if (index.column() == kAfter) return AfterData(CountedRow(RowAt(index.row())), role);
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::TextAlignmentRole)
     return {};
-  const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
+  if (snapshot_->css) return CssData(snapshot_->cssRows[RowAt(index.row())], index.column(), role);
+  const ColourRow row = CountedRow(RowAt(index.row()));
   switch (index.column()) {
     case kSwatch:
       if (role == Qt::DecorationRole) return FramedSwatch(ToQColor(row.colour));
@@ -285,6 +389,10 @@ void frmColours::TextChanged() {
   if (isVisible()) pause_->start();
 }
 
+void frmColours::ReachChanged() {
+  if (isVisible()) Recount();
+}
+
 void frmColours::Recount() {
   pause_->stop();
   StartCount();
@@ -353,6 +461,11 @@ void frmColours::CountCopy() {
   std::shared_ptr<ColoursSnapshot> snapshot = running_;
   const Reach reach = palette_.ColourReach();
   worker_ = QThread::create([snapshot, reach, this] {
+    snapshot->css = false;
+    if (reach.Kind() == ReachKind::kCss) {
+      CountCss(*snapshot, text_, reach);
+      return;
+    }
     if (!snapshot->count.Add(text_, reach, 0, &stop_)) return;
     snapshot->totals = snapshot->count.Totals();
     snapshot->byCount = snapshot->count.OrderByCount();
@@ -393,8 +506,9 @@ void frmColours::ShowTotals() {
     lblTotals->setText(Qt8(messages::kColoursNoDocument));
     return;
   }
-  lblTotals->setText(QString::fromStdString(messages::ColoursTotals(
-      snapshot->totals.codes, snapshot->totals.values, snapshot->totals.occurrences)));
+  const ColourTotals& totals = snapshot->css ? snapshot->cssTotals : snapshot->totals;
+  lblTotals->setText(QString::fromStdString(
+      messages::ColoursTotals(totals.codes, totals.values, totals.occurrences)));
 }
 
 void frmColours::lstColours_Choose(int row) { GoTo(row, false); }
@@ -405,7 +519,8 @@ void frmColours::GoTo(int row, bool after) {
   const ColoursSnapshot* snapshot = model_.Snapshot();
   if (!snapshot || row < 0 || row >= model_.rowCount()) return;
   const std::uint32_t wanted = model_.RowAt(row);
-  const std::vector<ValueOccurrence>& all = snapshot->count.Occurrences();
+  const std::vector<ValueOccurrence>& all =
+      snapshot->css ? snapshot->cssOccurrences : snapshot->count.Occurrences();
   TxtSrc& source = palette_.txtSRC();
   const std::size_t caret = source.SelStart();
   const auto from = std::partition_point(all.begin(), all.end(), [&](const ValueOccurrence& o) {
@@ -422,8 +537,12 @@ void frmColours::GoTo(int row, bool after) {
   // taken; the next count follows within a moment.
   const std::string_view held = source.TextAt(found->offset, found->length);
   if (held.size() != found->length) return;
-  const std::string value = snapshot->count.Row(wanted).value;
-  if (UpperCase(held) != value) return;
+  if (snapshot->css) {
+    const auto literal = ReadCssLiteral(held, palette_.ColorTable());
+    if (!literal || literal->colour.Code() != snapshot->cssRows[wanted].code) return;
+  } else if (UpperCase(held) != snapshot->count.Row(wanted).value) {
+    return;
+  }
   PlainView view(source);
   source.SetSelStart(found->offset);
   source.SetSelLength(found->length);

@@ -12,6 +12,7 @@
 
 #include "app/overview/colours_after.h"
 #include "colour/colour_count.h"
+#include "colour/css_reach.h"
 
 class QLabel;
 class QPushButton;
@@ -36,6 +37,12 @@ struct ColoursSnapshot {
   ColourTotals totals;
   std::vector<std::uint32_t> byCount, byCode;  // by first place is the count's own order
   std::uint64_t generation = 0;
+  // In the CSS reach: one row per colour code with its written forms, and every value with
+  // its row, in place of the count's rows.
+  bool css = false;
+  std::vector<CssColourRow> cssRows;
+  std::vector<ValueOccurrence> cssOccurrences;
+  ColourTotals cssTotals;
 };
 
 // The rows of the overview, made only as the view asks for them, with the 変更後 code typed or
@@ -61,6 +68,9 @@ class ColoursModel : public QAbstractTableModel {
   const AfterCodes& After() const { return after_; }
   // What a count's row is matched by in the step, and whether the step can reach its values.
   static std::string BeforeKey(const ColourRow& row) { return row.value; }
+  // The count's row i as the 変更後 column and the choosing of rows read it: in the CSS reach a
+  // row of a code, its key the code, converted together.
+  ColourRow CountedRow(std::uint32_t i) const;
   static bool Together(const ColourRow& row) { return row.convertAllReaches; }
   // A row's 変更後 code from the colour dialog.
   void SetAfter(int row, std::string code);
@@ -110,6 +120,8 @@ class frmColours : public QWidget {
   void Recount();
   // True while a count is running, waiting to run or, finished, waiting to be shown.
   bool Counting() const;
+  // The palette's reach changed: an open window counts again.
+  void ReachChanged();
 
  public slots:
   // A row chosen: the source selection moves onto that value's first occurrence at or after

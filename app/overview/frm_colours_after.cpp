@@ -118,7 +118,7 @@ Qt::ItemFlags ColoursModel::flags(const QModelIndex& index) const {
 bool ColoursModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!snapshot_ || !index.isValid() || index.column() != kAfter || role != Qt::EditRole)
     return false;
-  const ColourRow row = snapshot_->count.Row(RowAt(index.row()));
+  const ColourRow row = CountedRow(RowAt(index.row()));
   const QString typed = value.toString();
   if (after_.Type(BeforeKey(row), typed.toStdString(), Together(row)) ==
       AfterCodes::Typed::kRejected) {
@@ -131,7 +131,7 @@ bool ColoursModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 void ColoursModel::SetAfter(int row, std::string code) {
   if (!snapshot_ || row < 0 || row >= rowCount()) return;
-  const ColourRow counted = snapshot_->count.Row(RowAt(row));
+  const ColourRow counted = CountedRow(RowAt(row));
   after_.Set(BeforeKey(counted), std::move(code), Together(counted));
   emit dataChanged(index(row, kAfter), index(row, kAfter));
 }
@@ -182,7 +182,7 @@ void frmColours::DocumentOpened() {
 void frmColours::lstColours_AfterDblClick(int row) {
   const ColoursSnapshot* snapshot = model_.Snapshot();
   if (!snapshot || row < 0 || row >= model_.rowCount()) return;
-  const ColourRow counted = snapshot->count.Row(model_.RowAt(row));
+  const ColourRow counted = model_.CountedRow(model_.RowAt(row));
   const std::string key = ColoursModel::BeforeKey(counted);
   const AfterCodes::Entry* entry = model_.After().Find(key);
   const ScreenColour initial = entry ? PaintColor(entry->code) : counted.colour;

@@ -1,6 +1,7 @@
 #include "app/palette/frm_tool.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,7 @@
 #include "app/shell/window_frame.h"
 #include "app/shell/window_placement.h"
 #include "app/source_box/source_swatches.h"
+#include "app/source_box/txt_src.h"
 #include "app/windows/desktop.h"
 #include "app/windows/frm_version.h"
 #include "app/windows/frm_www.h"
@@ -76,8 +79,63 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   saved_ = std::make_unique<SavedText>(txtSRC());
   FollowSourceEdits();
   // A child of the box, with its command in the colour menu.
-  new SourceSwatches(
-      txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
+  swatches_ = new SourceSwatches(txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
+  // Every change of the text makes it a new generation, for the CSS reach's kept scan.
+  connect(&txtSRC(), &TxtSrc::changed, this,
+          [this](std::size_t position, std::size_t removed, std::size_t inserted) {
+            ++textGeneration_;
+            // The CSS reach's scan is made again around the change alone.
+            if (cssScan_) cssScan_->Edited(textGeneration_, position, removed, inserted);
+          });
+  BuildReachMenu();
+}
+
+namespace {
+constexpr std::string_view kSearchSection = "Search";
+constexpr std::string_view kReachKey = "Reach";
+}  // namespace
+
+void frmTool::BuildReachMenu() {
+  mColour->addSeparator();
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  mReachColor = mColour->addAction(QString::fromUtf8(messages::kReachColorItem));
+  mReachColor->setObjectName(QStringLiteral("mReachColor"));
+  mReachCss = mColour->addAction(QString::fromUtf8(messages::kReachCssItem));
+  mReachCss->setObjectName(QStringLiteral("mReachCss"));
+  for (QAction* item : {mReachColor, mReachCss}) {
+    item->setCheckable(true);
+    group->addAction(item);
+  }
+  const std::optional<ReachKind> kept =
+      ReachKindNamed(settings_.ReadSetting(kSearchSection, kReachKey));
+  reachKind_ = kept.value_or(ReachKind::kColor);
+  (reachKind_ == ReachKind::kCss ? mReachCss : mReachColor)->setChecked(true);
+  connect(mReachColor, &QAction::triggered, this, [this] { ChooseReach(ReachKind::kColor); });
+  connect(mReachCss, &QAction::triggered, this, [this] { ChooseReach(ReachKind::kCss); });
+}
+
+void frmTool::ChooseReach(ReachKind kind) {
+  (kind == ReachKind::kCss ? mReachCss : mReachColor)->setChecked(true);
+  if (kind == reachKind_) return;
+  reachKind_ = kind;
+  settings_.WriteSetting(kSearchSection, kReachKey, NameOfReach(kind));
+  swatches_->ReachChanged();
+  if (frmColours_) frmColours_->ReachChanged();
+}
+
+Reach frmTool::ColourReach() const {
+  if (reachKind_ != ReachKind::kCss) return Reach::Color(ColorTable_);
+  // A document loaded anew is a Scintilla document of its own: its scan starts afresh.
+  const auto document = static_cast<std::intptr_t>(
+      const_cast<frmTool*>(this)->txtSRC().SendScintilla(TxtSrc::SCI_GETDOCPOINTER));
+  if (!cssScan_ || document != cssDocument_) cssScan_ = std::make_shared<CssScanCache>();
+  cssDocument_ = document;
+  // A style sheet by its name; any other document is a page.
+  const CssDocument kind = CssDocumentOf(opened_.file.string()) == CssDocument::kStyleSheet
+                               ? CssDocument::kStyleSheet
+                               : CssDocument::kPage;
+  return Reach::Css(ColorTable_, kind, textGeneration_, cssScan_);
 }
 
 frmTool::~frmTool() = default;

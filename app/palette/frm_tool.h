@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "colour/color_table.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/css_reach.h"
 #include "colour/reach.h"
 #include "files/code_page.h"
 #include "files/declared_encoding.h"
@@ -29,6 +31,7 @@ class QPushButton;
 namespace tintel {
 
 class Desktop;
+class SourceSwatches;
 class SavedText;
 class Swatch;
 class TxtSrc;
@@ -101,7 +104,11 @@ class frmTool : public QMainWindow {
   const tintel::ColorTable& ColorTable() const { return ColorTable_; }
   // What the palette takes for a colour value: the searches, the swatches, the overview and the
   // conversion all ask it.
-  tintel::Reach ColourReach() const { return tintel::Reach::Color(ColorTable_); }
+  tintel::Reach ColourReach() const;
+  // The reach chosen in the colour menu, kept in the settings file (section "Search", key
+  // "Reach": color or css; anything else is color).
+  tintel::ReachKind ChosenReach() const { return reachKind_; }
+  void ChooseReach(tintel::ReachKind kind);
   tintel::Conversion& Conversion() { return conversion_; }
   // The file the document named in the caption was read from: its links resolved then and its
   // name's bytes as they are (a caption cannot hold bytes that are not valid text).
@@ -139,6 +146,8 @@ class frmTool : public QMainWindow {
   QAction* mEnd = nullptr;
   QMenu* mColour = nullptr;
   QAction* mColoursUsed = nullptr;
+  QAction* mReachColor = nullptr;  // 「COLOR の後の色」
+  QAction* mReachCss = nullptr;    // 「CSS・HTML の色すべて」
   QAction* mPreviewFollows = nullptr;
   QMenu* mHelp = nullptr;
   QAction* mVer = nullptr;
@@ -183,6 +192,8 @@ class frmTool : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  // The colour menu's choice of reach, as the settings file keeps it.
+  void BuildReachMenu();
   void Connect();
   // The undo snapshot hears of every change of the source box (frm_tool_colours.cpp).
   void FollowSourceEdits();
@@ -198,6 +209,13 @@ class frmTool : public QMainWindow {
   tintel::Preview preview_;
   OpenedFile opened_;
   tintel::ShutDown shutDown_;
+  tintel::ReachKind reachKind_ = tintel::ReachKind::kColor;
+  // The CSS reach's scan of the box's text, and the text's generation: one more for every
+  // change, so that the scan is made again only for a changed text.
+  mutable std::shared_ptr<tintel::CssScanCache> cssScan_;
+  mutable std::intptr_t cssDocument_ = 0;  // the box's Scintilla document it was made for
+  std::uint64_t textGeneration_ = 0;
+  SourceSwatches* swatches_ = nullptr;
   bool closing_ = false;
   bool ending_ = false;  // 終了 chosen and the question answered
   bool followQueued_ = false;

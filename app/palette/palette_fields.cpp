@@ -17,7 +17,7 @@ void ShowBeforeColorOnPalette(frmTool& palette, std::string_view found) {
   const std::optional<BeforeColour> shown = ShowValue(found, palette.ColourReach());
   if (!shown) return;
   palette.txtB->setText(QString::fromStdString(shown->code));
-  palette.cPicB->SetColour(shown->colour);
+  palette.cPicB->SetColour(shown->colour, shown->alpha);
 }
 
 void ShowEffectsOnPalette(frmTool& palette, const PaletteEffects& effects) {

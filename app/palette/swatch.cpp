@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 namespace tintel {
 
@@ -11,13 +12,15 @@ Swatch::Swatch(QWidget* parent) : QFrame(parent) {
   setLineWidth(1);
 }
 
-void Swatch::SetColour(ScreenColour colour) {
+void Swatch::SetColour(ScreenColour colour, double alpha) {
   colour_ = colour & 0xFFFFFFu;
+  alpha_ = std::clamp(alpha, 0.0, 1.0);
   update();
 }
 
 void Swatch::SetButtonFace() {
   colour_.reset();
+  alpha_ = 1;
   update();
 }
 
@@ -30,8 +33,21 @@ void Swatch::paintEvent(QPaintEvent* event) {
   {
     // The button face is looked up at every paint, so it follows the platform's palette.
     QPainter painter(this);
-    painter.fillRect(rect(),
-                     colour_ ? FromScreenColour(*colour_) : palette().color(QPalette::Button));
+    if (colour_ && alpha_ < 1) {
+      // A translucent colour over a checker pattern, as image editors show it.
+      constexpr int kSquare = 4;
+      painter.fillRect(rect(), Qt::white);
+      for (int y = 0; y < height(); y += kSquare) {
+        for (int x = (y / kSquare) % 2 * kSquare; x < width(); x += 2 * kSquare)
+          painter.fillRect(x, y, kSquare, kSquare, QColor(0xC0, 0xC0, 0xC0));
+      }
+      QColor colour = FromScreenColour(*colour_);
+      colour.setAlphaF(static_cast<float>(alpha_));
+      painter.fillRect(rect(), colour);
+    } else {
+      painter.fillRect(rect(),
+                       colour_ ? FromScreenColour(*colour_) : palette().color(QPalette::Button));
+    }
   }
   QFrame::paintEvent(event);
 }

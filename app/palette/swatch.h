@@ -16,12 +16,14 @@ class Swatch : public QFrame {
  public:
   explicit Swatch(QWidget* parent = nullptr);
 
-  void SetColour(ScreenColour colour);
+  // alpha below 1: the colour drawn over a checker pattern.
+  void SetColour(ScreenColour colour, double alpha = 1);
   void SetButtonFace();
 
   // The colour as shown, 0x00BBGGRR (the button face resolved through the palette).
   ScreenColour Colour() const;
   bool ShowsButtonFace() const { return !colour_.has_value(); }
+  double Alpha() const { return alpha_; }
 
  signals:
   void doubleClicked();
@@ -32,6 +34,7 @@ class Swatch : public QFrame {
 
  private:
   std::optional<ScreenColour> colour_;  // nothing: the button face
+  double alpha_ = 1;
 };
 
 // 0x00BBGGRR of a QColor, and back.

@@ -31,12 +31,16 @@ BackgroundWrap::BackgroundWrap(QsciScintillaBase& box) : QObject(&box) {
 
 void BackgroundWrap::Restart() {
   spent_ = std::chrono::nanoseconds(0);
-  Resume();
+  // A shown box paints its first screen before any of this work: one slice can take seconds
+  // (a page of one long line is one line to wrap), and the window may not even be framed and
+  // exposed yet. A box not shown paints nothing to wait for.
+  untilPainted_ = viewport_ != nullptr && viewport_->isVisible();
+  if (!untilPainted_) Resume();
 }
 
 void BackgroundWrap::SetAllowance(std::chrono::nanoseconds allowance) {
   allowance_ = allowance;
-  if (spent_ < allowance_) Resume();
+  if (spent_ < allowance_ && !untilPainted_) Resume();
 }
 
 // Scintilla takes its timer to be running still: it is started again here, never by Scintilla.
@@ -56,7 +60,7 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (watched == timer_ && event->type() == QEvent::Timer) {
-    if (spent_ >= allowance_) {
+    if (spent_ >= allowance_ || untilPainted_) {
       timer_->stop();
       stopped_ = true;
       return true;
@@ -69,13 +73,20 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     if (!timer_.isNull() && !timer_->isActive()) spent_ = std::chrono::nanoseconds(0);
     return true;
   }
+  if (watched == viewport_ && event->type() == QEvent::Paint && untilPainted_) {
+    // The timer starts after this paint is done.
+    untilPainted_ = false;
+    Resume();
+  }
   // A new width wraps every line anew. The viewport is the one kept: it is told of events also
   // while the box is being destroyed, when the box can no longer be asked for it.
   if (watched == viewport_ && event->type() == QEvent::Resize) {
     const int width = static_cast<QResizeEvent*>(event)->size().width();
     if (width != width_) {
       width_ = width;
-      Restart();
+      // The new rows are wrapped as they are painted; only a new page waits for its paint.
+      spent_ = std::chrono::nanoseconds(0);
+      if (!untilPainted_) Resume();
     }
   }
   return false;

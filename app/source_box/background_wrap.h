@@ -34,10 +34,14 @@ class BackgroundWrap : public QObject {
   // Switches word wrap on in box, whose wrapping is off, and takes hold of the timer.
   explicit BackgroundWrap(QsciScintillaBase& box);
 
-  // A new page: its lines get the whole allowance again.
+  // A new page: its lines get the whole allowance again, once the box has painted.
   void Restart();
   // For tests: how long each stretch of background wrapping may run.
   void SetAllowance(std::chrono::nanoseconds allowance);
+  // Whether lines wait to be wrapped in this stretch (not counting those past the allowance).
+  bool Pending() const {
+    return !timer_.isNull() && (timer_->isActive() || (stopped_ && spent_ < allowance_));
+  }
   // Whether Scintilla's timer was found.
   bool Holding() const { return !timer_.isNull(); }
 
@@ -53,7 +57,8 @@ class BackgroundWrap : public QObject {
   bool finding_ = false;
   std::chrono::nanoseconds allowance_ = kAllowance;
   std::chrono::nanoseconds spent_{0};  // by the stretch under way
-  bool stopped_ = false;  // the timer stopped here, while Scintilla takes it to be running
+  bool stopped_ = false;       // the timer stopped here, while Scintilla takes it to be running
+  bool untilPainted_ = false;  // held back until the box's next paint
   int width_ = -1;
 };
 

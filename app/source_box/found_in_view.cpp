@@ -21,8 +21,11 @@ long RowOf(TxtSrc& box, long position, long rowHeight) {
       box.SendScintilla(TxtSrc::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
   const long lineStart =
       box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long y = box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, position);
-  const long lineY = box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, lineStart);
+  const auto yOf = [&box](long at) {
+    return box.SendScintilla(TxtSrc::SCI_POINTYFROMPOSITION, 0UL, at);
+  };
+  const long y = yOf(position);
+  const long lineY = yOf(lineStart);
   return firstRow + std::max(0L, (y - lineY) / rowHeight);
 }
 

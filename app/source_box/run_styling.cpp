@@ -132,7 +132,7 @@ void RunStyling::StyleRuns(std::size_t stopped, std::size_t end) {
                 ? 1
                 : 0;
   }
-  sci_.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+  StartStyling(start);
   std::string styles;
   std::size_t run = 0;
   for (std::size_t at = start; at < end;) {
@@ -157,6 +157,10 @@ void RunStyling::StyleRuns(std::size_t stopped, std::size_t end) {
   }
 }
 
+void RunStyling::StartStyling(std::size_t at) {
+  sci_.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(at));
+}
+
 std::size_t RunStyling::StyledEnd() const {
   return static_cast<std::size_t>(sci_.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED));
 }
@@ -172,8 +176,7 @@ void RunStyling::KeepStyling(std::size_t styledBefore, const TextChange& change)
   if (styledBefore < change.position + change.removed) return;
   const std::size_t styled =
       std::min(styledBefore - change.removed + change.inserted, storage_.Length());
-  if (styled > StyledEnd())
-    sci_.SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(styled));
+  if (styled > StyledEnd()) StartStyling(styled);
 }
 
 // A stretch of the text as it was, in positions of the text as it is after change: moved with

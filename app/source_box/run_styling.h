@@ -5,18 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "app/source_box/change_notices.h"
+
 class QsciScintillaBase;
 
 namespace tintel {
 
 class ScintillaStorage;
-
-// A change of the text: from position, removed bytes of the text as it was became inserted ones.
-struct TextChange {
-  std::size_t position = 0;
-  std::size_t removed = 0;
-  std::size_t inserted = 0;
-};
 
 // How the source box styles its text for Scintilla: in runs that Scintilla's cache of measured
 // widths can keep (see the .cpp), styled as Scintilla asks for them, far ahead in slices from a
@@ -43,6 +38,7 @@ class RunStyling : public QObject {
   void StyleRuns(std::size_t stopped, std::size_t end);
   void StyleSkipped();
   std::size_t StyledEnd() const;
+  void StartStyling(std::size_t at);
   void KeepStyling(std::size_t styledBefore, const TextChange& change);
   static void FollowChange(Span& stretch, const TextChange& change);
 

@@ -96,12 +96,15 @@ bool SourceSwatches::eventFilter(QObject* watched, QEvent* event) {
 void SourceSwatches::Schedule() {
   if (!shown_ || scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { MarkShown(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { MarkShown(); }, Qt::QueuedConnection);
+}
+
+std::size_t SourceSwatches::Length() const {
+  return static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
 }
 
 SourceSwatches::Range SourceSwatches::ShownRange() const {
-  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const std::size_t length = Length();
   const QWidget* view = box_.viewport();
   const auto first =
       static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_POSITIONFROMPOINT, 0UL, 0L));
@@ -113,7 +116,7 @@ SourceSwatches::Range SourceSwatches::ShownRange() const {
 
 void SourceSwatches::Clear(Range range) {
   if (range.end <= range.begin) return;
-  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const std::size_t length = Length();
   range.end = std::min(range.end, length);
   if (range.end <= range.begin) return;
   for (int indicator : {kUnderline, kFrame}) {
@@ -137,6 +140,11 @@ std::vector<SourceSwatches::Run> SourceSwatches::RunsOf(int indicator, std::size
   return runs;
 }
 
+void SourceSwatches::ReachChanged() {
+  stale_ = true;
+  Schedule();
+}
+
 void SourceSwatches::MarkShown() {
   scheduled_ = false;
   if (!shown_) return;
@@ -153,7 +161,7 @@ void SourceSwatches::MarkShown() {
   // moving the box's gap: a read from the start moved it there on every paint, a memmove of
   // all the text before the caret (34 ms in the middle of a 300 MiB page), and the next key
   // moved it back.
-  const auto length = static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_GETLENGTH));
+  const std::size_t length = Length();
   const Reach reach = reach_();
   const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
   const std::size_t from = shown.begin > kLookBack ? shown.begin - kLookBack : 0;

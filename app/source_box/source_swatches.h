@@ -44,6 +44,8 @@ class SourceSwatches : public QObject {
 
   // Marks what the box shows now, when something has changed since the last marking.
   void MarkShown();
+  // The palette's reach changed: everything shown is marked again.
+  void ReachChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +66,8 @@ class SourceSwatches : public QObject {
   Range ShownRange() const;
   void Clear(Range range);
   void Schedule();
+  // The length of the box's text.
+  std::size_t Length() const;
 
   TxtSrc& box_;
   std::function<Reach()> reach_;

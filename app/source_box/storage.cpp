@@ -78,6 +78,12 @@ bool ScintillaStorage::Holds(std::string_view text) const {
   return !text.empty() && (within(0, gap) || within(gap, length - gap));
 }
 
+bool ScintillaStorage::HoldsAt(std::size_t at, std::string_view bytes) const {
+  if (at > Length() || bytes.size() > Length() - at) return false;
+  std::string scratch;
+  return Peek(at, bytes.size(), scratch) == bytes;
+}
+
 bool ScintillaStorage::SameLines(std::string_view removed, std::string_view inserted) {
   return removed.size() == inserted.size() && !HasLineEnd(removed) && !HasLineEnd(inserted);
 }
@@ -91,6 +97,8 @@ void ScintillaStorage::WriteSameLines(std::size_t at, std::string_view bytes) {
 #endif
   char* storage = Pointer(at, bytes.size());
   if (storage != nullptr) std::copy(bytes.begin(), bytes.end(), storage);
+  Q_ASSERT_X(HoldsAt(at, bytes), "ScintillaStorage::WriteSameLines",
+             "the bytes read back differ from those written");
 }
 
 void ScintillaStorage::Cut(std::size_t at) {
@@ -99,12 +107,17 @@ void ScintillaStorage::Cut(std::size_t at) {
              "a cut needs a blank that ends no line");
   ReplaceByte(at, '\n');
   *Pointer(at, 1) = blank;
+  Q_ASSERT_X(HoldsAt(at, std::string_view(&blank, 1)) && LineEnd(LineOf(at)) == at &&
+                 LineStart(LineOf(at) + 1) == at + 1,
+             "ScintillaStorage::Cut", "the cut's line does not end at its blank");
 }
 
 void ScintillaStorage::Join(std::size_t at) {
   const char blank = Read(at, 1).front();
   EndLineForDeletion(at);
   ReplaceByte(at, blank);
+  Q_ASSERT_X(HoldsAt(at, std::string_view(&blank, 1)) && LineEnd(LineOf(at)) != at,
+             "ScintillaStorage::Join", "a line still ends at the joined blank");
 }
 
 // Not through the target: SCI_REPLACETARGET opens an undo group also while nothing is

@@ -33,8 +33,11 @@ namespace tintel {
 //  4. Scintilla's layout of a line written over in place is stale until the line is laid out
 //     again, which switching the wrap mode does for every line (WithoutWrapping in txt_src.h).
 //
-// LinesMisfit checks rules 1 and 2 over a stretch: the box checks the lines of every change
-// in Debug builds, and the tests check the whole text after each step.
+// LinesMisfit checks rules 1 and 2 over a stretch: in Debug builds the box checks the lines of
+// every change it reports (and that Scintilla holds as many bytes as it was told of), the cuts
+// and joins check the line they made, and the tests check the whole text after each step. In
+// Debug builds too, a write in place and every edit of the box's own (SetText, SetSelText, a
+// change of ranges and its undo and redo) is read back and compared (HoldsAt).
 class ScintillaStorage {
  public:
   explicit ScintillaStorage(QsciScintillaBase& sci) : sci_(sci) {}
@@ -53,6 +56,9 @@ class ScintillaStorage {
   std::string_view Peek(std::size_t from, std::size_t length, std::string& scratch) const;
   // Whether text lies in the storage (an edit moves it).
   bool Holds(std::string_view text) const;
+  // Whether the text holds bytes from at, read without moving the gap: what the box states of
+  // the text after its own edits, in Debug builds.
+  bool HoldsAt(std::size_t at, std::string_view bytes) const;
 
   // Whether bytes removed becoming bytes inserted may be written over in place (rule 1).
   static bool SameLines(std::string_view removed, std::string_view inserted);

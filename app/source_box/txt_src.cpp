@@ -131,8 +131,7 @@ void TxtSrc::KeysKeepToTheRowShown() {
 // The notices that reach accessibility are sent only while an assistive client is active (see
 // kChangeNotices); changed() needs only the others.
 void TxtSrc::accessibilityActiveChanged(bool active) {
-  SendScintilla(SCI_SETMODEVENTMASK,
-                active ? static_cast<long>(SC_MODEVENTMASKALL) : kChangeNotices);
+  SetNotices(active ? static_cast<long>(SC_MODEVENTMASKALL) : kChangeNotices);
   clientListens = active;
   ForgetAccessibleView(this);
 }
@@ -146,7 +145,7 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
   } else if ((type & SC_MOD_BEFOREINSERT) != 0) {
     runs_.Inserted(bytes);
     emit aboutToChange(at, 0, bytes);
-    Gather(at, 0, bytes);
+    notices_.Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
     // end (see storage.h). Every recorded edit runs on joined lines.
@@ -157,69 +156,48 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
     // deletes its cuts.
     if (cuts_.Any()) EndLinesOfCuts(at, at + bytes);
-    Gather(at, bytes, 0);
-  }
-}
-
-// Adds one insertion or deletion, in positions of the text as it is now, to what is gathered.
-void TxtSrc::Gather(std::size_t position, std::size_t removed, std::size_t inserted) {
-  // Whatever was said of the lines of the change so far, these may need cutting.
-  linesChecked_ = false;
-  if (!gathered_) {
-    gathered_ = Change{position, removed, inserted};
-  } else {
-    // The stretch grows to cover both; what lies past its end in the text as it is now lay
-    // (inserted - removed) bytes earlier in the text as it was.
-    Change& g = *gathered_;
-    const std::size_t start = std::min(g.position, position);
-    const std::size_t end = std::max(g.position + g.inserted, position + removed);
-    const std::size_t endBefore = end - g.inserted + g.removed;
-    g = Change{start, endBefore - start, end - start - removed + inserted};
-  }
-  // A change made from outside any scope of the box is whole once control is back in the
-  // event loop.
-  if (changeScopes_ == 0 && !emitQueued_) {
-    emitQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          emitQueued_ = false;
-          if (changeScopes_ == 0) FinishChange();
-        },
-        Qt::QueuedConnection);
+    notices_.Gather(at, bytes, 0);
   }
 }
 
 void TxtSrc::FinishChange() {
   std::optional<std::pair<std::size_t, std::size_t>> touched = cuts_.TakeJoined();
-  if (gathered_) {
-    const std::size_t from = gathered_->position;
-    const std::size_t to = gathered_->position + gathered_->inserted;
+  const std::optional<TextChange>& gathered = notices_.Gathered();
+  if (gathered) {
+    const std::size_t from = gathered->position;
+    const std::size_t to = gathered->position + gathered->inserted;
     touched = touched ? std::pair{std::min(touched->first, from), std::max(touched->second, to)}
                       : std::pair{from, to};
   }
   // A whole text set anew has had its lines cut already.
-  if (touched && !linesChecked_) CutLongLines(touched->first, touched->second);
-  linesChecked_ = false;
-  runs_.ChangeEnds(gathered_);
-  EmitGathered();
-}
-
-void TxtSrc::EmitGathered() {
-  if (!gathered_) return;
-  const Change change = *gathered_;
-  gathered_.reset();
-  emit changed(change.position, change.removed, change.inserted);
+  if (touched && !notices_.AreLinesSettled()) CutLongLines(touched->first, touched->second);
+#ifndef QT_NO_DEBUG
+  // Scintilla's lines where the change was, and its length, are what the box takes them to be.
+  Q_ASSERT_X(Length() == notices_.Length(), "TxtSrc::FinishChange",
+             "Scintilla holds more or fewer bytes than it told of");
+  if (touched) {
+    // The lines at each end of the stretch, where the change meets the text it left: all of a
+    // convert-all would take Debug builds as long as the change itself.
+    constexpr std::size_t kChecked = 16 * 1024;
+    const auto [from, to] = *touched;
+    std::string misfit = storage_.LinesMisfit(from, std::min(to, from + kChecked));
+    if (misfit.empty() && to - from > kChecked) misfit = storage_.LinesMisfit(to - kChecked, to);
+    Q_ASSERT_X(misfit.empty(), "TxtSrc::FinishChange", misfit.c_str());
+  }
+#endif
+  runs_.ChangeEnds(gathered);
+  if (const std::optional<TextChange> change = notices_.Take())
+    emit changed(change->position, change->removed, change->inserted);
 }
 
 // Every event that may change the text (keys, the input method, the mouse) is one change.
 bool TxtSrc::event(QEvent* event) {
-  ChangeScope scope(*this);
+  ChangeScope scope(notices_);
   return QsciScintilla::event(event);
 }
 
 bool TxtSrc::viewportEvent(QEvent* event) {
-  ChangeScope scope(*this);
+  ChangeScope scope(notices_);
   if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) {
     followEnd_ = false;
   }
@@ -254,7 +232,7 @@ bool TxtSrc::LoadDocument(Loading& loading) {
 
 template <typename Fill>
 void TxtSrc::Load(Fill&& fill) {
-  const ChangeScope scope(*this);
+  const ChangeScope scope(notices_);
   // The lines of the text before are all replaced, cuts and all.
   cuts_.Forget();
   runs_.Forget();
@@ -262,10 +240,10 @@ void TxtSrc::Load(Fill&& fill) {
   SetRecording(false);
   // fill cuts the long lines, before the caret is placed: placing it lays out its line.
   WithoutWrapping([&] { fill(); });
-  linesChecked_ = true;
+  notices_.LinesSettled();
   SetRecording(true);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
-  records_.Forget();
+  history_.Forget();
   SendScintilla(SCI_SETSAVEPOINT);
   GoTo(0);
   wrap_->Restart();
@@ -284,7 +262,7 @@ std::string_view TxtSrc::Peek(std::size_t from, std::size_t length, std::string&
 std::size_t TxtSrc::Gap() const { return storage_.Gap(); }
 
 void TxtSrc::SetText(std::string_view text) {
-  const ChangeScope scope(*this);
+  const ChangeScope scope(notices_);
   // A text read from the box (Text(), TextAt()) lies in the storage the replacement below edits.
   std::string own;
   if (storage_.Holds(text)) {
@@ -296,9 +274,11 @@ void TxtSrc::SetText(std::string_view text) {
     SendScintilla(SCI_BEGINUNDOACTION);
     ReplaceSpan(0, Length(), text);
     SendScintilla(SCI_ENDUNDOACTION);
+    Q_ASSERT_X(Length() == text.size() && storage_.HoldsAt(0, text), "TxtSrc::SetText",
+               "the text read back differs from the text set");
     CutLongLines(0, Length());
   });
-  linesChecked_ = true;
+  notices_.LinesSettled();
   GoTo(0);
 }
 
@@ -307,8 +287,7 @@ std::size_t TxtSrc::SelStart() const {
 }
 
 std::size_t TxtSrc::SelLength() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND) -
-                                  SendScintilla(SCI_GETSELECTIONSTART));
+  return static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND)) - SelStart();
 }
 
 void TxtSrc::SetSelStart(std::size_t start) { Select(Clamp(start), Clamp(start)); }
@@ -324,7 +303,7 @@ void TxtSrc::SetSelLength(std::size_t length) {
 std::string TxtSrc::SelText() const { return std::string(TextAt(SelStart(), SelLength())); }
 
 void TxtSrc::SetSelText(std::string_view text) {
-  const ChangeScope scope(*this);
+  const ChangeScope scope(notices_);
   const std::size_t start = SelStart();
   const std::size_t end = start + SelLength();
   std::string own;
@@ -336,6 +315,8 @@ void TxtSrc::SetSelText(std::string_view text) {
   SendScintilla(SCI_BEGINUNDOACTION);
   ReplaceSpan(start, end, text);
   SendScintilla(SCI_ENDUNDOACTION);
+  Q_ASSERT_X(storage_.HoldsAt(start, text), "TxtSrc::SetSelText",
+             "the text read back differs from the text set");
   CutLongLines(start, start + text.size());
   GoTo(start + text.size());
 }
@@ -355,7 +336,7 @@ void TxtSrc::keyPressEvent(QKeyEvent* event) {
       redo();
       break;
     case KeyKind::Tab: {
-      const ChangeScope scope(*this);
+      const ChangeScope scope(notices_);
       RestoreCuts(SelStart(), SelStart() + SelLength());
       SendScintilla(SCI_REPLACESEL, 0UL, "\t");
       break;
@@ -486,6 +467,10 @@ void TxtSrc::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 std::size_t TxtSrc::Length() const { return storage_.Length(); }
+
+long TxtSrc::Notices() const { return SendScintilla(SCI_GETMODEVENTMASK); }
+
+void TxtSrc::SetNotices(long mask) { SendScintilla(SCI_SETMODEVENTMASK, mask); }
 
 bool TxtSrc::Recording() const { return SendScintilla(SCI_GETUNDOCOLLECTION) != 0; }
 

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/source_box/change_notices.h"
 #include "app/source_box/cut_marks.h"
 #include "app/source_box/line_cuts.h"
+#include "app/source_box/range_history.h"
 #include "app/source_box/run_styling.h"
 #include "app/source_box/scintilla_loader.h"
 #include "app/source_box/storage.h"
@@ -137,66 +139,32 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // of a 20 MB page). Those notices are asked for only while an assistive client is active.
   // The notices sent just before each insertion and deletion do not take that path and carry no
   // text, only position and length, so they are always asked for: changed() is made from them.
-  // The notice of a marker of the box's undo record (txt_src_history.cpp) carries a number.
+  // The notice of a marker of the box's undo record (range_history.h) carries a number.
   static constexpr long kChangeNotices =
       SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER;
 
-  // The box's undo record of ReplaceRanges (see txt_src_history.cpp): one change of ranges, as
-  // Scintilla's marker action token stands for it, done or undone.
-  struct RecordedRanges {
-    // A range: at position of the text before the change, before bytes became after bytes.
-    struct Piece {
-      std::size_t position = 0;
-      std::uint32_t before = 0;
-      std::uint32_t after = 0;
-    };
-    int token = 0;
-    bool undone = false;
-    // Every piece keeps its length and has no line end before or after: the change and its undo
-    // write the pieces over in place.
-    bool inPlace = true;
-    // Whether a line may need cutting after the change is made, or after it is undone.
-    bool cutsMade = false;
-    bool cutsUndone = false;
-    std::vector<Piece> pieces;
-    std::string before;  // the bytes of every piece before the change, one after the other
-    std::string after;   // and after it
-  };
-  class PieceCursor;
-  std::optional<RecordedRanges> Record(const std::vector<Replacement>& ranges, std::size_t removed,
-                                       std::size_t inserted);
+  // The box's undo record of its changes of ranges (range_history.h), and the box's side of it:
+  // making a change of ranges and replaying a record (txt_src_history.cpp).
   template <typename Spans, typename Texts>
   void EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPlace);
+  template <typename Edit>
+  void Unannounced(long notices, Edit&& edit);
   void SkipCutsUnlessNeeded(bool alone, bool mayNeedCuts);
   void StepHistory(bool back);
   void OnRecordedStep(int token, bool back);
   // Makes the edits of the marker stepped over, with wrapping off.
   void Replay();
-  // The record's own state, changed only in txt_src_history.cpp (and forgotten at a load).
-  struct Records {
-    std::vector<RecordedRanges> kept;
-    int lastToken = 0;
-    bool stepping = false;                       // within undo() or redo()
-    std::optional<std::pair<int, bool>> replay;  // a marker stepped over: token, undone
-    void Forget() {
-      kept.clear();
-      replay.reset();
-    }
-  };
-  Records records_;
 
-  // A change as changed() reports it; also what is gathered while one change is under way.
-  using Change = TextChange;
-  // Holds back changed() until the outermost scope ends, so that one change made of several
-  // insertions and deletions is reported once.
-  class ChangeScope;
-  friend class ChangeScope;
+  // One change of the text, reported once (change_notices.h): every edit of the box's runs in a
+  // scope, which a change made from outside the box lacks.
+  using ChangeScope = ChangeNotices::Scope;
   void OnModification(int position, int type, const char* text, int length, int linesAdded,
                       int line, int foldNow, int foldBefore, int token, int annotationLines);
-  void Gather(std::size_t position, std::size_t removed, std::size_t inserted);
   // Ends a change: long lines it made are cut (see CutLongLines), then changed() is raised.
   void FinishChange();
-  void EmitGathered();
+  // The notices the box asks Scintilla for (SCI_SETMODEVENTMASK).
+  long Notices() const;
+  void SetNotices(long mask);
 
   // Long lines (see txt_src_cuts.cpp). A cut is a space or tab of the text at which Scintilla's
   // line ends, marked with an indicator.
@@ -257,12 +225,10 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Text is laid out in short runs that Scintilla's cache of measured runs can keep.
   RunStyling runs_{*this, storage_};
 
-  std::optional<Change> gathered_;
+  ChangeNotices notices_{[this] { runs_.ChangeBegins(); }, [this] { FinishChange(); }};
+  RangeHistory history_{storage_};
   CutMarks cuts_{*this};
-  bool linesChecked_ = false;  // the change's long lines are cut already
-  bool followEnd_ = false;     // the scroll bar was taken to the bottom
-  int changeScopes_ = 0;
-  bool emitQueued_ = false;
+  bool followEnd_ = false;          // the scroll bar was taken to the bottom
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
 };
 
@@ -303,21 +269,6 @@ class TxtSrc::Loading {
   long lineEnd_ = -1;
   bool pendingCr_ = false;
   void* document_ = nullptr;  // made by Finish, until shown
-};
-
-class TxtSrc::ChangeScope {
- public:
-  explicit ChangeScope(TxtSrc& box) : box_(box) {
-    if (box_.changeScopes_++ == 0) box_.runs_.ChangeBegins();
-  }
-  ~ChangeScope() {
-    if (--box_.changeScopes_ == 0) box_.FinishChange();
-  }
-  ChangeScope(const ChangeScope&) = delete;
-  ChangeScope& operator=(const ChangeScope&) = delete;
-
- private:
-  TxtSrc& box_;
 };
 
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a

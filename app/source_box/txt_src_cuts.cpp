@@ -66,13 +66,13 @@ void TxtSrc::EndLinesOfCuts(std::size_t from, std::size_t to) {
 // notices, outside the box's undo, with the selection kept where it was.
 template <typename Edit>
 void TxtSrc::Quietly(Edit&& edit) {
-  const long events = SendScintilla(SCI_GETMODEVENTMASK);
+  const long events = Notices();
   const bool collecting = Recording();
   const std::size_t anchor = Anchor();
   const std::size_t caret = Caret();
   const long indicator = SendScintilla(SCI_GETINDICATORCURRENT);
   const long value = SendScintilla(SCI_GETINDICATORVALUE);
-  SendScintilla(SCI_SETMODEVENTMASK, 0L);
+  SetNotices(0L);
   SetRecording(false);
   SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(CutMarks::kIndicator));
   edit();
@@ -83,7 +83,7 @@ void TxtSrc::Quietly(Edit&& edit) {
     SendScintilla(SCI_SETSELECTIONNCARET, 0UL, static_cast<long>(caret));
   }
   SetRecording(collecting);
-  SendScintilla(SCI_SETMODEVENTMASK, events);
+  SetNotices(events);
 }
 
 // Cuts the long lines among those from the line of from to the line of to (see kLongLine).

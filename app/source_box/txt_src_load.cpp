@@ -65,6 +65,11 @@ struct DocumentSettings {
   std::array<std::array<char, 257>, kClasses.size()> classes{};
 };
 
+// Drops a reference to a Scintilla document, which goes with its last.
+void ReleaseDocument(QsciScintillaBase& sci, void* document) {
+  sci.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
 }  // namespace
 
 TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {}
@@ -74,7 +79,7 @@ TxtSrc::Loading::~Loading() { Release(); }
 void TxtSrc::Loading::Release() {
   if (loader_ != nullptr) loader_->Release();
   loader_ = nullptr;
-  if (document_ != nullptr) box_.LoaderHost().SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document_);
+  if (document_ != nullptr) ReleaseDocument(box_.LoaderHost(), document_);
   document_ = nullptr;
 }
 
@@ -206,14 +211,14 @@ void TxtSrc::Show(Loading& loading) {
   runs_.Inserted(inserted);
   // The box's reference is added, the loading's dropped.
   SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);
-  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, loading.document_);
+  ReleaseDocument(*this, loading.document_);
   loading.document_ = nullptr;
   settings.ApplyTo(*this);
   SendScintilla(SCI_SETEOLMODE,
                 loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
   if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
-  Gather(0, removed, 0);
-  Gather(0, 0, inserted);
+  notices_.Gather(0, removed, 0);
+  notices_.Gather(0, 0, inserted);
 }
 
 }  // namespace tintel

@@ -1,10 +1,13 @@
 #include "app/windows/frm_www.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QWindow>
+#include <cstdio>
+#include <ctime>
 
 #include "app/palette/frm_tool.h"
 #include "app/shell/frame_watcher.h"
@@ -38,6 +41,12 @@ frmWWW::frmWWW(frmTool& palette) : QWidget(nullptr, Qt::Window), palette_(palett
     palette_.activateWindow();
   });
 
+  // A benchmark that times the first screen from the process's start asks for the moments on
+  // the monotonic clock.
+  if (!qEnvironmentVariableIsEmpty(kReportPaintVariable)) {
+    txtSRC->viewport()->installEventFilter(this);
+  }
+
   connect(txtSRC, &TxtSrc::mousePressed, this, &frmWWW::txtSRC_MouseDown);
   connect(txtSRC, &TxtSrc::doubleClicked, this, &frmWWW::txtSRC_DblClick);
   connect(txtSRC, &TxtSrc::dropped, this, &frmWWW::txtSRC_OLEDragDrop);
@@ -53,8 +62,7 @@ QSize frmWWW::DesignedClientSize() {
 void frmWWW::Form_Load() {
   const SourceTexts texts = ReadSourceTexts(palette_.Settings());
   // The default place hangs on the palette's outer width, so its frame counts too.
-  frameWatcher_ = new FrameWatcher(
-      *this, [this, texts] { Place(texts); }, &palette_);
+  frameWatcher_ = new FrameWatcher(*this, [this, texts] { Place(texts); }, &palette_);
   frameWatcher_->Place();
   show();
   frameWatcher_->Check();
@@ -123,6 +131,27 @@ void frmWWW::closeEvent(QCloseEvent* event) {
   palette_.CloseColours();
   palette_.close();
   WriteSourceGeometry(palette_.Settings(), position, outer);
+}
+
+bool frmWWW::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Paint || watched != txtSRC->viewport()) {
+    return QWidget::eventFilter(watched, event);
+  }
+  const bool document = windowTitle() != QStringLiteral("tintel") && txtSRC->length() > 0;
+  if (reportedEmpty_ && !document) return false;
+  // Painted first, so the moment is that of the text drawn rather than asked for.
+  watched->removeEventFilter(this);
+  QCoreApplication::sendEvent(watched, event);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "tintel-paint %s %lld\n", document ? "document" : "empty",
+               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stderr);
+  if (!document) {
+    reportedEmpty_ = true;
+    watched->installEventFilter(this);
+  }
+  return true;
 }
 
 void frmWWW::txtSRC_MouseDown(Qt::MouseButton button) {

@@ -32,6 +32,11 @@ class frmWWW : public QWidget {
 
   TxtSrc* txtSRC = nullptr;
 
+  // When this environment variable is set, the first paint of the source box, and its first
+  // paint with a document (caption and text), each print a line on standard error:
+  // "tintel-paint empty|document NANOSECONDS", the moment on the monotonic clock.
+  static constexpr const char* kReportPaintVariable = "TINTEL_REPORT_PAINT";
+
   // Its close has begun and goes through.
   bool Closing() const { return closing_; }
 
@@ -47,6 +52,7 @@ class frmWWW : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillWithSource();
@@ -56,6 +62,7 @@ class frmWWW : public QWidget {
   frmTool& palette_;
   FrameWatcher* frameWatcher_ = nullptr;
   bool closing_ = false;
+  bool reportedEmpty_ = false;
 };
 
 }  // namespace tintel

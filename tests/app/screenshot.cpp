@@ -3,8 +3,8 @@
 // the next button until a red value is selected, types a new colour and saves a picture of the
 // screen area the windows cover; with --about the about box is opened too, with --colours the
 // colour overview, and with --after the overview with 変更後 codes in some of its rows (two codes
-// swapped, one changed, one name, which the step leaves). Run on a real X server (for example
-// under xvfb-run).
+// swapped, one changed, one name, which the step leaves); with --css the CSS reach is chosen
+// first. Run on a real X server (for example under xvfb-run).
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
   const bool about = arguments.removeAll(QStringLiteral("--about")) > 0;
   const bool after = arguments.removeAll(QStringLiteral("--after")) > 0;
   const bool overview = arguments.removeAll(QStringLiteral("--colours")) > 0 || after;
+  const bool css = arguments.removeAll(QStringLiteral("--css")) > 0;
   if (arguments.isEmpty() || arguments.size() > 2) {
-    std::fprintf(stderr, "usage: %s [--about] [--colours | --after] OUTPUT.png [PAGE.html]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--about] [--colours | --after] [--css] OUTPUT.png [PAGE.html]\n",
                  argv[0]);
     return 2;
   }
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   tintel::frmTool palette(folder.path().toStdString(), desktop);
   palette.SetEndProcess([] {});
   palette.Form_Load();
+  // The CSS reach, as chosen in the colour menu.
+  if (css) palette.ChooseReach(tintel::ReachKind::kCss);
   palette.OpenDocument(page);
   QTest::qWait(300);
 

@@ -26,6 +26,12 @@ bool Wrapped(TxtSrc& box, long line) {
   return rowOf(line + 1) - rowOf(line) > 1;
 }
 
+// Swallows the paints of what it filters, as a window not yet exposed gets none.
+class PaintsHeld : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+};
+
 class BackgroundWrapTest : public QObject {
   Q_OBJECT
 
@@ -46,6 +52,23 @@ class BackgroundWrapTest : public QObject {
     box_->LoadDocumentText(WrappingLines(3000, 50));
     QTRY_VERIFY_WITH_TIMEOUT(Wrapped(*box_, 2999), 10000);
     QVERIFY(Wrapped(*box_, 1500));
+  }
+
+  // A shown box paints its first screen before it wraps anything in the background (a slice of
+  // that work can take seconds); the wrap goes on after the paint.
+  void theWrapWaitsForTheFirstPaint() {
+    PaintsHeld held;
+    box_->viewport()->installEventFilter(&held);
+    box_->LoadDocumentText(WrappingLines(3000, 50));
+    QTest::qWait(300);
+    QVERIFY(wrap_->Pending());
+    QVERIFY(!Wrapped(*box_, 1500));
+    QVERIFY(!Wrapped(*box_, 2999));
+
+    box_->viewport()->removeEventFilter(&held);
+    box_->viewport()->update();
+    QTRY_VERIFY_WITH_TIMEOUT(Wrapped(*box_, 2999), 10000);
+    QVERIFY(!wrap_->Pending());
   }
 
   // Past the allowance, lines far from the view keep one row each; Ctrl+End wraps the rows it

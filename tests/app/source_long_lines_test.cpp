@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/source_box/background_wrap.h"
 #include "app/source_box/line_cuts.h"
 #include "colour/conversion.h"
 #include "colour/memory_source_view.h"
@@ -78,6 +79,10 @@ class SourceLongLinesTest : public QObject {
     TxtSrc& box = windows.txtSRC();
     QCOMPARE(windows.Text(), page);
     QVERIFY(QTest::qWaitForWindowExposed(&windows.Source()));
+    // Rows counted while the wrap is under way mix the widths the box had.
+    const BackgroundWrap* wrap = box.findChild<BackgroundWrap*>();
+    QVERIFY(wrap != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!wrap->Pending(), 10000);
     // At most a few hundred bytes fit on one row of the box.
     const long rows = RowsOfAll(box);
     QVERIFY2(rows > static_cast<long>(page.size() / 1000), qPrintable(QString::number(rows)));

@@ -79,12 +79,12 @@ TEST_F(CliColoursTest, JsonGivesEachValueItsFirstPlace) {
 TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
   const fs::path missing = folder_ / "missing.html";
   const CliRun run = Colours({missing.string(), b_.string()});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find(missing.string()), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "1\t00FF00\t00FF00\n1\tFF0000\tFF0000\n1\tFF0000\tRED\n1\tC0C0C0\tSILVER\n");
 
   const CliRun empty = Colours({"--json", table_.string()});
-  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.status, 1) << empty.err;  // no value: as grep finding nothing
   EXPECT_EQ(empty.out, "[]\n");
 
   const CliRun wrong = Colours({"--in-place", b_.string()});

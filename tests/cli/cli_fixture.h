@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -27,19 +28,36 @@ struct CliRun {
 };
 
 // Starts tintel-cli (the built one, or a copy of it at program) with args and the file actions
-// given, with LC_ALL set to locale and the rest of the environment kept; the child's id, or -1
-// when it could not be started.
+// given, with LC_ALL set to locale, the variables of environment ("NAME=value", or "NAME" to
+// leave it out) and the rest of the environment kept; the child's id, or -1 when it could not
+// be started.
 inline pid_t StartCli(const std::vector<std::string>& args,
                       const posix_spawn_file_actions_t& actions, const std::string& locale,
-                      const std::string& program = TINTEL_CLI) {
+                      const std::string& program = TINTEL_CLI,
+                      const std::vector<std::string>& changes = {}, bool windowsReach = true) {
   std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
+  // The tests of the windows' search ask for its reach; the default is the bounded CSS reach.
+  const bool command_ =
+      !args.empty() && (args[0] == "list" || args[0] == "replace" || args[0] == "colours");
+  const bool named = std::any_of(args.begin(), args.end(),
+                                 [](const std::string& arg) { return arg.starts_with("--reach"); });
+  if (windowsReach && command_ && !named) command.insert(command.begin() + 2, {"--reach", "color"});
   std::vector<char*> argv;
   for (auto& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment{"LC_ALL=" + locale};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("LC_ALL=", 0) != 0) environment.push_back(*e);
+  std::vector<std::string> changed{"LC_ALL"};
+  for (const std::string& change : changes) {
+    changed.push_back(change.substr(0, change.find('=')));
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (std::find(changed.begin(), changed.end(), name) == changed.end())
+      environment.push_back(entry);
+  }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -60,12 +78,19 @@ inline int ExitStatus(pid_t pid) {
 
 // How CliFolderTest starts tintel-cli beyond its arguments.
 struct CliStart {
-  std::string locale = "C";
+  // Japanese messages, UTF-8 documents (the locale need not be installed: its name says both).
+  std::string locale = "ja_JP.UTF-8";
   std::string program = TINTEL_CLI;
   // The child's working folder; empty keeps the test's own.
   std::filesystem::path directory;
   // The bytes of standard input; none keeps the test's own.
   std::optional<std::string> input;
+  // Variables set ("NAME=value") or left out ("NAME") beside LC_ALL.
+  std::vector<std::string> environment;
+  // Where standard output goes instead of the file Out reads (a terminal's name).
+  std::filesystem::path output;
+  // Whether the commands are run with --reach color (unless they name a reach themselves).
+  bool windowsReach = true;
 };
 
 // A test in a fresh folder that runs tintel-cli with its standard output and error sent to
@@ -92,11 +117,14 @@ class CliFolderTest : public TempFolderTest {
     if (!how.directory.empty())
       posix_spawn_file_actions_addchdir_np(&actions, how.directory.c_str());
     if (how.input) posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::filesystem::path& output = how.output.empty() ? out : how.output;
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Absolute, since a working folder of its own would change what a relative one names.
     const pid_t pid =
-        StartCli(args, actions, how.locale, std::filesystem::absolute(how.program).string());
+        StartCli(args, actions, how.locale, std::filesystem::absolute(how.program).string(),
+                 how.environment, how.windowsReach);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
   }

@@ -164,12 +164,12 @@ TEST_F(CliFoldersTest, FilesFromReadsLinesOrNulSeparatedPathsFromAFileOrStandard
 
   run = Cli({"replace", "--in-place", "--from", "ff0000", "--to", "00ff00", "--files-from", "-"},
             "site/a.html\nsite/gone.html\n");
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("site/gone.html"), std::string::npos) << run.err;
   EXPECT_EQ(Get(work_ / "a.html"), "<p color=#00FF00>");
 
   run = Cli({"list", "--files-from", "no-such-list"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("パスの一覧「no-such-list」を読めません"), std::string::npos) << run.err;
 }
 
@@ -255,9 +255,10 @@ TEST_F(CliFoldersTest, ADryRunCountsPerFileAndInAllAndChangesNothing) {
             "site/a.html: 2 件置換します\n"
             "site/b/c.html: 0 件置換します\n"
             "site/b/d.css: 1 件置換します\n"
-            "合計: 3 個のファイルのうち 2 個で 3 件置換します\n");
+            "合計: 3 個のファイルのうち 2 個で 3 件置換します\n"
+            "変える値 3 件のうち 0 件は単語の中にあります (すぐ前か後ろが英字か数字)\n");
   EXPECT_EQ(Tree(work_), original);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(a.c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, old[1].tv_sec);
 }
@@ -314,7 +315,7 @@ TEST_F(CliFoldersTest, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
 
   const CliRun run = Cli(
       {"replace", "--in-place", "--from", "ff0000", "--to", "00ff00", "site", "missing-folder"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(
       run.err.find("「missing-folder」を開けません: そのようなファイルやディレクトリはありません"),
       std::string::npos)

@@ -57,28 +57,36 @@ struct CommandOptions {
 };
 
 TEST_F(CliInstalledTest, EachCommandsHelpNamesEveryOptionItTakes) {
-  const std::vector<const char*> common = {"--table",  "--encoding",   "--ext",
-                                           "--hidden", "--files-from", "--null",
-                                           "-j N",     "--jobs",       "--help"};
+  const std::vector<const char*> common = {"--table",      "--encoding", "--ext", "--hidden",
+                                           "--files-from", "--null",     "-j N",  "--jobs",
+                                           "--reach",      "--help"};
   const CommandOptions commands[] = {
       {"list", {}},
-      {"replace", {"--from", "--to", "--in-place", "--dry-run", "--diff", "--color"}},
-      {"colours", {"--json"}},
+      {"replace",
+       {"--from", "--to", "--map", "--in-place", "--yes", "--dry-run", "--diff", "--color"}},
+      {"colours", {"--json", "--map-template"}},
   };
-  for (const CommandOptions& c : commands) {
-    const CliRun run = Run(TINTEL_CLI, {c.command, "--help"});
-    EXPECT_EQ(run.status, 0) << c.command;
-    EXPECT_NE(run.out.find(std::string("tintel-cli ") + c.command), std::string::npos);
-    std::vector<const char*> options = common;
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    for (const char* option : options)
-      EXPECT_NE(run.out.find(option), std::string::npos) << c.command << " --help lacks " << option;
+  // In Japanese and in English alike.
+  for (const char* locale : {"ja_JP.UTF-8", "C"}) {
+    CliStart how;
+    how.locale = locale;
+    for (const CommandOptions& c : commands) {
+      const CliRun run = Run({c.command, "--help"}, how);
+      EXPECT_EQ(run.status, 0) << c.command;
+      EXPECT_NE(run.out.find(std::string("tintel-cli ") + c.command), std::string::npos);
+      std::vector<const char*> options = common;
+      options.insert(options.end(), c.options.begin(), c.options.end());
+      for (const char* option : options)
+        EXPECT_NE(run.out.find(option), std::string::npos)
+            << locale << ": " << c.command << " --help lacks " << option;
+    }
+    // The general help names every command and option too.
+    const CliRun general = Run({"--help"}, how);
+    for (const char* name :
+         {"list", "replace", "colours", "--version", "-V", "--json", "--color", "--dry-run",
+          "--diff", "--in-place", "--yes", "--files-from", "--map", "--map-template", "--reach"})
+      EXPECT_NE(general.out.find(name), std::string::npos) << locale << ": --help lacks " << name;
   }
-  // The general help names every command and option too.
-  const CliRun general = Run(TINTEL_CLI, {"--help"});
-  for (const char* name : {"list", "replace", "colours", "--version", "--json", "--color",
-                           "--dry-run", "--diff", "--in-place", "--files-from"})
-    EXPECT_NE(general.out.find(name), std::string::npos) << "--help lacks " << name;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(CliMapTest, PrintEditDryRunApplySwapsTheColoursOfASite) {
   // Unedited, the map changes nothing.
   Put(folder_ / "site.map", printed.out);
   const CliRun unchanged = Cli({"replace", "--map", "site.map", "--dry-run", "site"});
-  EXPECT_EQ(unchanged.status, 0) << unchanged.err;
+  EXPECT_EQ(unchanged.status, 1) << unchanged.err;  // nothing would change
   EXPECT_NE(unchanged.out.find("2 個のファイルのうち 0 個で 0 件"), std::string::npos)
       << unchanged.out;
 
@@ -64,7 +64,8 @@ TEST_F(CliMapTest, PrintEditDryRunApplySwapsTheColoursOfASite) {
   EXPECT_EQ(dry.out,
             "site/a.html: 3 件置換します\n"
             "site/b/c.html: 2 件置換します\n"
-            "合計: 2 個のファイルのうち 2 個で 5 件置換します\n");
+            "合計: 2 個のファイルのうち 2 個で 5 件置換します\n"
+            "変える値 5 件のうち 0 件は単語の中にあります (すぐ前か後ろが英字か数字)\n");
   const CliRun diff = Cli({"replace", "--map", "site.map", "--diff", "--color=never", "site"});
   EXPECT_EQ(diff.status, 0) << diff.err;
   EXPECT_NE(diff.out.find("+<td bgcolor=\"0000FF\"><font color=\"#FF0000\">"), std::string::npos)
@@ -120,8 +121,11 @@ TEST_F(CliMapTest, OptionsThatDoNotGoTogetherAndTheReach) {
        "--map と --from"},
       {{"replace", "--map", "m.map", "--to", "ff0000", "--dry-run", "site"}, 2, "--map と --to"},
       {{"colours", "--map-template", "--json", "site"}, 2, "--map-template と --json"},
-      {{"list", "--reach", "css", "site"}, 2, "--reach css"},
-      {{"list", "--reach", "all", "site"}, 2, "--reach の値が正しくありません: 「all」(color)"},
+      {{"list", "--reach", "all", "site"},
+       2,
+       "--reach の値が正しくありません: 「all」(color、css)"},
+      {{"list", "--reach", "css", "site"}, 0, ""},
+      {{"replace", "--reach", "css", "--map", "m.map", "--dry-run", "site"}, 0, ""},
       {{"replace", "--reach=color", "--map", "m.map", "--dry-run", "site"}, 0, ""},
       {{"list", "--reach", "color", "site"}, 0, ""},
   };

@@ -36,7 +36,7 @@ TEST_F(CliTableTest, WithoutTheDefaultTableOnlyCodesAreFoundAfterOneWarning) {
   // The same table named on the command line stops the command before any document is read.
   const CliRun named = Run(program, {"replace", "--table", missing, "--in-place", "--from",
                                      "ff0000", "--to", "00ff00", page.string()});
-  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.status, 2);
   EXPECT_EQ(named.err, "tintel-cli: ファイル「" + missing +
                            "」を開けません: そのようなファイルやディレクトリはありません\n");
   EXPECT_EQ(Get(page), "<font color=red><p color=#ff0000>");

@@ -86,7 +86,7 @@ TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {
   EXPECT_EQ(Get(a), "<font color=#ABCDEF>\r\n<td bgcolor=\"ABCDEF\">");
   EXPECT_EQ(Get(b), "<p color=ABCDEF>");
   EXPECT_EQ(Get(none), "<p color=#123456>");
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(a.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   ASSERT_EQ(::stat(b.c_str(), &info), 0);
@@ -94,18 +94,23 @@ TEST_F(CliTest, InPlaceReplacesEachFileAndKeepsItsPermissionBits) {
   EXPECT_EQ(WorkEntries(), (std::set<std::string>{"a.html", "b.html", "none.html"}));
   EXPECT_NE(run.err.find(a.string() + ": 2 件置換しました"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(b.string() + ": 1 件置換しました"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(none.string() + ": 0 件置換しました"), std::string::npos) << run.err;
+  // The counts name only what changed.
+  EXPECT_EQ(run.err.find(none.string()), std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, InPlaceLeavesAFileWithNothingToReplaceUntouched) {
   // Through the mapped UTF-8 path and the decoding one; the page holds other colours, a name
-  // among them, and (in CP932) Japanese bytes.
+  // among them, and (in CP932) Japanese bytes; or values already written as the new code,
+  // which convert-all replaces by the same bytes.
   const struct {
     const char* encoding;
     std::string bytes;
+    const char* from;
   } cases[] = {
-      {"UTF-8", "<p color=#123456>\xe8\x89\xb2</p><font color=navy>\r\n"},
-      {"CP932", "<p color=#123456>\x90\x46</p><font color=navy>\r\n"},
+      {"UTF-8", "<p color=#123456>\xe8\x89\xb2</p><font color=navy>\r\n", "FF0000"},
+      {"CP932", "<p color=#123456>\x90\x46</p><font color=navy>\r\n", "FF0000"},
+      {"UTF-8", "<p color=#00FF00>\xe8\x89\xb2</p><font color=00FF00>\r\n", "00ff00"},
+      {"CP932", "<p color=#00FF00>\x90\x46</p><font color=00FF00>\r\n", "00FF00"},
   };
   const timespec old[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
   for (const auto& c : cases) {
@@ -113,15 +118,15 @@ TEST_F(CliTest, InPlaceLeavesAFileWithNothingToReplaceUntouched) {
     const fs::path page = work_ / "page.html";
     Put(page, c.bytes);
     ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), old, 0), 0);
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(::stat(page.c_str(), &before), 0);
 
-    const CliRun run = Cli({"replace", "--encoding", c.encoding, "--in-place", "--from", "FF0000",
+    const CliRun run = Cli({"replace", "--encoding", c.encoding, "--in-place", "--from", c.from,
                             "--to", "00FF00", page.string()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find(page.string() + ": 0 件置換しました"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;  // nothing changed
+    EXPECT_NE(run.err.find("変更したファイル 0 個、置換 0 件"), std::string::npos) << run.err;
 
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(::stat(page.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, old[1].tv_nsec);
@@ -169,11 +174,11 @@ TEST_F(CliTest, WrongCommandLinesAndFilesAreReportedWithoutOutput) {
        2,
        "文字コード「NO-SUCH-CODE」は使えません"},
       {{"list", missing},
-       1,
+       2,
        "ファイル「" + missing + "」を開けません: そのようなファイルやディレクトリはありません"},
-      {{"list", "/dev/null"}, 1, "/dev/null」を開けません: 通常のファイルではありません"},
-      {{"list", "--table", missing, a.string()}, 1, "ファイル「" + missing + "」を開けません"},
-      {{"replace", "--from", "ff0000", "--to", "00FF00", missing}, 1, "を開けません"},
+      {{"list", "/dev/null"}, 2, "/dev/null」を開けません: 通常のファイルではありません"},
+      {{"list", "--table", missing, a.string()}, 2, "ファイル「" + missing + "」を開けません"},
+      {{"replace", "--from", "ff0000", "--to", "00FF00", missing}, 2, "を開けません"},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args);
@@ -192,7 +197,7 @@ TEST_F(CliTest, OneUnreadableFileDoesNotStopTheOthers) {
   const std::string missing = (work_ / "missing.html").string();
   const CliRun run =
       Cli({"replace", "--in-place", "--from", "ff0000", "--to", "00FF00", missing, a.string()});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
   EXPECT_EQ(Get(a), "<p color=00FF00>");
 }

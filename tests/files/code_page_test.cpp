@@ -134,6 +134,9 @@ TEST(CodePageTest, NamesAreCheckedAndShownInOneSpelling) {
   EXPECT_FALSE(CodePage::Named("NO-SUCH-CHARSET"));
   EXPECT_FALSE(CodePage::Named(""));
   EXPECT_FALSE(CodePage::Named("CP932//TRANSLIT"));
+  // iconv itself would take a name without a letter or digit as the locale's.
+  for (const char* name : {"\xff", "-", "..", "UTF\n8", "EUC-JP\r"})
+    EXPECT_FALSE(CodePage::Named(name)) << name;
 }
 
 TEST(CodePageTest, TheLocaleSaysWhichCodePage) {
@@ -226,6 +229,13 @@ TEST(CodePageTest, ADocumentIsReadOnlyWhenItsBytesComeBackWhole) {
       {"CP932", ReadFixture("roundtrip_cp932.html"), true},
       {"CP932", ReadFixture("roundtrip_invalid_cp932.html"), true},
       {"EUC-JP", ReadFixture("roundtrip_eucjp.html"), true},
+      // A code page with shift states is read from its start or not at all.
+      {"ISO-2022-JP", "<p style=\"color:#fff\">SSL/TLS \x1b$B0E9f2=\x1b(B</p>\n", true},
+      {"ISO-2022-JP", "\x1b$B0E\x1b(B \xA4\xA2", false},  // 8-bit bytes
+      {"ISO-2022-JP", "\x1b$B0E", false},  // never back to ASCII: would be written with ESC ( B
+      {"ISO-2022-JP", "\x1b$B\x1b$B0E\x1b(B", false},  // an escape sequence that does nothing
+      {"ISO-2022-JP-2", "a \x1b$B0E9f\x1b(B b", true},
+      {"ISO-2022-JP-3", "a \x1b$B0E9f\x1b(B b", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.encoding) + ": " + Hex(c.bytes));
@@ -241,6 +251,18 @@ TEST(CodePageTest, ADocumentIsReadOnlyWhenItsBytesComeBackWhole) {
     ASSERT_TRUE(back) << problem;
     EXPECT_EQ(Hex(*back), Hex(c.bytes));
   }
+}
+
+TEST(CodePageTest, AnIso2022JpPageReadsAsItsCharacters) {
+  // The escape sequences switch between ASCII and JIS X 0208; read as ASCII, "0E9f2=" would be
+  // text that holds a colour code.
+  const CodePage page = Page("ISO-2022-JP");
+  const std::string bytes = "SSL/TLS \x1b$B0E9f2=\x1b(B color=red";
+  const std::optional<std::string> text = page.DecodeDocument(std::string(bytes));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "SSL/TLS \u6697\u53f7\u5316 color=red");
+  EXPECT_EQ(page.EncodeDocument("SSL/TLS \u6697\u53f7\u5316 color=00FF00"),
+            "SSL/TLS \x1b$B0E9f2=\x1b(B color=00FF00");
 }
 
 TEST(CodePageTest, ATextThatWouldNotReadBackIsNotWritten) {

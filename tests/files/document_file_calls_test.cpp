@@ -40,7 +40,7 @@ std::vector<std::string> calls;
 
 // Whether fd is a file with a name in some folder (a file made with O_TMPFILE has none).
 bool HasName(int fd) {
-  struct stat info {};
+  struct stat info{};
   return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
@@ -135,7 +135,7 @@ TEST_F(DocumentFileCallsTest, TheNewFileIsOnDiskBeforeItTakesTheOldOnesPlace) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(Get(file), "new text");
     EXPECT_EQ(Entries(), std::set<std::string>{"a.html"});
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     // The written file synced, then renamed over the old one, then the folder synced.

@@ -1,0 +1,279 @@
+#include "colour/css_reach.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "colour/color_table.h"
+#include "colour/parallel_walk.h"
+#include "colour/reach.h"
+
+namespace tintel {
+
+const CssValue* CssValues::NextAfter(Selection from) const {
+  const std::size_t after = from.length > 0 ? from.start + 1 : from.start;
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), after,
+                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
+  return it == scan_.values.end() ? nullptr : &*it;
+}
+
+const CssValue* CssValues::PreviousBefore(Selection from) const {
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), from.start,
+                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
+  return it == scan_.values.begin() ? nullptr : &*(it - 1);
+}
+
+const CssValue* CssValues::At(std::size_t start) const {
+  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), start,
+                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
+  return it != scan_.values.end() && it->start == start ? &*it : nullptr;
+}
+
+std::pair<std::size_t, std::size_t> CssValues::Overlapping(std::size_t start,
+                                                           std::size_t end) const {
+  // Values do not overlap one another, so their ends are in order too.
+  const auto first = std::upper_bound(scan_.values.begin(), scan_.values.end(), start,
+                                      [](std::size_t p, const CssValue& v) { return p < v.End(); });
+  const auto last = std::lower_bound(first, scan_.values.end(), end,
+                                     [](const CssValue& v, std::size_t p) { return v.start < p; });
+  return {static_cast<std::size_t>(first - scan_.values.begin()),
+          static_cast<std::size_t>(last - scan_.values.begin())};
+}
+
+std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& value,
+                                         std::string_view to) {
+  const auto colour = ColourOfCode(to);
+  if (!colour || value.End() > text.size()) return std::nullopt;
+  const CssFormRow& form = value.Form();
+  return form.write(text.substr(value.start, value.length), form, value.place,
+                    CssTarget{*colour, to});
+}
+
+std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& values,
+                                        const std::vector<CssColourChange>& changes) {
+  std::unordered_map<std::uint32_t, const CssColourChange*> byCode;
+  for (const CssColourChange& change : changes) {
+    const auto from = ColourOfCode(change.from);
+    if (from && ColourOfCode(change.to)) byCode.emplace(from->Rgb(), &change);
+  }
+  std::vector<Replacement> out;
+  if (byCode.empty()) return out;
+  for (const CssValue& value : values.All()) {
+    const auto it = byCode.find(value.colour.Rgb());
+    if (it == byCode.end()) continue;
+    auto written = WriteCssValue(text, value, it->second->to);
+    if (!written || *written == text.substr(value.start, value.length)) continue;
+    out.push_back({value.start, value.length, std::move(*written)});
+  }
+  return out;
+}
+
+std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values) {
+  std::vector<CssColourRow> rows;
+  std::unordered_map<std::uint32_t, std::size_t> rowOf;
+  std::vector<std::unordered_map<std::string_view, std::size_t>> formOf;
+  for (const CssValue& value : values.All()) {
+    const auto [it, added] = rowOf.emplace(value.colour.Rgb(), rows.size());
+    if (added) {
+      rows.push_back({value.colour.Code(), 0, {}, value.start, false, value.colour.alpha});
+      formOf.emplace_back();
+    }
+    CssColourRow& row = rows[it->second];
+    ++row.count;
+    row.clipped = row.clipped || value.colour.clipped;
+    const std::string_view written = text.substr(value.start, value.length);
+    const auto [form, newForm] = formOf[it->second].emplace(written, row.forms.size());
+    if (newForm) row.forms.push_back({std::string(written), 0});
+    ++row.forms[form->second].count;
+  }
+  for (CssColourRow& row : rows) {
+    std::stable_sort(
+        row.forms.begin(), row.forms.end(),
+        [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
+  }
+  return rows;
+}
+
+}  // namespace tintel
+
+namespace tintel {
+
+std::optional<CssLiteral> ReadCssLiteral(std::string_view text, const ColorTable& table) {
+  if (text.empty()) return std::nullopt;
+  std::optional<std::size_t> row;
+  if (text[0] == '#') {
+    row = CssFormOf(CssFormKind::kHex);
+  } else if (text.back() == ')') {
+    const std::size_t open = text.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    row = CssFunctionRow(text.substr(0, open));
+  } else if (text.size() == 6 && ColourOfCode(text)) {
+    row = CssFormOf(CssFormKind::kBareHex);
+  } else {
+    row = CssFormOf(CssFormKind::kName);
+  }
+  if (!row) return std::nullopt;
+  const CssFormRow& form = kCssForms[*row];
+  const auto colour = form.read(text, form, table);
+  if (!colour) return std::nullopt;
+  return CssLiteral{*row, *colour};
+}
+
+std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
+                                                        const ColorTable& table,
+                                                        CssDocument document,
+                                                        std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  // A text that never changes (generation 0) is told by its place too; a box's text, of
+  // which copies are counted elsewhere, by its generation.
+  auto same = [&](const Entry& e) {
+    return e.values && e.size == text.size() && e.generation == generation &&
+           e.document == document && (generation != 0 || e.data == text.data());
+  };
+  for (const Entry& e : entries_) {
+    if (same(e)) return e.values;
+  }
+  std::shared_ptr<const CssValues> values;
+  if (edit_ && edit_->to == generation) {
+    for (const Entry& e : entries_) {
+      if (e.values && e.generation == edit_->base && e.document == document &&
+          e.size - (edit_->oldEnd - edit_->start) + (edit_->newEnd - edit_->start) == text.size()) {
+        values = std::make_shared<const CssValues>(RescanCss(
+            text, table, document, e.values->Scan(), edit_->start, edit_->oldEnd, edit_->newEnd));
+        break;
+      }
+    }
+  }
+  if (!values) {
+    values =
+        std::make_shared<const CssValues>(ScanCssOnThreads(text, table, document, WalkThreads()));
+  }
+  if (edit_ && edit_->to == generation) edit_.reset();
+  Entry& e = entries_[next_];
+  next_ = (next_ + 1) % entries_.size();
+  e = {text.data(), text.size(), generation, document, values};
+  return values;
+}
+
+void CssScanCache::Edited(std::uint64_t generation, std::size_t position, std::size_t removed,
+                          std::size_t inserted) {
+  std::lock_guard lock(mutex_);
+  if (!edit_ || edit_->to + 1 != generation) {
+    edit_ = Edit{generation - 1, generation, position, position + removed, position + inserted};
+    return;
+  }
+  // One more change of the text edit_ ends in: the merged stretch grows to cover it.
+  Edit& e = *edit_;
+  const std::size_t end = std::max(e.newEnd, position + removed);
+  e.oldEnd += end - e.newEnd;
+  e.newEnd = end + inserted - removed;
+  e.start = std::min(e.start, position);
+  e.to = generation;
+}
+
+namespace css_reach {
+
+namespace {
+
+std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const Reach& reach) {
+  return reach.Cache().ValuesOf(text, reach.Table(), reach.Document(), reach.Generation());
+}
+
+Selection AsSelection(const CssValue& value) { return {value.start, value.length}; }
+
+}  // namespace
+
+std::optional<Selection> FindNext(std::string_view text, Selection from, const Reach& reach) {
+  const auto values = ValuesOf(text, reach);
+  const CssValue* next = values->NextAfter(from);
+  if (!next) return std::nullopt;
+  return AsSelection(*next);
+}
+
+std::optional<Selection> FindPrev(std::string_view text, Selection from, const Reach& reach) {
+  const auto values = ValuesOf(text, reach);
+  const CssValue* previous = values->PreviousBefore(from);
+  if (!previous) return std::nullopt;
+  return AsSelection(*previous);
+}
+
+WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
+                          std::span<Selection> out, std::string_view wanted, std::size_t until) {
+  const auto values = ValuesOf(text, reach);
+  const std::vector<CssValue>& all = values->All();
+  auto it = all.begin();
+  if (after) {
+    it = std::upper_bound(all.begin(), all.end(), after->start,
+                          [](std::size_t p, const CssValue& v) { return p < v.start; });
+  }
+  const std::optional<CssColour> want = wanted.empty() ? std::nullopt : ColourOfCode(wanted);
+  WalkValues walked;
+  for (; it != all.end() && walked.count < out.size(); ++it) {
+    walked.last = AsSelection(*it);
+    if (wanted.empty() || (want && it->colour.Rgb() == want->Rgb()))
+      out[walked.count++] = AsSelection(*it);
+    if (!wanted.empty() && it->start >= until) {
+      ++it;
+      break;
+    }
+  }
+  walked.ended = it == all.end();
+  return walked;
+}
+
+std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
+                                    std::size_t end) {
+  const auto values = ValuesOf(text, reach);
+  const auto [first, last] = values->Overlapping(begin, end);
+  std::vector<Selection> out;
+  out.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) out.push_back(AsSelection(values->All()[i]));
+  return out;
+}
+
+std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
+  if (value.start + value.length > text.size()) return {};
+  // A value of the scan has its colour read already.
+  if (const CssValue* at = ValuesOf(text, reach)->At(value.start); at && at->length == value.length)
+    return at->colour.Code();
+  const auto literal = ReadCssLiteral(text.substr(value.start, value.length), reach.Table());
+  return literal ? literal->colour.Code() : std::string();
+}
+
+std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach) {
+  if (value.empty()) return std::nullopt;
+  const auto literal = ReadCssLiteral(value, reach.Table());
+  if (!literal) return BeforeColour{std::string(), PaintColor("")};
+  const CssColour& c = literal->colour;
+  return BeforeColour{
+      c.Code(), ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16, c.alpha};
+}
+
+std::string WriteCode(std::string_view text, Selection value, std::string_view code,
+                      const Reach& reach) {
+  const std::string_view written =
+      value.start + value.length <= text.size() ? text.substr(value.start, value.length) : "";
+  // Where the scan found it tells how a name is written back; a value it did not find (a
+  // selection of the user's) is taken as written in a style sheet.
+  CssValue found;
+  const auto values = ValuesOf(text, reach);
+  if (const CssValue* at = values->At(value.start); at && at->length == value.length) {
+    found = *at;
+  } else if (const auto literal = ReadCssLiteral(written, reach.Table())) {
+    found = {value.start, static_cast<std::uint32_t>(value.length),
+             static_cast<std::uint8_t>(literal->row), CssPlace::kStyleSheet, literal->colour};
+  } else {
+    return std::string(code);
+  }
+  if (auto out = WriteCssValue(text, found, code)) return std::move(*out);
+  return std::string(code);
+}
+
+std::optional<std::string> ChangeKeyOf(std::string_view before, const Reach& reach) {
+  const auto literal = ReadCssLiteral(before, reach.Table());
+  if (!literal) return std::nullopt;
+  return literal->colour.Code();
+}
+
+}  // namespace css_reach
+
+}  // namespace tintel

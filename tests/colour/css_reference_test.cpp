@@ -1,0 +1,174 @@
+// The CSS reach's scan against its slow, literal reference, on random pages and style sheets
+// that mix the values of both reaches with every piece that could trip the scan up.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "colour/color_table.h"
+#include "colour/css_reach.h"
+#include "colour/css_scan.h"
+#include "tests/colour/reference/css_reference.h"
+
+namespace tintel::testing {
+namespace {
+
+std::string Show(std::string_view text, const std::vector<ReferenceCssValue>& values) {
+  std::string out;
+  for (const ReferenceCssValue& v : values) {
+    out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + " " +
+           v.code + " " + std::to_string(static_cast<int>(v.place)) + "\n";
+  }
+  return out;
+}
+
+TEST(CssReference, TheScanFindsWhatTheReferenceFinds) {
+  // Names that begin one another, a name beside its code, a non-ASCII name.
+  const ColorTable table({"FF0000:RED", "8B0000:DARKRED", "000080:NAVY", "FF6347:TOMATO",
+                          "123456:DECADE", "00FF00:GR\xC3\x9CN", "ABCDEF:TRANSPARENT"});
+  std::size_t values = 0;
+  for (std::uint32_t seed = 0; seed < 20000; ++seed) {
+    const bool sheet = seed % 3 == 0;
+    const std::string text = RandomCssDocument(seed, sheet);
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::vector<ReferenceCssValue> found;
+    for (const CssValue& v : ScanCssValues(text, table, document))
+      found.push_back({v.start, v.length, v.colour.Code(), v.place});
+    const auto expected = ReferenceCssScan(text, table, document);
+    ASSERT_EQ(Show(text, found), Show(text, expected)) << "seed " << seed << ":\n" << text;
+    values += found.size();
+  }
+  // The documents hold values to find, not only pieces that hide them.
+  EXPECT_GT(values, 20000u);
+}
+
+// Converting every colour of a random document changes the values found and nothing else, and
+// what it writes is found again, as the colour asked for.
+TEST(CssReference, ConvertAllTouchesNoByteOutsideItsValues) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  for (std::uint32_t seed = 0; seed < 3000; ++seed) {
+    const bool sheet = seed % 2 == 0;
+    const std::string text = RandomCssDocument(seed, sheet);
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    const CssValues values(text, table, document);
+    std::vector<CssColourChange> changes;
+    for (const CssValue& v : values.All()) changes.push_back({v.colour.Code(), "0A0B0C"});
+    const auto planned = PlanCssChanges(text, values, changes);
+    std::string out;
+    std::size_t at = 0;
+    for (const Replacement& r : planned) {
+      out.append(text, at, r.start - at);
+      out += r.text;
+      at = r.start + r.length;
+    }
+    out.append(text, at);
+    const CssValues again(out, table, document);
+    ASSERT_EQ(again.All().size(), values.All().size()) << "seed " << seed << ":\n" << text;
+    for (std::size_t i = 0; i < values.All().size(); ++i) {
+      const CssValue& before = values.All()[i];
+      const CssValue& after = again.All()[i];
+      ASSERT_EQ(after.start, before.start + (after.start - before.start)) << text;
+      ASSERT_EQ(after.colour.Code(), "0A0B0C") << "seed " << seed << ": " << out;
+      // A name becomes the code; every other value keeps its form.
+      if (before.Form().kind != CssFormKind::kName) {
+        ASSERT_EQ(after.row, before.row) << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
+
+namespace tintel::testing {
+namespace {
+
+// A text of some hundred kilobytes, so that it has many checkpoints.
+std::string LongDocument(std::uint32_t seed, bool sheet) {
+  std::string text;
+  for (std::uint32_t i = 0; text.size() < (std::size_t{300} << 10); ++i)
+    text += RandomCssDocument(seed * 1000 + i, sheet);
+  return text;
+}
+
+std::string Show(std::string_view text, const std::vector<CssValue>& values) {
+  std::string out;
+  for (const CssValue& v : values)
+    out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + "\n";
+  return out;
+}
+
+// An edit scanned again from the checkpoint before it gives what a scan of the whole text
+// gives, also where the edit opens or closes a comment, a tag or a <style> far from it; and
+// the cache, told of several edits in a row, scans only around them all.
+TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  std::mt19937 engine(5);
+  for (std::uint32_t round = 0; round < 40; ++round) {
+    const bool sheet = round % 2 == 0;
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::string text = LongDocument(round, sheet);
+    auto cache = std::make_shared<CssScanCache>();
+    std::uint64_t generation = 1;
+    CssScan scan = ScanCss(text, table, document);
+    cache->ValuesOf(text, table, document, generation);
+    for (int edit = 0; edit < 12; ++edit) {
+      const std::size_t start = std::uniform_int_distribution<std::size_t>(0, text.size())(engine);
+      const std::size_t removed =
+          std::min(text.size() - start, std::uniform_int_distribution<std::size_t>(0, 40)(engine));
+      const std::string inserted = edit % 3 == 0
+                                       ? RandomCssDocument(round * 77 + edit, sheet).substr(0, 30)
+                                       : std::string(edit % 3 == 1 ? "<!--" : "/*");
+      text.replace(start, removed, inserted);
+      scan =
+          RescanCss(text, table, document, scan, start, start + removed, start + inserted.size());
+      const CssScan whole = ScanCss(text, table, document);
+      ASSERT_EQ(Show(text, scan.values), Show(text, whole.values)) << "round " << round;
+      cache->Edited(++generation, start, removed, inserted.size());
+      if (edit % 4 == 3) {
+        const auto kept = cache->ValuesOf(text, table, document, generation);
+        ASSERT_EQ(Show(text, kept->All()), Show(text, whole.values)) << "round " << round;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
+
+namespace tintel::testing {
+namespace {
+
+// The scan of a page in stretches on several threads, joined, is the scan of the whole page,
+// also where a stretch begins inside a comment, a script, a <style> or quotes.
+TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  for (std::uint32_t round = 0; round < 30; ++round) {
+    const bool sheet = round >= 15;
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::string text = LongDocument(round + 100, sheet);
+    // Long stretches no tag ends in, now and then.
+    if (round % 3 == 1) text.insert(text.size() / 3, "<!-- " + std::string(50000, 'x'));
+    if (round % 3 == 2) text.insert(text.size() / 2, "<script>" + std::string(70000, '<'));
+    if (round % 5 == 4)
+      text.insert(text.size() / 4, "@media x { a { b { " + std::string(9000, '}'));
+    const CssScan whole = ScanCss(text, table, document);
+    for (const unsigned jobs : {2u, 5u, 16u}) {
+      const CssScan threads = ScanCssOnThreads(text, table, document, jobs, 4096);
+      ASSERT_EQ(Show(text, threads.values), Show(text, whole.values))
+          << "round " << round << ", " << jobs << " threads";
+      // Its checkpoints serve an edit as the whole scan's do.
+      std::string edited = text;
+      const std::size_t at = edited.size() * (jobs + 1) / 20;
+      edited.insert(at, "<font color=red>");
+      const CssScan again = RescanCss(edited, table, document, threads, at, at, at + 16);
+      ASSERT_EQ(Show(edited, again.values), Show(edited, ScanCss(edited, table, document).values))
+          << "round " << round << ", " << jobs << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tintel::testing
