@@ -249,8 +249,7 @@ std::string MakePage(const PageOptions& options, const std::vector<std::string>&
   writer.Filler(bodyStart + body, true);
   page += kFooter;
   if (options.oneLine)
-    std::replace_if(
-        page.begin(), page.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(page.begin(), page.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return std::move(page);
 }
 

@@ -184,8 +184,7 @@ int main(int argc, char** argv) {
 
   std::printf("page: %zu bytes, %s\n", bytes, oneLine ? "one line" : "with line ends");
   const double cpuOpen = CpuSeconds();
-  Measure(
-      "open", [&] { tool.mOpen_Click(); }, 0);
+  Measure("open", [&] { tool.mOpen_Click(); }, 0);
   if (findAtOnce) {
     // ▲前の色 at once, while the lines still wait to be wrapped: the value it finds, the last
     // of the page, and whether it is shown.

@@ -92,7 +92,7 @@ void RemoveStaleProfiles(const fs::path& parent) {
     const fs::path folder = it->path();
     const std::string name = folder.filename().string();
     if (!name.starts_with(kPrefix) || name.size() != kPrefix.size() + 6) continue;
-    struct stat info {};
+    struct stat info{};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
       continue;
     bool hasLock = false;

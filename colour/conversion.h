@@ -22,8 +22,8 @@ namespace tintel {
 
 // What a conversion or an undo asks the palette to show. Unset fields stay as they are.
 struct PaletteEffects {
-  bool invalidCode = false;         // "変更後の色の指定が間違っています。" is due
-  std::optional<bool> undoEnabled;  // new state of cmdUndo
+  bool invalidCode = false;                  // "変更後の色の指定が間違っています。" is due
+  std::optional<bool> undoEnabled;           // new state of cmdUndo
   std::optional<std::string> beforeText;     // txtB
   std::optional<ScreenColour> beforeColour;  // cPicB
   std::optional<ScreenColour> afterColour;   // cPicA

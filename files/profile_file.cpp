@@ -231,7 +231,7 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
-  struct stat info {};
+  struct stat info{};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return false;
   std::string old;

@@ -62,29 +62,17 @@ void PlacementTest::initTestCase() {
 void PlacementTest::fromSettings() {
   const std::vector<Case> cases = {
       {"no settings file", "",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned}; }},
       {"empty section", "[Location]\r\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned}; }},
       {"SLeft without STop", "[Location]\r\nSLeft=3000\r\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned}; }},
       {"STop empty", "[Location]\r\nSLeft=3000\r\nSTop=\r\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {s.palette.width(), 0}, s.sourceDesigned}; }},
       {"stored places", "[Location]\nSLeft=1500\nSTop=300\nMLeft=3000\nMTop=4500\n",
-       [](const Sizes& s) {
-         return Expected{{100, 20}, {200, 300}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{100, 20}, {200, 300}, s.sourceDesigned}; }},
       {"-500", "[Location]\nSLeft=-500\nSTop=-500\nMLeft=-500\nMTop=-15\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {0, 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {0, 0}, s.sourceDesigned}; }},
       {"beyond the screen", "[Location]\nSLeft=99999\nSTop=99999\nMLeft=99999\nMTop=99999\n",
        [](const Sizes& s) {
          return Expected{
@@ -95,29 +83,17 @@ void PlacementTest::fromSettings() {
        }},
       {"abc and 300abc", "[Location]\nSLeft=abc\nSTop=300abc\nMLeft=12abc\nMTop=x1\n",
        // 12 twips is 0.8 pixels.
-       [](const Sizes& s) {
-         return Expected{{0, 20}, {1, 0}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 20}, {1, 0}, s.sourceDesigned}; }},
       {"values with spaces", "[Location]\nSLeft=  1 500  \nSTop= 3 00\nMLeft = 30 00\nMTop=\t15\n",
-       [](const Sizes& s) {
-         return Expected{{100, 20}, {200, 1}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{100, 20}, {200, 1}, s.sourceDesigned}; }},
       {"&H and &O", "[Location]\nSLeft=&H5A\nSTop=&O36\nMLeft=&h3c\nMTop=&o17\n",
-       [](const Sizes& s) {
-         return Expected{{6, 2}, {4, 1}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{6, 2}, {4, 1}, s.sourceDesigned}; }},
       {"MLeft without MTop", "[Location]\nMLeft=3000\nMWidth=4500\nMHeight=3000\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {s.palette.width(), 0}, {300, 200}};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {s.palette.width(), 0}, {300, 200}}; }},
       {"MWidth without MHeight", "[Location]\nMLeft=1500\nMTop=1500\nMWidth=9000\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {100, 100}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {100, 100}, s.sourceDesigned}; }},
       {"stored size", "[Location]\nMLeft=1500\nMTop=1500\nMWidth=4500\nMHeight=3000\n",
-       [](const Sizes&) {
-         return Expected{{0, 0}, {100, 100}, {300, 200}};
-       }},
+       [](const Sizes&) { return Expected{{0, 0}, {100, 100}, {300, 200}}; }},
       {"size larger than the screen", "[Location]\nMLeft=0\nMTop=0\nMWidth=15000\nMHeight=13500\n",
        // The size is kept; the left edge goes off the screen so the right one lies on it.
        [](const Sizes& s) {
@@ -128,9 +104,7 @@ void PlacementTest::fromSettings() {
          return Expected{{0, 0}, {100, 100}, {s.sourceDesigned.width(), 200}};
        }},
       {"1e39", "[Location]\nMLeft=1500\nMTop=1500\nMWidth=1e39\nMHeight=1e39\n",
-       [](const Sizes& s) {
-         return Expected{{0, 0}, {100, 100}, s.sourceDesigned};
-       }},
+       [](const Sizes& s) { return Expected{{0, 0}, {100, 100}, s.sourceDesigned}; }},
       {"negative size", "[Location]\nMLeft=1500\nMTop=1500\nMWidth=-4500\nMHeight=3000\n",
        [](const Sizes& s) {
          return Expected{{0, 0}, {100, 100}, {s.sourceDesigned.width(), 200}};

@@ -148,17 +148,13 @@ const std::vector<ChangeCase>& ChangeCases() {
       {"ReplaceRanges, from the first range to the last",
        "abcdefgh",
        [](TxtSrc&) {},
-       [](TxtSrc& b) {
-         b.ReplaceRanges({{1, 1, "AA"}, {4, 2, ""}});
-       },
+       [](TxtSrc& b) { b.ReplaceRanges({{1, 1, "AA"}, {4, 2, ""}}); },
        "aAAcdgh",
        {1, 5, 4, {}}},
       {"ReplaceRanges past the end",
        "abcdefgh",
        [](TxtSrc&) {},
-       [](TxtSrc& b) {
-         b.ReplaceRanges({{6, 10, "Z"}});
-       },
+       [](TxtSrc& b) { b.ReplaceRanges({{6, 10, "Z"}}); },
        "abcdefZ",
        {6, 2, 1, {}}},
       {"SetText",
@@ -188,9 +184,7 @@ const std::vector<ChangeCase>& ChangeCases() {
        {0, 3, 5, {}}},
       {"undo of ReplaceRanges with Ctrl+Z",
        "abcdefgh",
-       [](TxtSrc& b) {
-         b.ReplaceRanges({{1, 1, "AA"}, {4, 2, ""}});
-       },
+       [](TxtSrc& b) { b.ReplaceRanges({{1, 1, "AA"}, {4, 2, ""}}); },
        [](TxtSrc& b) { QTest::keyClick(&b, Qt::Key_Z, Qt::ControlModifier); },
        "abcdefgh",
        {1, 4, 5, {}}},

@@ -34,7 +34,7 @@ class DocumentFileTest : public testing::TempFolderTest {
     return names;
   }
   static unsigned Mode(const fs::path& path) {
-    struct stat info {};
+    struct stat info{};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
   }
@@ -277,11 +277,11 @@ TEST_F(DocumentFileTest, AFileWithSeveralLinksOrAnotherOwnerIsWrittenInPlace) {
   const fs::path file = folder_ / "a.html";
   Put(file, "old text, longer than the new");
   fs::create_hard_link(file, folder_ / "b.html");
-  struct stat before {};
+  struct stat before{};
   ASSERT_EQ(::stat(file.c_str(), &before), 0);
   ASSERT_TRUE(WriteWholeFile(file, "new").ok);
   EXPECT_EQ(Get(folder_ / "b.html"), "new");
-  struct stat after {};
+  struct stat after{};
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);

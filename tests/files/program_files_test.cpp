@@ -181,7 +181,7 @@ class PrivateFoldersTest : public TempFolderTest {
   PrivateFoldersTest() : TempFolderTest("tintel-private-") {}
 
   static unsigned Mode(const fs::path& path) {
-    struct stat status {};
+    struct stat status{};
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
   }

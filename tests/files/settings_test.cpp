@@ -85,12 +85,12 @@ TEST_F(SettingsFileTest, ValueTrimmedAndCutLikeTheFixedBuffer) {
 TEST_F(SettingsFileTest, ReplaceKeepsPermissionBitsAndIsANewFile) {
   SetContents("[Location]\r\nSLeft=1\r\n");
   ASSERT_EQ(::chmod(IniPath().c_str(), 0604), 0);
-  struct stat before {};
+  struct stat before{};
   ASSERT_EQ(::stat(IniPath().c_str(), &before), 0);
 
   Settings(folder_).WriteSetting("Location", "SLeft", "2");
 
-  struct stat after {};
+  struct stat after{};
   ASSERT_EQ(::stat(IniPath().c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0604u);
   EXPECT_NE(after.st_ino, before.st_ino) << "the file was rewritten in place, not replaced";
@@ -102,17 +102,17 @@ TEST_F(SettingsFileTest, NewFileFollowsUmask) {
   const mode_t old = ::umask(027);
   Settings(folder_).WriteSetting("Location", "SLeft", "1");
   ::umask(old);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(IniPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(SettingsFileTest, UnchangedValueLeavesFileAlone) {
   SetContents("[Location]\nSLeft = 5\n");
-  struct stat before {};
+  struct stat before{};
   ASSERT_EQ(::stat(IniPath().c_str(), &before), 0);
   Settings(folder_).WriteSetting("Location", "SLeft", "5");
-  struct stat after {};
+  struct stat after{};
   ASSERT_EQ(::stat(IniPath().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(Contents(), "[Location]\nSLeft = 5\n");
