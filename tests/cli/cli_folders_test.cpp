@@ -337,7 +337,8 @@ TEST_F(CliFoldersTest, AnUnreadableSubfolderIsReportedAndTheWalkGoesOn) {
   ASSERT_EQ(::chmod((work_ / "closed").c_str(), 0), 0);
   const CliRun run = Cli({"list", "site"});
   ::chmod((work_ / "closed").c_str(), 0700);
-  EXPECT_EQ(run.status, 1);
+  // A folder it could not read is an error, as grep counts one: status 2, the rest still listed.
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("フォルダー「site/closed」を読めません: 許可がありません"),
             std::string::npos)
       << run.err;
