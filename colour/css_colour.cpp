@@ -6,6 +6,8 @@
 #include <numbers>
 #include <system_error>
 
+#include "colour/css_text.h"
+
 namespace tintel {
 
 namespace {
@@ -206,18 +208,6 @@ const std::array<CssSpaceRule, 7> kSpaceRules = {{
     {CssSpace::kOklch, {Scaled(1), Scaled(0.4), kHueChannel}, OklchToSrgb, SrgbToOklch},
 }};
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsLower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 // A CSS number at pos ([+-] digits [. digits] [e [+-] digits]), its end, or nothing.
 std::optional<std::pair<double, std::size_t>> NumberAt(std::string_view text, std::size_t pos) {
   std::size_t at = pos;
@@ -252,7 +242,7 @@ std::optional<std::pair<double, std::size_t>> NumberAt(std::string_view text, st
 std::optional<CssFigure> FigureAt(std::string_view text, std::size_t pos) {
   CssFigure figure;
   figure.start = pos;
-  if (pos + 4 <= text.size() && EqualsLower(text.substr(pos, 4), "none") &&
+  if (pos + 4 <= text.size() && EqualsAsciiLower(text.substr(pos, 4), "none") &&
       (pos + 4 == text.size() || !IsAsciiLetter(text[pos + 4]))) {
     figure.length = 4;
     figure.unit = CssUnit::kNone;
@@ -271,13 +261,13 @@ std::optional<CssFigure> FigureAt(std::string_view text, std::size_t pos) {
     const std::string_view unit = text.substr(unitFrom, at - unitFrom);
     if (unit.empty()) {
       figure.unit = CssUnit::kNumber;
-    } else if (EqualsLower(unit, "deg")) {
+    } else if (EqualsAsciiLower(unit, "deg")) {
       figure.unit = CssUnit::kDeg;
-    } else if (EqualsLower(unit, "rad")) {
+    } else if (EqualsAsciiLower(unit, "rad")) {
       figure.unit = CssUnit::kRad;
-    } else if (EqualsLower(unit, "grad")) {
+    } else if (EqualsAsciiLower(unit, "grad")) {
       figure.unit = CssUnit::kGrad;
-    } else if (EqualsLower(unit, "turn")) {
+    } else if (EqualsAsciiLower(unit, "turn")) {
       figure.unit = CssUnit::kTurn;
     } else {
       return std::nullopt;
@@ -377,7 +367,7 @@ std::optional<CssFunctionText> CutFunction(std::string_view text) {
   const std::size_t close = text.size() - 1;
   std::size_t pos = open + 1;
   auto skipSpaces = [&] {
-    while (pos < close && IsSpace(text[pos])) ++pos;
+    while (pos < close && IsCssSpace(text[pos])) ++pos;
   };
   std::array<CssFigure, 4> figures;
   std::size_t count = 0;

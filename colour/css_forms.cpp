@@ -1,22 +1,13 @@
 #include "colour/css_forms.h"
 
 #include "colour/color_table.h"
+#include "colour/css_text.h"
 #include "colour/hex_digit.h"
 #include "colour/upper_case.h"
 
 namespace tintel {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsLower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
 
 // "#" and the code, or the bare code: a name's replacement where it stands.
 std::string CodeFor(CssPlace place, std::string_view code) {
@@ -68,14 +59,14 @@ std::optional<std::string> WriteCssName(std::string_view, const CssFormRow&, Css
 std::optional<CssColour> ReadCssFunction(std::string_view text, const CssFormRow& row,
                                          const ColorTable&) {
   const auto cut = CutFunction(text);
-  if (!cut || !EqualsLower(cut->name, row.function)) return std::nullopt;
+  if (!cut || !EqualsAsciiLower(cut->name, row.function)) return std::nullopt;
   return FunctionColour(*cut, row.space);
 }
 
 std::optional<std::string> WriteCssFunction(std::string_view text, const CssFormRow& row, CssPlace,
                                             const CssTarget& to) {
   const auto cut = CutFunction(text);
-  if (!cut || !EqualsLower(cut->name, row.function) || !FunctionColour(*cut, row.space))
+  if (!cut || !EqualsAsciiLower(cut->name, row.function) || !FunctionColour(*cut, row.space))
     return std::nullopt;
   return WriteFunction(text, *cut, row.space, to.colour);
 }
@@ -89,14 +80,15 @@ std::optional<std::size_t> CssFormOf(CssFormKind kind) {
 
 std::optional<std::size_t> CssFunctionRow(std::string_view name) {
   for (std::size_t i = 0; i < kCssForms.size(); ++i) {
-    if (kCssForms[i].kind == CssFormKind::kFunction && EqualsLower(name, kCssForms[i].function))
+    if (kCssForms[i].kind == CssFormKind::kFunction &&
+        EqualsAsciiLower(name, kCssForms[i].function))
       return i;
   }
   return std::nullopt;
 }
 
 bool IsCssNonColourKeyword(std::string_view word) {
-  return EqualsLower(word, "transparent") || EqualsLower(word, "currentcolor");
+  return EqualsAsciiLower(word, "transparent") || EqualsAsciiLower(word, "currentcolor");
 }
 
 }  // namespace tintel

@@ -12,30 +12,19 @@
 #endif
 
 #include "colour/color_table.h"
+#include "colour/css_text.h"
 
 namespace tintel {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsLower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 bool StartsWithLower(std::string_view text, std::string_view lower) {
-  return text.size() >= lower.size() && EqualsLower(text.substr(0, lower.size()), lower);
+  return text.size() >= lower.size() && EqualsAsciiLower(text.substr(0, lower.size()), lower);
 }
 bool EndsWithLower(std::string_view text, std::string_view lower) {
-  return text.size() >= lower.size() && EqualsLower(text.substr(text.size() - lower.size()), lower);
+  return text.size() >= lower.size() &&
+         EqualsAsciiLower(text.substr(text.size() - lower.size()), lower);
 }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Bytes that may stand in a CSS identifier: letters, digits, - and _, and every byte of a
 // non-ASCII character.
@@ -194,7 +183,7 @@ std::size_t SheetScanner::SkipString(std::size_t pos, std::size_t end) const {
 
 std::size_t SheetScanner::SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
   while (pos < end) {
-    if (IsSpace(text_[pos])) {
+    if (IsCssSpace(text_[pos])) {
       ++pos;
     } else if (text_[pos] == '/' && pos + 1 < end && text_[pos + 1] == '*') {
       pos = SkipComment(pos, end);
@@ -346,7 +335,7 @@ SheetScanner::ValueEnd SheetScanner::Value(std::size_t pos, std::size_t end, boo
 // passed over, any other looked into. Returns where the scan goes on.
 std::size_t SheetScanner::Function(std::size_t nameStart, std::size_t open, std::size_t end) {
   const std::string_view name = text_.substr(nameStart, open - nameStart);
-  if (EqualsLower(name, "url")) {
+  if (EqualsAsciiLower(name, "url")) {
     const std::size_t inside = SkipSpacesAndComments(open + 1, end);
     if (inside < end && (text_[inside] == '"' || text_[inside] == '\'')) return inside;
     const std::size_t close = FindAny<')'>(text_, inside, end);
@@ -419,8 +408,8 @@ void SheetScanner::Word(std::size_t start, std::size_t wordEnd) {
 
 void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace place,
                                   bool bareHex) {
-  while (start < end && IsSpace(text_[start])) ++start;
-  while (end > start && IsSpace(text_[end - 1])) --end;
+  while (start < end && IsCssSpace(text_[start])) ++start;
+  while (end > start && IsCssSpace(text_[end - 1])) --end;
   if (start == end) return;
   place_ = place;
   const std::string_view value = text_.substr(start, end - start);
@@ -522,10 +511,10 @@ void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
     const std::string_view name = text_.substr(open + 1, nameEnd - open - 1);
     pos = Attributes(nameEnd);
     if (pos >= end) return;
-    const char first = Lower(name[0]);
+    const char first = AsciiLower(name[0]);
     if (first != 's' && first != 't') continue;
     for (std::string_view raw : kRawTextElements) {
-      if (!EqualsLower(name, raw)) continue;
+      if (!EqualsAsciiLower(name, raw)) continue;
       // A self-closed <style/> of SVG holds nothing.
       if (text_[pos - 2] == '/') break;
       const std::size_t close = FindEndTag(pos, raw);
@@ -544,7 +533,7 @@ std::size_t PageScanner::FindEndTag(std::size_t pos, std::string_view name) cons
     pos = text_.find("</", pos);
     if (pos == std::string_view::npos) return pos;
     const std::size_t after = pos + 2 + name.size();
-    if (after <= text_.size() && EqualsLower(text_.substr(pos + 2, name.size()), name) &&
+    if (after <= text_.size() && EqualsAsciiLower(text_.substr(pos + 2, name.size()), name) &&
         (after == text_.size() || !IsIdentByte(text_[after])))
       return pos;
     pos += 2;
@@ -587,18 +576,18 @@ std::size_t PageScanner::Attributes(std::size_t pos) {
 void PageScanner::Attribute(std::string_view name, std::size_t start, std::size_t end) {
   if (name.size() < 4 || name.size() > 24) return;
   // Most attributes of a page are none of these: told from their last letter.
-  const char last = Lower(name.back());
+  const char last = AsciiLower(name.back());
   if (last != 'e' && last != 'l' && last != 'r' && last != 'k' && last != 't') return;
-  if (EqualsLower(name, "style")) {
+  if (EqualsAsciiLower(name, "style")) {
     sheet_.Statements(start, end, true);
-  } else if (EqualsLower(name, "fill") || EqualsLower(name, "stroke") ||
-             EqualsLower(name, "stop-color") || EqualsLower(name, "flood-color") ||
-             EqualsLower(name, "lighting-color")) {
+  } else if (EqualsAsciiLower(name, "fill") || EqualsAsciiLower(name, "stroke") ||
+             EqualsAsciiLower(name, "stop-color") || EqualsAsciiLower(name, "flood-color") ||
+             EqualsAsciiLower(name, "lighting-color")) {
     sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, EndsWithLower(name, "color"));
   } else if (EndsWithLower(name, "color")) {
     sheet_.AttributeValue(start, end, CssPlace::kLegacyColorAttribute, true);
-  } else if (EqualsLower(name, "text") || EqualsLower(name, "link") || EqualsLower(name, "vlink") ||
-             EqualsLower(name, "alink")) {
+  } else if (EqualsAsciiLower(name, "text") || EqualsAsciiLower(name, "link") ||
+             EqualsAsciiLower(name, "vlink") || EqualsAsciiLower(name, "alink")) {
     sheet_.AttributeValue(start, end, CssPlace::kLegacyAttribute, true);
   }
 }
@@ -611,7 +600,7 @@ CssDocument CssDocumentOf(std::string_view path) {
 
 CssDocument CssDocumentOfText(std::string_view text) {
   std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  while (pos < text.size() && IsCssSpace(text[pos])) ++pos;
   return pos < text.size() && text[pos] == '<' ? CssDocument::kPage : CssDocument::kStyleSheet;
 }
 
@@ -622,7 +611,7 @@ bool PropertyTakesColourName(std::string_view property) {
       "box-shadow", "text-shadow", "caret-color", "accent-color"};
   if (property.starts_with("--")) return true;
   for (std::string_view name : kTakingColour) {
-    if (EqualsLower(property, name)) return true;
+    if (EqualsAsciiLower(property, name)) return true;
   }
   return EndsWithLower(property, "-color") || StartsWithLower(property, "background-") ||
          StartsWithLower(property, "border-") || StartsWithLower(property, "outline-");
