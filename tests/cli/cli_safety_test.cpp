@@ -32,6 +32,21 @@ std::map<std::string, std::string> Tree(const fs::path& top) {
   return files;
 }
 
+// Whether the patch on this machine makes a file whose name holds a line end. GNU patch 2.8
+// (Debian 13) refuses such names on purpose, with EILSEQ; 2.7 (Debian 12) takes them.
+bool PatchTakesLineEndsInNames(const fs::path& folder) {
+  const fs::path probe = folder / "probe";
+  fs::create_directories(probe);
+  Put(probe / "a\nb", "x\n");
+  Put(folder / "probe.diff", "--- \"probe/a\\nb\"\n+++ \"probe/a\\nb\"\n@@ -1 +1 @@\n-x\n+y\n");
+  const std::string command = "cd '" + folder.string() +
+                              "' && patch -p0 -s --no-backup-if-mismatch < probe.diff 2>/dev/null";
+  const bool takes = std::system(command.c_str()) == 0 && Get(probe / "a\nb") == "y\n";
+  fs::remove_all(probe);
+  fs::remove(folder / "probe.diff");
+  return takes;
+}
+
 CliStart Input(std::string bytes) {
   CliStart how;
   how.input = std::move(bytes);
@@ -131,16 +146,33 @@ TEST_F(CliSafetyTest, ValuesInsideWordsAndLinksAreCountedAndGuarded) {
 }
 
 TEST_F(CliSafetyTest, PatchAppliesTheDiffOfAnyNamesAsInPlaceWritesIt) {
-  const std::vector<std::string> names = {
+  std::vector<std::string> names = {
       "sp ace.html", "t\tab.html", "new\nline.html", "-dash.html", "--dashes.html", "quo\"te.html",
       "back\\slash.html", "caf\xC3\xA9.html", "cr\r.html",
       // A name that, written raw, would be headers of its own for a file outside the tree.
       "x.html\n+++ victim.html\n+++ victim.html", "d ir/in side.html"};
+  const fs::path victim = folder_ / "victim.html";
+  const std::string craftedHeader = "--- \"site/x.html\\n+++ victim.html\\n+++ victim.html\"\n";
+  const bool lineEnds = PatchTakesLineEndsInNames(folder_);
+  if (!lineEnds) {
+    // This patch refuses every name with a line end: it must refuse the crafted one too and
+    // write nothing outside the tree. The rest of the tree is then held to the same test below.
+    Add("x.html\n+++ victim.html\n+++ victim.html", "<p>\n<font color=#ff0000>\n</p>\n");
+    Put(victim, "<p>\n<font color=#ff0000>\n</p>\n");
+    const CliRun crafted = Cli({"replace", "--diff", "--from", "FF0000", "--to", "00FF00", "site"});
+    EXPECT_NE(crafted.out.find(craftedHeader), std::string::npos) << crafted.out;
+    Put(folder_ / "crafted.diff", crafted.out);
+    const std::string apply =
+        "cd '" + folder_.string() + "' && patch -p0 -s --no-backup-if-mismatch < crafted.diff";
+    EXPECT_NE(std::system(apply.c_str()), 0);
+    EXPECT_EQ(Get(victim), "<p>\n<font color=#ff0000>\n</p>\n");
+    fs::remove_all(work_);
+    std::erase_if(names, [](const std::string& name) { return name.find('\n') != name.npos; });
+  }
   const auto addAll = [&] {
     for (const std::string& name : names) Add(name, "<p>\n<font color=#ff0000>\n</p>\n");
   };
   addAll();
-  const fs::path victim = folder_ / "victim.html";
   Put(victim, "<p>\n<font color=#ff0000>\n</p>\n");
 
   const std::vector<std::string> change{"--from", "FF0000", "--to", "00FF00", "site"};
@@ -150,8 +182,9 @@ TEST_F(CliSafetyTest, PatchAppliesTheDiffOfAnyNamesAsInPlaceWritesIt) {
   ASSERT_EQ(diff.status, 0) << diff.err;
   EXPECT_NE(diff.out.find("--- \"site/sp ace.html\"\n+++ \"site/sp ace.html\"\n"),
             std::string::npos);
-  EXPECT_NE(diff.out.find("--- \"site/x.html\\n+++ victim.html\\n+++ victim.html\"\n"),
-            std::string::npos);
+  if (lineEnds) {
+    EXPECT_NE(diff.out.find(craftedHeader), std::string::npos);
+  }
   EXPECT_NE(diff.out.find("--- \"site/caf\\303\\251.html\"\n"), std::string::npos);
   EXPECT_NE(diff.out.find("--- site/-dash.html\n"), std::string::npos);
   Put(folder_ / "site.diff", diff.out);
