@@ -14,28 +14,11 @@
 
 #include "app/overview/frm_colours.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/overview_fixture.h"
 #include "tests/colour/reference/changes_reference.h"
 
 namespace tintel::testing {
 namespace {
-
-frmColours& OpenOverview(AppWindows& w) {
-  w.Palette().mColoursUsed->trigger();
-  frmColours* overview = w.Palette().Colours();
-  if (overview) [[maybe_unused]]
-    const bool counted = QTest::qWaitFor([&] { return !overview->Counting(); }, 5000);
-  return *overview;
-}
-
-void Settle(frmColours& overview) { QTRY_VERIFY_WITH_TIMEOUT(!overview.Counting(), 5000); }
-
-int RowOf(frmColours& overview, const QString& value) {
-  const ColoursModel& model = overview.Model();
-  for (int r = 0; r < model.rowCount(); ++r) {
-    if (model.index(r, ColoursModel::kValue).data().toString() == value) return r;
-  }
-  return -1;
-}
 
 QModelIndex AfterCell(frmColours& overview, const QString& value) {
   return overview.Model().index(RowOf(overview, value), ColoursModel::kAfter);

@@ -18,6 +18,7 @@
 
 #include "app/overview/frm_colours.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/overview_fixture.h"
 
 namespace tintel::testing {
 namespace {
@@ -36,26 +37,6 @@ QStringList Rows(frmColours& overview) {
     rows << row;
   }
   return rows;
-}
-
-// The overview opened from the palette's menu, with its first count finished.
-frmColours& OpenOverview(AppWindows& w) {
-  w.Palette().mColoursUsed->trigger();
-  frmColours* overview = w.Palette().Colours();
-  if (overview) [[maybe_unused]]
-    const bool counted = QTest::qWaitFor([&] { return !overview->Counting(); }, 5000);
-  return *overview;
-}
-
-// Waits until the count after a change has been shown.
-void Settle(frmColours& overview) { QTRY_VERIFY_WITH_TIMEOUT(!overview.Counting(), 5000); }
-
-int RowOf(frmColours& overview, const QString& value) {
-  const ColoursModel& model = overview.Model();
-  for (int r = 0; r < model.rowCount(); ++r) {
-    if (model.index(r, ColoursModel::kValue).data().toString() == value) return r;
-  }
-  return -1;
 }
 
 const std::string kPage =
