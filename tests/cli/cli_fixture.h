@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,16 @@
 extern char** environ;
 
 namespace tintel::testing {
+
+// Every file below a folder with its bytes, keyed by the path relative to it; links are not
+// files of their own.
+inline std::map<std::string, std::string> Tree(const std::filesystem::path& top) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+    if (entry.is_regular_file() && !entry.is_symlink())
+      files[std::filesystem::relative(entry.path(), top).string()] = Get(entry.path());
+  return files;
+}
 
 struct CliRun {
   int status = -1;

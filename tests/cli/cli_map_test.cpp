@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> Tree(const fs::path& top) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(top))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), top).string()] = Get(entry.path());
-  return files;
-}
-
 class CliMapTest : public CliFolderTest {
  protected:
   CliMapTest() : CliFolderTest("tintel-cli-map-", "site") {}

@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// Every file below a folder with its bytes, keyed by the path relative to it.
-std::map<std::string, std::string> Tree(const fs::path& top) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(top))
-    if (entry.is_regular_file() && !entry.is_symlink())
-      files[fs::relative(entry.path(), top).string()] = Get(entry.path());
-  return files;
-}
-
 // Whether the patch on this machine makes a file whose name holds a line end. GNU patch 2.8
 // (Debian 13) refuses such names on purpose, with EILSEQ; 2.7 (Debian 12) takes them.
 bool PatchTakesLineEndsInNames(const fs::path& folder) {
