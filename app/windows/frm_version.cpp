@@ -25,34 +25,32 @@ constexpr Qt::WindowFlags kAboutFlags =
 
 // The faces are asked for by name; where they are missing the platform picks the nearest
 // one of the same kind (mincho: serif, gothic: sans-serif).
-QFont Mincho(double points, bool bold) {
+// One face of the about box: the first of families the platform has, else the nearest of kind.
+QFont Face(const QStringList& families, QFont::StyleHint kind, double points, bool bold) {
   QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
-                    QStringLiteral("Noto Serif CJK JP")});
-  font.setStyleHint(QFont::Serif);
+  font.setFamilies(families);
+  font.setStyleHint(kind);
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
 }
 
+QFont Mincho(double points, bool bold) {
+  return Face({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
+               QStringLiteral("Noto Serif CJK JP")},
+              QFont::Serif, points, bold);
+}
+
 QFont Gothic(double points) {
-  QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(points);
-  font.setBold(false);
-  return font;
+  return Face({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+               QStringLiteral("Noto Sans CJK JP")},
+              QFont::SansSerif, points, false);
 }
 
 QFont TimesNewRoman(double points) {
-  QFont font;
-  font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                    QStringLiteral("DejaVu Serif")});
-  font.setStyleHint(QFont::Serif);
-  font.setPointSizeF(points);
-  font.setBold(true);  // the labels' own
-  return font;
+  return Face({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+               QStringLiteral("DejaVu Serif")},
+              QFont::Serif, points, true);  // the labels' own bold
 }
 
 }  // namespace
