@@ -232,10 +232,15 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
 };
 
+// Made on the box's thread. Room, Took, Add, Expect and Finish may then be called on another
+// thread, one thread at a time, while the box's thread goes on: they touch nothing of the box
+// but the document of their own, which is shown (LoadDocument) and dropped on the box's thread.
 class TxtSrc::Loading {
  public:
   // size: the length the text is expected to have, for the document's storage (more may come).
   Loading(TxtSrc& box, std::size_t size);
+  // The length expected instead, before the first bytes are given.
+  void Expect(std::size_t size) { size_ = size; }
   ~Loading();
   Loading(const Loading&) = delete;
   Loading& operator=(const Loading&) = delete;

@@ -72,7 +72,10 @@ void ReleaseDocument(QsciScintillaBase& sci, void* document) {
 
 }  // namespace
 
-TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {}
+// The host of the loader is a widget, and so made here, on the box's thread.
+TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {
+  box_.LoaderHost();
+}
 
 TxtSrc::Loading::~Loading() { Release(); }
 
