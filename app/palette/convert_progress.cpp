@@ -76,11 +76,14 @@ void ConvertProgress::Report(std::size_t done, std::size_t total) {
       shown = true;
     }
   }
-  // The end of what the reports cover shows at once.
-  if (!shown && sinceUpdate_.elapsed() < kAnswerEvery.count() && reported < 1.0) return;
+  // The end of what the reports cover shows at once on a dialog.
+  const std::chrono::milliseconds wait = answered_ ? kAnswerEvery : kFirstAnswer;
+  const bool endShown = dialog_ && reported >= 1.0;
+  if (!shown && !endShown && sinceUpdate_.elapsed() < wait.count()) return;
   if (dialog_) dialog_->setValue(static_cast<int>(part * kSteps));
   QCoreApplication::processEvents();
   sinceUpdate_.start();
+  answered_ = true;
 }
 
 void ConvertProgress::Show() {

@@ -26,13 +26,16 @@ extern const ProgressKind kOpenProgress;
 
 // A long run (a convert-all, an open) as the user sees it. From the start of the run to its end
 // the user's input to every window is dropped, so no other command runs in between; the windows
-// are answered (painted, moved, their input dropped) at each report once kAnswerEvery has gone
-// by. Once the run has taken showAfter, or is expected to take longer, a progress dialog modal
-// to the owner shows how far it is.
+// are answered (painted, moved, their input dropped) at a report once kFirstAnswer has gone by,
+// then at each report kAnswerEvery after the last answer. A run shorter than kFirstAnswer is
+// left whole: a page opened as the program starts then paints its windows once, with the text.
+// Once the run has taken showAfter, or is expected to take longer, a progress dialog modal to
+// the owner shows how far it is.
 class ConvertProgress : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr std::chrono::milliseconds kFirstAnswer{80};
   static constexpr std::chrono::milliseconds kAnswerEvery{40};
 
   explicit ConvertProgress(QWidget* owner,
@@ -64,6 +67,7 @@ class ConvertProgress : public QObject {
   QElapsedTimer sinceUpdate_;
   std::unique_ptr<QProgressDialog> dialog_;
   bool finished_ = false;
+  bool answered_ = false;
 };
 
 }  // namespace tintel
