@@ -136,33 +136,29 @@ FileResult ReadInto(DocumentReader& reader, const std::filesystem::path& file,
 
 // Reads the file and only then makes its text the box's (caret at 0, nothing selected), so a
 // failure leaves the box as it was. The file is read on a thread of its own while the windows
-// stay answered, their input dropped, with a progress dialog over owner once it takes long
-// (reading, checking and handing 300 MiB to Scintilla took half a second in one event).
+// stay answered through progress (reading, checking and handing 300 MiB to Scintilla took half
+// a second in one event).
 FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
                         TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage,
-                        QWidget* owner) {
+                        ConvertProgress& progress) {
   DocumentReader reader;
   if (FileResult opened = reader.Open(file); !opened.ok) return opened;
   try {
     TxtSrc::Loading loading(box, reader.Size());
     std::atomic<std::size_t> read{0};
     FileResult result{true, {}};
-    {
-      ConvertProgress progress(owner, std::chrono::milliseconds(200), kOpenProgress);
-      const auto work = [&] { result = ReadInto(reader, file, encoding, loading, codePage, read); };
-      std::future<void> done;
-      try {
-        done = std::async(std::launch::async, work);
-      } catch (const std::system_error&) {
-        work();  // no thread to be had: read here
-      }
-      while (done.valid() &&
-             done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-        progress.Report(read, reader.Size());
-      }
-      if (done.valid()) done.get();
-      progress.Finish();
+    const auto work = [&] { result = ReadInto(reader, file, encoding, loading, codePage, read); };
+    std::future<void> done;
+    try {
+      done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: read here
     }
+    while (done.valid() &&
+           done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+      progress.Report(read, reader.Size());
+    }
+    if (done.valid()) done.get();
     if (!result.ok) return result;
     // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
     // load removes.
@@ -191,9 +187,14 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
 void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
   const std::filesystem::path file = ResolveLinks(name);
   std::optional<CodePage> codePage;
+  // A long read shows how far it is and takes no other command until it has ended; the windows
+  // are answered again once the document, its caption and the palette are all in place, so that
+  // a page opened as the program starts has its windows painted once, with it.
+  ConvertProgress progress(owner, std::chrono::milliseconds(200), kOpenProgress);
   const FileResult read =
-      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage, owner);
+      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage, progress);
   if (!read.ok) {
+    progress.Finish();
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;
   }
@@ -211,6 +212,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   tool.cmdUndo->setEnabled(false);
   tool.Conversion().Clear();
   emit tool.documentOpened();
+  progress.Finish();
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are. The
