@@ -90,15 +90,34 @@ struct CodeRow {
   FirstPlace first;
 };
 
+// One document's rows, counted on a worker thread, with the place of each row's first value
+// where it is printed (--json).
+struct CountedRows {
+  std::vector<CssColourRow> rows;
+  std::vector<LineColumn> firsts;
+};
+
+CountedRows CountRows(std::string_view text, CssDocument document, const ColorTable& table,
+                      bool places) {
+  const CssValues values(text, table, document);
+  CountedRows counted{CountCssColours(text, values), {}};
+  if (places) {
+    LineColumnCounter counter(text);
+    counted.firsts.reserve(counted.rows.size());
+    for (const CssColourRow& row : counted.rows) counted.firsts.push_back(counter.At(row.first));
+  }
+  return counted;
+}
+
 class CodeRows {
  public:
-  void Add(std::string_view text, CssDocument document, const Reach& reach, std::size_t path) {
-    const CssValues values(text, reach.Table(), document);
-    LineColumnCounter counter(text);
-    for (CssColourRow& row : CountCssColours(text, values)) {
+  // The rows of the document path, added in the order of the paths.
+  void Add(CountedRows& counted, std::size_t path) {
+    for (std::size_t i = 0; i < counted.rows.size(); ++i) {
+      CssColourRow& row = counted.rows[i];
       const auto [it, added] = index_.emplace(row.code, rows_.size());
       if (added) {
-        const FirstPlace place{path, counter.At(row.first)};
+        const FirstPlace place{path, i < counted.firsts.size() ? counted.firsts[i] : LineColumn{}};
         rows_.push_back({std::move(row), place});
         continue;
       }
@@ -194,16 +213,18 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   const std::vector<std::string> files = FilesToWork(arguments, &status);
   CodeRows rows;
   Output out(stdout);
-  ForEachDocument(
+  // Each document is scanned and counted on a worker; its rows join the others' in the order of
+  // the paths, so the first place of each code is the same at every run.
+  ForEachDocumentOf<CountedRows>(
       files, arguments, setup, out, &status,
-      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
-      [&](std::size_t p, std::string& text) {
+      [&](std::size_t p, DecodedDocument& document) {
         // A style sheet by its name; any other file by its text.
-        const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
-                                         ? CssDocument::kStyleSheet
-                                         : CssDocument::kAuto;
-        rows.Add(text, document, setup.ColourReach(), p);
-      });
+        const CssDocument kind = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
+                                     ? CssDocument::kStyleSheet
+                                     : CssDocument::kAuto;
+        return CountRows(document.text, kind, setup.table, arguments.json);
+      },
+      [&](std::size_t p, CountedRows& counted) { rows.Add(counted, p); });
   if (arguments.json) {
     WriteCodesJson(rows, files, out);
   } else {
