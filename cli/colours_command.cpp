@@ -115,9 +115,11 @@ class CodeRows {
   void Add(CountedRows& counted, std::size_t path) {
     for (std::size_t i = 0; i < counted.rows.size(); ++i) {
       CssColourRow& row = counted.rows[i];
-      const auto [it, added] = index_.emplace(row.code, rows_.size());
-      if (added) {
+      // Looked up before it is added: most codes are met again, and a new key costs a node.
+      const auto it = index_.find(row.code);
+      if (it == index_.end()) {
         const FirstPlace place{path, i < counted.firsts.size() ? counted.firsts[i] : LineColumn{}};
+        index_.emplace(row.code, rows_.size());
         rows_.push_back({std::move(row), place});
         continue;
       }
@@ -140,10 +142,12 @@ class CodeRows {
   // Most values first; among equals, the first seen first.
   std::vector<const CodeRow*> ByCount() {
     std::vector<const CodeRow*> order;
+    order.reserve(rows_.size());
     for (CodeRow& r : rows_) {
-      std::stable_sort(
-          r.row.forms.begin(), r.row.forms.end(),
-          [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
+      if (r.row.forms.size() > 1)
+        std::stable_sort(
+            r.row.forms.begin(), r.row.forms.end(),
+            [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
       order.push_back(&r);
     }
     std::stable_sort(order.begin(), order.end(), [](const CodeRow* a, const CodeRow* b) {
