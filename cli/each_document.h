@@ -52,7 +52,8 @@ void ForEachDocumentOf(const std::vector<std::string>& files, const Arguments& a
           return;
         }
         take(i, worked.result);
-      });
+      },
+      kFilesAheadPerThread);
 }
 
 // The same for work that gives text.

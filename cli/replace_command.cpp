@@ -564,7 +564,8 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
         totals.changed += converted.changed;
         totals.insideWords += converted.insideWords;
         take(i, converted);
-      });
+      },
+      kFilesAheadPerThread);
   return totals;
 }
 

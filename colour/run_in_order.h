@@ -14,19 +14,17 @@
 
 namespace tintel {
 
-// How far the workers of RunInOrder may run ahead of emit, in results for each thread: far
-// enough that a slow result at the head, or emit's thread waiting for a core on a busy machine,
-// does not stop them, few enough that the results waiting stay small.
-inline constexpr std::size_t kRunAheadPerThread = 64;
+// How far the workers of RunInOrder may run ahead of emit, in results for each thread, unless
+// told: enough for stretches of one large text, whose results are large. Over many small files
+// (tintel-cli) they run further ahead, so that a slow file at the head, or emit's thread
+// waiting for a core on a busy machine, does not stop them.
+inline constexpr std::size_t kRunAheadPerThread = 8;
+inline constexpr std::size_t kFilesAheadPerThread = 64;
 
-// Runs work(i) for i in 0..count-1 on up to jobs threads and hands each result to emit(i,
-// result) on the calling thread in the order of i, so that what emit prints is the same
-// whatever the number of threads. Workers stay at most jobs * kRunAheadPerThread results ahead
-// of emit. An exception thrown by work or emit is thrown again here once the workers have
-// stopped.
 template <typename Result>
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-                const std::function<void(std::size_t, Result&)>& emit) {
+                const std::function<void(std::size_t, Result&)>& emit,
+                std::size_t aheadPerThread = kRunAheadPerThread) {
   jobs = static_cast<unsigned>(
       std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(count, 1)));
   if (jobs == 1) {
@@ -36,7 +34,7 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     }
     return;
   }
-  const std::size_t window = std::size_t{jobs} * kRunAheadPerThread;
+  const std::size_t window = std::size_t{jobs} * std::max<std::size_t>(aheadPerThread, 4);
   // A worker takes the next index and puts its result in that slot without a lock; a lock is
   // taken only by a side that must sleep or wake the other (a futex call per file cost more
   // than the work of a small file, and on a busy machine a thread holding a shared lock while

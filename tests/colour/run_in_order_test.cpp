@@ -37,7 +37,7 @@ TEST(RunInOrderTest, ResultsComeInOrderOnAnyNumberOfThreads) {
 
 TEST(RunInOrderTest, WorkersRunAheadOfASlowResultUpToTheWindowAndNoFurther) {
   constexpr unsigned kJobs = 4;
-  constexpr std::size_t kWindow = kJobs * kRunAheadPerThread;
+  constexpr std::size_t kWindow = kJobs * kFilesAheadPerThread;
   std::atomic<std::size_t> done{0}, furthest{0};
   std::atomic<bool> headWaited{false};
   RunInOrder<int>(
@@ -58,7 +58,7 @@ TEST(RunInOrderTest, WorkersRunAheadOfASlowResultUpToTheWindowAndNoFurther) {
         ++done;
         return 0;
       },
-      [](std::size_t, int&) {});
+      [](std::size_t, int&) {}, kFilesAheadPerThread);
   EXPECT_TRUE(headWaited.load());
   EXPECT_EQ(done.load(), kWindow * 3);
 }
