@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -123,6 +124,24 @@ CountedRows CountRows(std::string_view text, CssDocument document, const ColorTa
 // was first met, so ties come out as a join in the order of the paths would give them.
 class CodeRows {
  public:
+  CodeRows() = default;
+  CodeRows(const CodeRows&) = delete;
+  CodeRows& operator=(const CodeRows&) = delete;
+  // The rows are freed on several threads: hundreds of thousands of them freed one by one held
+  // up the end of a run.
+  ~CodeRows() {
+    std::vector<std::thread> freeing;
+    for (std::size_t first = 0; first < kShards; first += kShards / 8) {
+      freeing.emplace_back([this, first] {
+        for (std::size_t i = first; i < first + kShards / 8; ++i) {
+          std::vector<CodeRow>().swap(shards_[i].rows);
+          std::unordered_map<std::uint64_t, std::size_t>().swap(shards_[i].index);
+        }
+      });
+    }
+    for (std::thread& thread : freeing) thread.join();
+  }
+
   // The rows of the document path; safe to call from several threads at once.
   void Add(CountedRows& counted, std::size_t path) {
     for (std::size_t i = 0; i < counted.rows.size(); ++i) {
