@@ -93,7 +93,7 @@ std::string LongDocument(std::uint32_t seed, bool sheet) {
   return text;
 }
 
-std::string Show(std::string_view text, const std::vector<CssValue>& values) {
+std::string Show(std::string_view text, const CssValueList& values) {
   std::string out;
   for (const CssValue& v : values)
     out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + "\n";
