@@ -835,6 +835,16 @@ std::vector<CssValue> CssValueList::Flat() const {
   return out;
 }
 
+std::size_t CssValueList::SharedWith(const CssValueList& other) const {
+  std::size_t shared = 0;
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    const bool held = std::any_of(other.pieces_.begin(), other.pieces_.end(),
+                                  [&](const Piece& o) { return o.block == pieces_[p].block; });
+    if (held) shared += ends_[p] - PieceStart(p);
+  }
+  return shared;
+}
+
 namespace {
 
 // The scan of window (the text from origin on, or a part of it) from window's from on: its

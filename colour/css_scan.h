@@ -134,6 +134,9 @@ class CssValueList {
 
   // The values copied into one vector.
   std::vector<CssValue> Flat() const;
+  // How many of the values are held in blocks other holds too (read as other holds them or
+  // moved): what a scan made from other did not hold anew.
+  std::size_t SharedWith(const CssValueList& other) const;
 
  private:
   struct Piece {
