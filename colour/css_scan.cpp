@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -976,6 +979,69 @@ CssScan RescanCssReading(const CssTextReader& read, std::size_t length, const Co
 
 namespace {
 
+// Threads kept for the scans on several threads: starting a dozen threads for each scan took
+// about half a millisecond, a tenth of the scan of a 20 MiB page. Several scans may run at
+// once (the windows and their overview); each takes the helpers free at the time, and does
+// what none takes on the calling thread. Never destroyed: its threads wait until the process
+// ends.
+class ScanHelpers {
+ public:
+  static ScanHelpers& Shared() {
+    static ScanHelpers* helpers = new ScanHelpers;
+    return *helpers;
+  }
+
+  // Runs work on the calling thread and on up to helpers more at once; returns when every run
+  // has returned. work takes its share of a job itself (each run until nothing is left).
+  void Run(std::size_t helpers, const std::function<void()>& work) {
+    Job job{&work, helpers};
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() < helpers && threads_.size() < kMostThreads)
+        threads_.emplace_back([this] { Serve(); }).detach();
+      jobs_.push_back(&job);
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    // No helper takes it from now on; those running it are waited for.
+    std::erase(jobs_, &job);
+    done_.wait(lock, [&] { return job.running == 0; });
+  }
+
+ private:
+  struct Job {
+    const std::function<void()>* work;
+    std::size_t wanted;  // helpers that may still join
+    std::size_t running = 0;
+  };
+  static constexpr std::size_t kMostThreads = 256;
+
+  ScanHelpers() = default;
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] {
+        return std::any_of(jobs_.begin(), jobs_.end(), [](Job* j) { return j->wanted > 0; });
+      });
+      Job* job = *std::find_if(jobs_.begin(), jobs_.end(), [](Job* j) { return j->wanted > 0; });
+      --job->wanted;
+      ++job->running;
+      lock.unlock();
+      (*job->work)();
+      lock.lock();
+      if (--job->running == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::vector<Job*> jobs_;
+  std::vector<std::thread> threads_;
+};
+
 // A stretch scanned on a thread of its own, from its first "<" of a page (or behind its first
 // "}" of a style sheet) as if that were a place at the top of the text: right unless the
 // stretch begins inside a comment, a script, a <style>, quotes or a nested block, which the
@@ -1024,10 +1090,7 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
   const auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) scanStretch(k);
   };
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < std::min<std::size_t>(jobs, count); ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  ScanHelpers::Shared().Run(std::min<std::size_t>(jobs, count) - 1, work);
   CssScan scan;
   scan.checkpoints = std::move(stretches[0].checkpoints);
   scan.values.Append(stretches[0].values, 0, stretches[0].values->size());
