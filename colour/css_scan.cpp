@@ -507,8 +507,8 @@ void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
     if (open + 1 >= end) return;
     const char next = text_[open + 1];
     if (next == '/' || next == '!' || next == '?') {
-      const std::size_t close = text_.find('>', open + 1);
-      if (close == std::string_view::npos) return;
+      const std::size_t close = FindAny<'>'>(text_, open + 1, end);
+      if (close >= end) return;
       pos = close + 1;
       continue;
     }
