@@ -170,7 +170,7 @@ CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument docu
 // The same scan in stretches on up to jobs threads, joined where the scan over the whole text
 // meets each stretch's own scan. Stretches are at least stretchBytes long.
 CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
-                         unsigned jobs, std::size_t stretchBytes = std::size_t{1} << 20);
+                         unsigned jobs, std::size_t stretchBytes = std::size_t{256} << 10);
 
 // The scan of text made from before, the scan of the text it was, where the bytes [start,
 // oldEnd) of that text became [start, newEnd) of this one; the same as ScanCss(text).
