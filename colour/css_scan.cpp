@@ -918,8 +918,13 @@ std::optional<CssScan> RescanWindow(std::string_view window, std::size_t length,
   top.oldIndex = r.old;
   top.from = newEnd;
   top.delta = static_cast<std::ptrdiff_t>(newEnd) - static_cast<std::ptrdiff_t>(oldEnd);
+  // A window short of the text is cut off: the scan looks a few bytes ahead (an end tag's
+  // name and the byte behind it, a comment's opening), which near its end it cannot, so it
+  // meets the scan before only well before the end.
+  const bool cut = r.from.pos + window.size() < length;
+  if (cut) top.until = r.from.pos + window.size() - std::min<std::size_t>(window.size(), 64);
   ScanFrom(window, table, document, 0, *fresh, scan.checkpoints, top);
-  if (!top.met && r.from.pos + window.size() < length) return std::nullopt;
+  if (!top.met && cut) return std::nullopt;
   scan.values.Append(fresh, 0, fresh->size());
   if (!top.met) return scan;
   // Met the scan before the edit: the rest is its, moved by the edit's change of length.

@@ -122,10 +122,17 @@ TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
                                        ? RandomCssDocument(round * 77 + edit, sheet).substr(0, 30)
                                        : std::string(edit % 3 == 1 ? "<!--" : "/*");
       text.replace(start, removed, inserted);
+      // The same read through a window around the edit, widened until it meets the scan before.
+      const CssTextReader read = [&](std::size_t from, std::size_t length) {
+        return std::string_view(text).substr(from, length);
+      };
+      const CssScan windowed = RescanCssReading(read, text.size(), table, document, scan, start,
+                                                start + removed, start + inserted.size());
       scan =
           RescanCss(text, table, document, scan, start, start + removed, start + inserted.size());
       const CssScan whole = ScanCss(text, table, document);
       ASSERT_EQ(Show(text, scan.values), Show(text, whole.values)) << "round " << round;
+      ASSERT_EQ(Show(text, windowed.values), Show(text, whole.values)) << "round " << round;
       cache->Edited(++generation, start, removed, inserted.size());
       if (edit % 4 == 3) {
         const auto kept = cache->ValuesOf(text, table, document, generation);
