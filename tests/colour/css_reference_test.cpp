@@ -93,7 +93,7 @@ std::string LongDocument(std::uint32_t seed, bool sheet) {
   return text;
 }
 
-std::string Show(std::string_view text, const std::vector<CssValue>& values) {
+std::string Show(std::string_view text, const CssValueList& values) {
   std::string out;
   for (const CssValue& v : values)
     out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + "\n";
@@ -122,16 +122,69 @@ TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
                                        ? RandomCssDocument(round * 77 + edit, sheet).substr(0, 30)
                                        : std::string(edit % 3 == 1 ? "<!--" : "/*");
       text.replace(start, removed, inserted);
+      // The same read through a window around the edit, widened until it meets the scan before.
+      const CssTextReader read = [&](std::size_t from, std::size_t length) {
+        return std::string_view(text).substr(from, length);
+      };
+      const CssScan windowed = RescanCssReading(read, text.size(), table, document, scan, start,
+                                                start + removed, start + inserted.size());
       scan =
           RescanCss(text, table, document, scan, start, start + removed, start + inserted.size());
       const CssScan whole = ScanCss(text, table, document);
       ASSERT_EQ(Show(text, scan.values), Show(text, whole.values)) << "round " << round;
+      ASSERT_EQ(Show(text, windowed.values), Show(text, whole.values)) << "round " << round;
       cache->Edited(++generation, start, removed, inserted.size());
       if (edit % 4 == 3) {
         const auto kept = cache->ValuesOf(text, table, document, generation);
         ASSERT_EQ(Show(text, kept->All()), Show(text, whole.values)) << "round " << round;
       }
     }
+  }
+}
+
+// An edit in the middle of a long text is scanned again reading only the bytes around it, and
+// the scan after it holds anew only the values there: the rest of the list is the scan's
+// before it, not a copy. Each row: a document, repeated, and what is typed into its middle.
+TEST(CssReference, AnEditReadsAndHoldsAnewOnlyWhatIsAroundIt) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY"});
+  struct Case {
+    CssDocument document;
+    std::string_view piece;
+    std::string_view typed;
+  };
+  const Case cases[] = {
+      {CssDocument::kPage, "<p style=\"color: #f00\">x</p><font color=navy>y</font>\n",
+       "<b color=red>"},
+      {CssDocument::kPage, "<td bgcolor=\"#a0b0c0\">cell</td>\n", "\"#00f"},
+      {CssDocument::kStyleSheet, "a { color: red; background: #0f0 }\n", "b { color: navy }"},
+      {CssDocument::kStyleSheet, "p{border:1px solid #ccc;fill:hsl(0 100% 50%)}\n", "#f00;"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    while (text.size() < (std::size_t{4} << 20)) text += c.piece;
+    const CssScan before = ScanCss(text, table, c.document);
+    auto cache = std::make_shared<CssScanCache>();
+    cache->ValuesOf(text, table, c.document, 1);
+    const std::size_t at = text.size() / 2 + 7;
+    text.insert(at, c.typed);
+    const CssScan whole = ScanCss(text, table, c.document);
+    std::size_t bytesRead = 0;
+    const CssTextReader read = [&](std::size_t from, std::size_t length) {
+      bytesRead += length;
+      return std::string_view(text).substr(from, length);
+    };
+    const CssScan after =
+        RescanCssReading(read, text.size(), table, c.document, before, at, at, at + c.typed.size());
+    EXPECT_EQ(Show(text, after.values), Show(text, whole.values)) << c.piece;
+    EXPECT_LT(bytesRead, text.size() / 16) << c.piece;
+    EXPECT_GT(after.values.SharedWith(before.values), after.values.size() - 4000) << c.piece;
+
+    // The cache told of the edit does the same for a reader.
+    bytesRead = 0;
+    cache->Edited(2, at, 0, c.typed.size());
+    const auto kept = cache->ValuesOf(text.size(), read, table, c.document, 2);
+    EXPECT_EQ(Show(text, kept->All()), Show(text, whole.values)) << c.piece;
+    EXPECT_LT(bytesRead, text.size() / 16) << c.piece;
   }
 }
 
