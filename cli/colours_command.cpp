@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,7 +14,8 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "colour/colour_count.h"
-#include "colour/css_reach.h"
+#include "colour/css_colour_count.h"
+#include "colour/css_scan.h"
 #include "colour/reach.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
@@ -84,115 +85,64 @@ void WriteJson(const ColourCount& count, const std::vector<FirstPlace>& firsts,
   out.Write(first ? "]\n" : "\n]\n");
 }
 
-// The CSS reach's rows: one per colour code, with the written forms of its values.
-struct CodeRow {
-  CssColourRow row;
-  FirstPlace first;
-};
-
-class CodeRows {
- public:
-  void Add(std::string_view text, CssDocument document, const Reach& reach, std::size_t path) {
-    const CssValues values(text, reach.Table(), document);
-    LineColumnCounter counter(text);
-    for (CssColourRow& row : CountCssColours(text, values)) {
-      const auto [it, added] = index_.emplace(row.code, rows_.size());
-      if (added) {
-        const FirstPlace place{path, counter.At(row.first)};
-        rows_.push_back({std::move(row), place});
-        continue;
-      }
-      CssColourRow& kept = rows_[it->second].row;
-      kept.count += row.count;
-      kept.clipped = kept.clipped || row.clipped;
-      for (CssColourForm& form : row.forms) {
-        const auto same =
-            std::find_if(kept.forms.begin(), kept.forms.end(),
-                         [&](const CssColourForm& f) { return f.value == form.value; });
-        if (same == kept.forms.end()) {
-          kept.forms.push_back(std::move(form));
-        } else {
-          same->count += form.count;
-        }
-      }
-    }
-  }
-
-  // Most values first; among equals, the first seen first.
-  std::vector<const CodeRow*> ByCount() {
-    std::vector<const CodeRow*> order;
-    for (CodeRow& r : rows_) {
-      std::stable_sort(
-          r.row.forms.begin(), r.row.forms.end(),
-          [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
-      order.push_back(&r);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const CodeRow* a, const CodeRow* b) {
-      return a->row.count > b->row.count;
-    });
-    return order;
-  }
-
- private:
-  std::vector<CodeRow> rows_;
-  std::unordered_map<std::string, std::size_t> index_;
-};
-
 // count, code, then each written form with its count: "12	FF0000	#f00 7, red 5", and
 // "clipped" where a value lies outside sRGB.
-void WriteCodesPlain(CodeRows& rows, Output& out) {
+void WriteCodesPlain(const CssColourCount& count, Output& out) {
   std::string line;
-  for (const CodeRow* r : rows.ByCount()) {
-    line.assign(std::to_string(r->row.count));
+  count.ListByCount([&](std::size_t, const CssColourRow& row) {
+    line.assign(std::to_string(row.count));
     line += '\t';
-    line += r->row.code;
+    line += row.code;
     line += '\t';
     bool firstForm = true;
-    for (const CssColourForm& form : r->row.forms) {
+    for (const CssColourForm& form : row.forms) {
       if (!firstForm) line += ", ";
       firstForm = false;
       line += form.value;
       line += ' ';
       line += std::to_string(form.count);
     }
-    if (r->row.clipped) line += "\tclipped";
+    if (row.clipped) line += "\tclipped";
     line += '\n';
     out.Write(line);
-  }
+  });
 }
 
-void WriteCodesJson(CodeRows& rows, const std::vector<std::string>& paths, Output& out) {
+void WriteCodesJson(const CssColourCount& count, const std::vector<FirstPlace>& firsts,
+                    const std::vector<std::string>& paths, Output& out) {
   out.Write("[");
   std::string item;
   bool first = true;
-  for (const CodeRow* r : rows.ByCount()) {
+  count.ListByCount([&](std::size_t i, const CssColourRow& row) {
     item.assign(first ? "\n" : ",\n");
     first = false;
     item += "  {\"code\": ";
-    AppendJsonString(item, r->row.code);
-    item += ", \"count\": " + std::to_string(r->row.count) + ", \"forms\": [";
+    AppendJsonString(item, row.code);
+    item += ", \"count\": " + std::to_string(row.count) + ", \"forms\": [";
     bool firstForm = true;
-    for (const CssColourForm& form : r->row.forms) {
+    for (const CssColourForm& form : row.forms) {
       item += firstForm ? "{\"value\": " : ", {\"value\": ";
       firstForm = false;
       AppendJsonString(item, form.value);
       item += ", \"count\": " + std::to_string(form.count) + "}";
     }
     item += "], \"clipped\": ";
-    item += r->row.clipped ? "true" : "false";
+    item += row.clipped ? "true" : "false";
     item += ", \"first\": {\"path\": ";
-    AppendJsonString(item, paths[r->first.path]);
-    item += ", \"line\": " + std::to_string(r->first.at.line) +
-            ", \"column\": " + std::to_string(r->first.at.column) + "}}";
+    AppendJsonString(item, paths[firsts[i].path]);
+    item += ", \"line\": " + std::to_string(firsts[i].at.line) +
+            ", \"column\": " + std::to_string(firsts[i].at.column) + "}}";
     out.Write(item);
-  }
+  });
   out.Write(first ? "]\n" : "\n]\n");
 }
 
 int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
-  CodeRows rows;
+  const unsigned jobs = JobsFor(arguments);
+  CssColourCount count;
+  std::vector<FirstPlace> firsts;  // by row, for --json only
   Output out(stdout);
   ForEachDocument(
       files, arguments, setup, out, &status,
@@ -202,14 +152,23 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
         const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
                                          ? CssDocument::kStyleSheet
                                          : CssDocument::kAuto;
-        rows.Add(text, document, setup.ColourReach(), p);
+        const std::size_t before = count.RowCount();
+        // Counted a part of the scan at a time: a large page's values are never held whole.
+        ScanCssInParts(text, setup.table, document, jobs,
+                       [&](std::span<const CssValue> values) { count.Add(text, values); });
+        if (!arguments.json) return;
+        LineColumnCounter counter(text);
+        for (std::size_t i = before; i < count.RowCount(); ++i)
+          firsts.push_back({p, counter.At(count.FirstOf(i))});
       });
-  if (arguments.json) {
-    WriteCodesJson(rows, files, out);
+  if (arguments.mapTemplate) {
+    out.Write(MapTemplate(count));
+  } else if (arguments.json) {
+    WriteCodesJson(count, firsts, files, out);
   } else {
-    WriteCodesPlain(rows, out);
+    WriteCodesPlain(count, out);
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, FoundStatus(status, count.RowCount() > 0));
 }
 
 }  // namespace

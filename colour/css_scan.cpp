@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -700,19 +702,22 @@ struct Stretch {
   std::optional<std::size_t> end;  // the top place it stopped at; nothing: the scan ended
 };
 
-}  // namespace
-
-CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
-                         unsigned jobs, std::size_t stretchBytes) {
-  document = Resolved(text, document);
-  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
-  if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
+// The scan of [begin, until) on up to jobs threads, a stretch each, joined where the scan over
+// the whole text meets each stretch's own scan; begin is a place at the top of the text (0, or
+// where such a scan stopped). The scan stops at the first top place at or after until (npos:
+// the end of the text).
+Stretch ScanStretches(std::string_view text, const ColorTable& table, CssDocument document,
+                      unsigned jobs, std::size_t stretchBytes, std::size_t begin,
+                      std::size_t until) {
   // Where a stretch's own scan begins: at a "<" of a page, behind a "}" of a style sheet.
   const bool page = document == CssDocument::kPage;
-  const std::size_t count = std::min<std::size_t>(jobs, text.size() / stretchBytes);
+  const std::size_t end = std::min(until, text.size());
+  const std::size_t length = end > begin ? end - begin : 0;
+  const std::size_t count =
+      std::max<std::size_t>(1, std::min<std::size_t>(jobs, length / stretchBytes));
   std::vector<std::size_t> bounds(count + 1);
-  for (std::size_t k = 0; k <= count; ++k) bounds[k] = text.size() / count * k;
-  bounds[count] = std::string_view::npos;
+  for (std::size_t k = 0; k <= count; ++k) bounds[k] = begin + length / count * k;
+  bounds[count] = until;
   std::vector<Stretch> stretches(count);
   auto scanStretch = [&](std::size_t k) {
     Stretch& s = stretches[k];
@@ -729,18 +734,20 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
   };
   std::vector<std::thread> threads;
   for (std::size_t k = 1; k < count; ++k) threads.emplace_back(scanStretch, k);
-  // The first stretch is the scan itself, from the start.
+  // The first stretch is the scan itself, from begin.
   {
     Stretch& s = stretches[0];
-    s.scan.values.reserve(text.size() / 64);
+    s.scan.values.reserve(length / 64);
     TopPlaces top;
+    top.next = begin;
     top.until = bounds[1];
-    ScanFrom(text, table, document, 0, s.scan, top);
+    ScanFrom(text, table, document, begin, s.scan, top);
     s.end = top.stoppedAt;
   }
   for (std::thread& t : threads) t.join();
-  CssScan scan = std::move(stretches[0].scan);
-  std::optional<std::size_t> at = stretches[0].end;
+  Stretch joined = std::move(stretches[0]);
+  CssScan& scan = joined.scan;
+  std::optional<std::size_t>& at = joined.end;
   for (std::size_t k = 1; k < count && at; ++k) {
     const Stretch& s = stretches[k];
     // Where the scan goes on in stretch k: at a place that stretch's own scan stood at, from
@@ -765,7 +772,64 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
     }
     at = s.end;
   }
-  return scan;
+  return joined;
+}
+
+}  // namespace
+
+CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
+                         unsigned jobs, std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
+  return ScanStretches(text, table, document, jobs, stretchBytes, 0, std::string_view::npos).scan;
+}
+
+void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
+                    unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
+                    std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  const std::size_t partBytes = std::max(jobs, 1u) * stretchBytes;
+  const auto scanFrom = [&](std::size_t at) {
+    // The last part takes the rest, rather than leave a short one behind.
+    const std::size_t until =
+        text.size() - at < 2 * partBytes ? std::string_view::npos : at + partBytes;
+    return ScanStretches(text, table, document, jobs, stretchBytes, at, until);
+  };
+  Stretch part = scanFrom(0);
+  if (jobs <= 1) {
+    while (true) {
+      take(part.scan.values);
+      if (!part.end) return;
+      part = scanFrom(*part.end);
+    }
+  }
+  // On several threads each part is scanned while take has the one before.
+  while (true) {
+    Stretch next;
+    std::exception_ptr failed;
+    std::thread ahead;
+    if (part.end) {
+      ahead = std::thread([&, at = *part.end] {
+        try {
+          next = scanFrom(at);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    }
+    try {
+      take(part.scan.values);
+    } catch (...) {
+      if (ahead.joinable()) ahead.join();
+      throw;
+    }
+    if (!ahead.joinable()) return;
+    ahead.join();
+    if (failed) std::rethrow_exception(failed);
+    part = std::move(next);
+  }
 }
 
 std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
