@@ -137,6 +137,10 @@ void WriteCodesJson(const CssColourCount& count, const std::vector<FirstPlace>& 
   out.Write(first ? "]\n" : "\n]\n");
 }
 
+// The stretch of a page each thread scans: small enough that a part of the scan, a stretch for
+// each thread, holds few values, large enough that the threads seldom wait for each other.
+constexpr std::size_t kStretchBytes = std::size_t{512} << 10;
+
 int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
@@ -144,23 +148,28 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   CssColourCount count;
   std::vector<FirstPlace> firsts;  // by row, for --json only
   Output out(stdout);
-  ForEachDocument(
-      files, arguments, setup, out, &status,
-      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
-      [&](std::size_t p, std::string& text) {
-        // A style sheet by its name; any other file by its text.
-        const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
-                                         ? CssDocument::kStyleSheet
-                                         : CssDocument::kAuto;
-        const std::size_t before = count.RowCount();
-        // Counted a part of the scan at a time: a large page's values are never held whole.
-        ScanCssInParts(text, setup.table, document, jobs,
-                       [&](std::span<const CssValue> values) { count.Add(text, values); });
-        if (!arguments.json) return;
-        LineColumnCounter counter(text);
-        for (std::size_t i = before; i < count.RowCount(); ++i)
-          firsts.push_back({p, counter.At(count.FirstOf(i))});
-      });
+  ForEachDocument(files, arguments, setup, out, &status, [&](std::size_t p, DecodedDocument& read) {
+    const std::string_view text = read.Text();
+    // A style sheet by its name; any other file by its text.
+    const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
+                                     ? CssDocument::kStyleSheet
+                                     : CssDocument::kAuto;
+    LineColumnCounter counter(text);
+    // Counted a part of the scan at a time: a large page's values are never held together, nor
+    // its bytes behind the part being counted.
+    ScanCssInParts(
+        text, setup.table, document, jobs,
+        [&](std::span<const CssValue> values) {
+          if (values.empty()) return;
+          read.ReleaseBefore(values.front().start);
+          const std::size_t before = count.RowCount();
+          count.Add(text, values);
+          if (!arguments.json) return;
+          for (std::size_t i = before; i < count.RowCount(); ++i)
+            firsts.push_back({p, counter.At(count.FirstOf(i))});
+        },
+        kStretchBytes);
+  });
   if (arguments.mapTemplate) {
     out.Write(MapTemplate(count));
   } else if (arguments.json) {
@@ -183,20 +192,18 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   Output out(stdout);
   // Documents are read and decoded in parallel and counted in the order of their paths, so the
   // first place of each value is the same at every run.
-  ForEachDocument(
-      files, arguments, setup, out, &status,
-      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
-      [&](std::size_t p, std::string& text) {
-        const std::size_t before = count.RowCount();
-        count.Add(text, setup.ColourReach(), p);
-        if (!arguments.json) return;
-        // The rows new in this document have their first occurrence here, in the order of the
-        // text.
-        LineColumnCounter counter(text);
-        for (std::size_t i = before; i < count.RowCount(); ++i) {
-          firsts.push_back({p, counter.At(count.Row(i).first.offset)});
-        }
-      });
+  ForEachDocument(files, arguments, setup, out, &status, [&](std::size_t p, DecodedDocument& read) {
+    const std::string_view text = read.Text();
+    const std::size_t before = count.RowCount();
+    count.Add(text, setup.ColourReach(), p);
+    if (!arguments.json) return;
+    // The rows new in this document have their first occurrence here, in the order of the
+    // text.
+    LineColumnCounter counter(text);
+    for (std::size_t i = before; i < count.RowCount(); ++i) {
+      firsts.push_back({p, counter.At(count.Row(i).first.offset)});
+    }
+  });
   if (arguments.mapTemplate) {
     out.Write(MapTemplate(count, setup.ColourReach()));
   } else if (arguments.json) {

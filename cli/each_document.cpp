@@ -16,6 +16,11 @@ struct Worked {
   std::string error;
 };
 
+struct Read {
+  std::optional<DecodedDocument> document;
+  std::string error;
+};
+
 }  // namespace
 
 void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
@@ -26,6 +31,7 @@ void ForEachDocument(const std::vector<std::string>& files, const Arguments& arg
       files.size(), JobsFor(arguments),
       [&](std::size_t i) {
         Worked worked;
+        const ReadingFile reading(files[i]);
         if (std::optional<DecodedDocument> document =
                 ReadDocument(files[i], setup, &worked.error)) {
           worked.read = true;
@@ -41,6 +47,29 @@ void ForEachDocument(const std::vector<std::string>& files, const Arguments& arg
           return;
         }
         take(i, worked.result);
+      });
+}
+
+void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
+                     const Setup& setup, Output& out, int* status,
+                     const std::function<void(std::size_t, DecodedDocument&)>& take) {
+  RunInOrder<Read>(
+      files.size(), JobsFor(arguments),
+      [&](std::size_t i) {
+        Read read;
+        const ReadingFile reading(files[i]);
+        read.document = ReadDocument(files[i], setup, &read.error);
+        return read;
+      },
+      [&](std::size_t i, Read& read) {
+        if (!read.document) {
+          out.Flush();
+          PrintError(read.error);
+          *status = kFileError;
+          return;
+        }
+        const ReadingFile reading(files[i]);
+        take(i, *read.document);
       });
 }
 

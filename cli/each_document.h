@@ -21,4 +21,10 @@ void ForEachDocument(const std::vector<std::string>& files, const Arguments& arg
                      const std::function<std::string(std::size_t, DecodedDocument&)>& work,
                      const std::function<void(std::size_t, std::string&)>& take);
 
+// The same with each document handed whole to take, in the order of the files, on the calling
+// thread: for a command that counts over all of them. The reading goes on ahead on the threads.
+void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
+                     const Setup& setup, Output& out, int* status,
+                     const std::function<void(std::size_t, DecodedDocument&)>& take);
+
 }  // namespace tintel::cli
