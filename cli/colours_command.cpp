@@ -194,15 +194,21 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   // first place of each value is the same at every run.
   ForEachDocument(files, arguments, setup, out, &status, [&](std::size_t p, DecodedDocument& read) {
     const std::string_view text = read.Text();
-    const std::size_t before = count.RowCount();
-    count.Add(text, setup.ColourReach(), p);
-    if (!arguments.json) return;
     // The rows new in this document have their first occurrence here, in the order of the
-    // text.
+    // text: they are placed as the count goes, and the bytes behind it given back.
     LineColumnCounter counter(text);
-    for (std::size_t i = before; i < count.RowCount(); ++i) {
-      firsts.push_back({p, counter.At(count.Row(i).first.offset)});
-    }
+    const auto place = [&] {
+      if (!arguments.json) return;
+      for (std::size_t i = firsts.size(); i < count.RowCount(); ++i)
+        firsts.push_back({p, counter.At(count.Row(i).first.offset)});
+    };
+    count.TellCounted([&](std::size_t offset) {
+      place();
+      read.ReleaseBefore(offset);
+    });
+    count.Add(text, setup.ColourReach(), p);
+    count.TellCounted({});
+    place();
   });
   if (arguments.mapTemplate) {
     out.Write(MapTemplate(count, setup.ColourReach()));

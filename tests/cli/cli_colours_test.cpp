@@ -100,7 +100,7 @@ TEST_F(CliColoursTest, ALargePageIsCountedInPartsAsAWhole) {
   std::string page = "<html><body>\n";
   for (int i = 0; i < kLines; ++i)
     page += "<p style='color: #f00'>\xE6\x97\xA5 <font color=red>x\n";
-  page += "<b style='color: rgb(1 2 3)'>\n";
+  page += "<b style='color: rgb(1 2 3)'><font color=#123456>\n";
   const fs::path utf8 = folder_ / "large.html";
   Put(utf8, page);
   const fs::path sjis = folder_ / "large-sjis.html";
@@ -110,7 +110,7 @@ TEST_F(CliColoursTest, ALargePageIsCountedInPartsAsAWhole) {
   Put(sjis, encoded);
   const std::string expected = std::to_string(2 * kLines) + "\tFF0000\t#f00 " +
                                std::to_string(kLines) + ", red " + std::to_string(kLines) +
-                               "\n1\t010203\trgb(1 2 3) 1\n";
+                               "\n1\t010203\trgb(1 2 3) 1\n1\t123456\t#123456 1\n";
   for (const fs::path& file : {utf8, sjis}) {
     for (const char* jobs : {"-j1", "-j4"}) {
       const CliRun run = Colours({"--reach", "css", jobs, file.string()});
@@ -121,6 +121,13 @@ TEST_F(CliColoursTest, ALargePageIsCountedInPartsAsAWhole) {
       EXPECT_NE(json.out.find("\"line\": " + line + ", \"column\": 18}"), std::string::npos)
           << file << " " << jobs << json.out;
       EXPECT_NE(json.out.find("\"line\": 2, \"column\": 18}"), std::string::npos) << json.out;
+      // The windows' reach, its bytes given back as its count goes too.
+      const CliRun color = Colours({"--reach", "color", "--json", jobs, file.string()});
+      EXPECT_NE(color.out.find("\"value\": \"123456\", \"code\": \"123456\", \"count\": 1, "
+                               "\"first\": {\"path\": \"" +
+                               file.string() + "\", \"line\": " + line + ", \"column\": 43}"),
+                std::string::npos)
+          << file << " " << jobs << color.out;
     }
   }
 }
