@@ -1,20 +1,8 @@
 #include "cli/each_document.h"
 
-#include <optional>
-
-#include "cli/exit_status.h"
-#include "cli/parallel.h"
-
 namespace tintel::cli {
 
 namespace {
-
-// What work gave for one document, or why it could not be read.
-struct Worked {
-  bool read = false;
-  std::string result;
-  std::string error;
-};
 
 struct Read {
   std::optional<DecodedDocument> document;
@@ -27,29 +15,11 @@ void ForEachDocument(const std::vector<std::string>& files, const Arguments& arg
                      const Setup& setup, Output& out, int* status,
                      const std::function<std::string(std::size_t, DecodedDocument&)>& work,
                      const std::function<void(std::size_t, std::string&)>& take) {
-  RunInOrder<Worked>(
-      files.size(), JobsFor(arguments),
-      [&](std::size_t i) {
-        Worked worked;
-        const ReadingFile reading(files[i]);
-        if (std::optional<DecodedDocument> document =
-                ReadDocument(files[i], setup, &worked.error)) {
-          worked.read = true;
-          worked.result = work(i, *document);
-        }
-        return worked;
-      },
-      [&](std::size_t i, Worked& worked) {
-        if (!worked.read) {
-          out.Flush();
-          PrintError(worked.error);
-          *status = kFileError;
-          return;
-        }
-        take(i, worked.result);
-      });
+  ForEachDocumentOf<std::string>(files, arguments, setup, out, status, work, take);
 }
 
+// Whole documents are large results (a mapped page holds its memory while it waits): the
+// reading runs as far ahead as RunInOrder's own stretches do.
 void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
                      const Setup& setup, Output& out, int* status,
                      const std::function<void(std::size_t, DecodedDocument&)>& take) {
