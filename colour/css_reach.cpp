@@ -66,29 +66,10 @@ std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& 
 }
 
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values) {
-  std::vector<CssColourRow> rows;
-  std::unordered_map<std::uint32_t, std::size_t> rowOf;
-  std::vector<std::unordered_map<std::string_view, std::size_t>> formOf;
-  for (const CssValue& value : values.All()) {
-    const auto [it, added] = rowOf.emplace(value.colour.Rgb(), rows.size());
-    if (added) {
-      rows.push_back({value.colour.Code(), 0, {}, value.start, false, value.colour.alpha});
-      formOf.emplace_back();
-    }
-    CssColourRow& row = rows[it->second];
-    ++row.count;
-    row.clipped = row.clipped || value.colour.clipped;
-    const std::string_view written = text.substr(value.start, value.length);
-    const auto [form, newForm] = formOf[it->second].emplace(written, row.forms.size());
-    if (newForm) row.forms.push_back({std::string(written), 0});
-    ++row.forms[form->second].count;
-  }
-  for (CssColourRow& row : rows) {
-    std::stable_sort(
-        row.forms.begin(), row.forms.end(),
-        [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
-  }
-  return rows;
+  CssColourCount count;
+  // The count reads its values in one piece, to fetch their slots ahead.
+  count.Add(text, values.All().Flat());
+  return count.Rows();
 }
 
 }  // namespace tintel

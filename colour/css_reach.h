@@ -19,6 +19,7 @@
 
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
+#include "colour/css_colour_count.h"
 #include "colour/css_scan.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
@@ -70,22 +71,6 @@ std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& 
 // order. Values that already read as their new colour are left as they are.
 std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& values,
                                         const std::vector<CssColourChange>& changes);
-
-// One row of the count: a colour code, how many values have it, the written forms as they
-// stand on the page with their counts (most first, then by first place), where it first
-// stands, and whether any of its values was clipped into sRGB.
-struct CssColourForm {
-  std::string value;
-  std::size_t count = 0;
-};
-struct CssColourRow {
-  std::string code;
-  std::size_t count = 0;
-  std::vector<CssColourForm> forms;
-  std::size_t first = 0;
-  bool clipped = false;
-  double alpha = 1;  // the first value's alpha
-};
 
 // The rows of text's values, in the order of their first value.
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values);

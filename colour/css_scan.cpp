@@ -5,6 +5,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -1057,30 +1058,37 @@ struct Stretch {
   std::optional<std::size_t> end;  // the top place it stopped at; nothing: the scan ended
 };
 
-}  // namespace
+// The scan of a part of the text, and where it stopped (nothing: at the end of the text).
+struct ScannedPart {
+  CssScan scan;
+  std::optional<std::size_t> end;
+};
 
-CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
-                         unsigned jobs, std::size_t stretchBytes) {
-  document = Resolved(text, document);
-  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
-  if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
+// The scan of [begin, until) in stretches on up to jobs threads, joined where the scan over the
+// whole text meets each stretch's own scan; begin is a place at the top of the text (0, or where
+// such a scan stopped). The scan stops at the first top place at or after until (npos: the end
+// of the text).
+ScannedPart ScanStretches(std::string_view text, const ColorTable& table, CssDocument document,
+                          unsigned jobs, std::size_t stretchBytes, std::size_t begin,
+                          std::size_t until) {
   // Where a stretch's own scan begins: at a "<" of a page, behind a "}" of a style sheet.
   const bool page = document == CssDocument::kPage;
+  const std::size_t end = std::min(until, text.size());
+  const std::size_t length = end > begin ? end - begin : 0;
   // More stretches than threads, each thread taking the next stretch left: a thread the
   // machine holds back leaves its share to the others.
-  const std::size_t count = text.size() / stretchBytes;
+  const std::size_t count = std::max<std::size_t>(1, length / stretchBytes);
   std::vector<std::size_t> bounds(count + 1);
-  for (std::size_t k = 0; k <= count; ++k) bounds[k] = text.size() / count * k;
-  bounds[count] = std::string_view::npos;
+  for (std::size_t k = 0; k <= count; ++k) bounds[k] = begin + length / count * k;
+  bounds[count] = until;
   std::vector<Stretch> stretches(count);
   auto scanStretch = [&](std::size_t k) {
     Stretch& s = stretches[k];
-    s.values = NewBlock(bounds[k + 1] == std::string_view::npos ? text.size() - bounds[k]
-                                                                : bounds[k + 1] - bounds[k]);
+    s.values = NewBlock(std::min(bounds[k + 1], text.size()) - bounds[k]);
     TopPlaces top;
     top.next = bounds[k];
     top.until = bounds[k + 1];
-    std::size_t from = 0;
+    std::size_t from = begin;
     if (k > 0) {
       const void* open =
           std::memchr(text.data() + bounds[k], page ? '<' : '}', text.size() - bounds[k]);
@@ -1095,11 +1103,13 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
   const auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) scanStretch(k);
   };
-  ScanHelpers::Shared().Run(std::min<std::size_t>(jobs, count) - 1, work);
-  CssScan scan;
+  ScanHelpers::Shared().Run(std::min<std::size_t>(std::max(jobs, 1u), count) - 1, work);
+  ScannedPart part;
+  CssScan& scan = part.scan;
   scan.checkpoints = std::move(stretches[0].checkpoints);
   scan.values.Append(stretches[0].values, 0, stretches[0].values->size());
-  std::optional<std::size_t> at = stretches[0].end;
+  std::optional<std::size_t>& at = part.end;
+  at = stretches[0].end;
   for (std::size_t k = 1; k < count && at; ++k) {
     const Stretch& s = stretches[k];
     // Where the scan goes on in stretch k: at a place that stretch's own scan stood at, from
@@ -1125,7 +1135,69 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
     }
     at = s.end;
   }
-  return scan;
+  return part;
+}
+
+}  // namespace
+
+CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
+                         unsigned jobs, std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
+  return ScanStretches(text, table, document, jobs, stretchBytes, 0, std::string_view::npos).scan;
+}
+
+void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
+                    unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
+                    std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  const std::size_t partBytes = std::max(jobs, 1u) * stretchBytes;
+  const auto scanFrom = [&](std::size_t at) {
+    // The last part takes the rest, rather than leave a short one behind.
+    const std::size_t until =
+        text.size() - at < 2 * partBytes ? std::string_view::npos : at + partBytes;
+    return ScanStretches(text, table, document, jobs, stretchBytes, at, until);
+  };
+  // A part's values in one piece for take; a part is a few MiB of text, so this copy is small.
+  const auto hand = [&](const ScannedPart& part) {
+    const std::vector<CssValue> values = part.scan.values.Flat();
+    take(values);
+  };
+  ScannedPart part = scanFrom(0);
+  if (jobs <= 1) {
+    while (true) {
+      hand(part);
+      if (!part.end) return;
+      part = scanFrom(*part.end);
+    }
+  }
+  // On several threads each part is scanned while take has the one before.
+  while (true) {
+    ScannedPart next;
+    std::exception_ptr failed;
+    std::thread ahead;
+    if (part.end) {
+      ahead = std::thread([&, at = *part.end] {
+        try {
+          next = scanFrom(at);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    }
+    try {
+      hand(part);
+    } catch (...) {
+      if (ahead.joinable()) ahead.join();
+      throw;
+    }
+    if (!ahead.joinable()) return;
+    ahead.join();
+    if (failed) std::rethrow_exception(failed);
+    part = std::move(next);
+  }
 }
 
 std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -171,6 +172,13 @@ CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument docu
 // meets each stretch's own scan. Stretches are at least stretchBytes long.
 CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
                          unsigned jobs, std::size_t stretchBytes = std::size_t{256} << 10);
+
+// The same scan handed to take a part at a time, in order (each part's values live through its
+// call), for a reader that counts or converts and need not hold every value of a large text:
+// parts of about jobs stretches, each scanned as ScanCssOnThreads scans.
+void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
+                    unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
+                    std::size_t stretchBytes = std::size_t{1} << 20);
 
 // The scan of text made from before, the scan of the text it was, where the bytes [start,
 // oldEnd) of that text became [start, newEnd) of this one; the same as ScanCss(text).
