@@ -27,6 +27,7 @@
 #include "cli/unified_diff.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/css_reach.h"
 #include "colour/source_view.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
@@ -155,6 +156,9 @@ class ConvertedPieces {
 constexpr std::size_t kBatchPieces = 512;
 // A document of at least two stretches of this size is walked on several threads.
 constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
+// The CSS reach scans a document in parts of this many bytes for each thread: a part's values
+// are all that is held of the scan at a time.
+constexpr std::size_t kCssStretchBytes = std::size_t{1} << 20;
 
 // The conversion of one document: the values convert-all replaces whose text the new value
 // changes (a value already written as its new value is no change), as pieces of the new document
@@ -178,11 +182,24 @@ class DocumentConversion {
                              [&](const ColourChange& change) {
                                return ChangeKeyOf(change.after, request.reach) == change.before;
                              })),
-        words_(words) {}
+        words_(words),
+        css_(request.reach.Kind() == ReachKind::kCss) {}
 
   // Whether the document changes at all: walks to the first value that changes (kept for the
   // first Give).
   bool Changes() {
+    if (css_) {
+      // The scan stops at the first part with a value that changes; Give scans again.
+      if (!cssChanges_) {
+        cssChanges_ = ConvertCssInParts(plan_.text, request_.changes, reach_, jobs_,
+                                        [&](std::span<CssConvertedValue> values) {
+                                          for (const CssConvertedValue& v : values)
+                                            if (Differs(CssSpan(v.value), v.written)) return 1;
+                                          return 0;
+                                        }) != 0;
+      }
+      return *cssChanges_;
+    }
     if (!head_) {
       walk_.emplace(plan_.text, request_.changes, reach_);
       head_ = NextChange(*walk_);
@@ -212,6 +229,9 @@ class DocumentConversion {
 
   ReplacedSpan Span(const Replacement& replacement) const {
     return ClampedSpan(replacement, copied_, plan_.text.size());
+  }
+  ReplacedSpan CssSpan(Selection value) const {
+    return ClampedSpan(Replacement{value.start, value.length, {}}, copied_, plan_.text.size());
   }
 
   // Looks at the text only where it may stay as it is.
@@ -245,7 +265,22 @@ class DocumentConversion {
       return failed;
     };
     int error = 0;
-    if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
+    if (css_) {
+      // Converted as the scan's parts come, so that the scan of a large page is never held whole.
+      error = ConvertCssInParts(
+          plan_.text, request_.changes, reach_, jobs_,
+          [&](std::span<CssConvertedValue> values) {
+            for (CssConvertedValue& changed : values) {
+              const ReplacedSpan span = CssSpan(changed.value);
+              if (!Differs(span, changed.written)) continue;
+              if (const int failed =
+                      add(span, std::move(changed.written), request_.changes[changed.change].after))
+                return failed;
+            }
+            return 0;
+          },
+          cssStretchBytes_);
+    } else if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
       error = ConvertAllInParallel(
           plan_.text, request_.changes, reach_, jobs_, kParallelStretchBytes,
           [&](std::span<const ChangedValue> values) {
@@ -317,6 +352,9 @@ class DocumentConversion {
   std::size_t insideWords_ = 0;
   std::optional<std::string> encoded_;
   std::string error_;
+  bool css_;  // the CSS reach: its own conversion, a part of the scan at a time
+  std::optional<bool> cssChanges_;
+  std::size_t cssStretchBytes_ = kCssStretchBytes;
 };
 
 // --- The sinks ---
@@ -545,9 +583,13 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
                   Sink sink, bool colour, bool words, unsigned jobs, Output& out, int& status,
                   const std::function<void(std::size_t, Converted&)>& take) {
   Totals totals;
+  // One file has every thread to itself.
+  const unsigned each = files.size() == 1 ? jobs : 1;
   RunInOrder<Converted>(
       files.size(), jobs,
-      [&](std::size_t i) { return ConvertFile(files[i], request, setup, sink, colour, words); },
+      [&](std::size_t i) {
+        return ConvertFile(files[i], request, setup, sink, colour, words, each);
+      },
       [&](std::size_t i, Converted& converted) {
         if (converted.skipped) {
           ++totals.skipped;
