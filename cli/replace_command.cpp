@@ -66,8 +66,10 @@ struct Plan {
 
 bool IsStandardInput(const std::string& path) { return path == "-"; }
 
-// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set.
-std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error) {
+// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. A file
+// read once from start to end and released behind (passing) is mapped as it is read.
+std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error,
+                             bool passing = false) {
   std::optional<Plan> plan(std::in_place);
   plan->path = path;
   if (IsStandardInput(path)) {
@@ -75,7 +77,7 @@ std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::s
     plan->bytes = plan->standardInput;
   } else {
     plan->resolved = ResolveLinks(path);
-    if (const FileResult read = MapWholeFile(plan->resolved, plan->file); !read.ok) {
+    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !passing); !read.ok) {
       *error = read.error;
       return std::nullopt;
     }
@@ -159,6 +161,9 @@ constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
 // The CSS reach scans a document in parts of this many bytes for each thread: a part's values
 // are all that is held of the scan at a time.
 constexpr std::size_t kCssStretchBytes = std::size_t{1} << 20;
+// The bytes of a file released behind the conversion at a time: each release stops every core
+// the process runs on.
+constexpr std::size_t kReleaseStepBytes = std::size_t{32} << 20;
 
 // The conversion of one document: the values convert-all replaces whose text the new value
 // changes (a value already written as its new value is no change), as pieces of the new document
@@ -215,6 +220,9 @@ class DocumentConversion {
     return GiveText(sink, batchBytes);
   }
 
+  // The file's bytes behind what has been handed on go back to the system as it goes.
+  void ReleaseBehind(FileBytes* file) { release_ = file; }
+
   std::size_t Changed() const { return changed_; }
   std::size_t InsideWords() const { return insideWords_; }
   const std::string& Error() const { return error_; }
@@ -262,6 +270,10 @@ class DocumentConversion {
       if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
       const int failed = sink(pieces.Get());
       pieces.Clear();
+      if (release_ && !plan_.decoded && copied_ >= released_ + kReleaseStepBytes) {
+        release_->ReleaseBefore(copied_);
+        released_ = copied_;
+      }
       return failed;
     };
     int error = 0;
@@ -355,6 +367,8 @@ class DocumentConversion {
   bool css_;  // the CSS reach: its own conversion, a part of the scan at a time
   std::optional<bool> cssChanges_;
   std::size_t cssStretchBytes_ = kCssStretchBytes;
+  FileBytes* release_ = nullptr;
+  std::size_t released_ = 0;
 };
 
 // --- The sinks ---
@@ -514,10 +528,14 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const ReadingFile reading(path);
-  std::optional<Plan> plan = MakePlan(path, setup, &result.error);
+  // A page of the CSS reach on its way to standard output is read once, from start to end, a part
+  // of its scan at a time: the bytes written need not stay.
+  const bool passing = sink == Sink::kStandardOutput && request.reach.Kind() == ReachKind::kCss;
+  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
   DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);
+  if (passing) conversion.ReleaseBehind(&plan->file);
   switch (sink) {
     case Sink::kStandardOutput:
       ToStandardOutput(*plan, conversion, result);
