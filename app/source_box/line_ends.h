@@ -7,9 +7,17 @@ namespace tintel {
 
 // The first of the bytes a and b in [begin, end), else end: a memchr for each, the second only
 // up to what the first found (find_first_of tried both on every byte, 40 ms over a 16 MB line).
+// A few bytes, such as a colour value, are looked at one by one: a convert-all asks this of
+// every value it replaces and of the bytes it was, four times each, and two calls of memchr
+// cost more than the bytes do.
 inline const char* FirstOfIn(const char* begin, const char* end, char a, char b) {
-  // An empty stretch may have no storage at all, and memchr takes no null pointer.
-  if (begin == end) return end;
+  constexpr std::ptrdiff_t kShort = 32;
+  if (end - begin <= kShort) {
+    for (const char* at = begin; at != end; ++at) {
+      if (*at == a || *at == b) return at;
+    }
+    return end;
+  }
   const auto* first = static_cast<const char*>(std::memchr(begin, a, end - begin));
   const char* stop = first != nullptr ? first : end;
   const auto* second = static_cast<const char*>(std::memchr(begin, b, stop - begin));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -65,6 +67,11 @@ class ScintillaStorage {
   // Writes bytes over the text from at, unnoticed by Scintilla; the bytes there and the new
   // ones must be SameLines (checked in Debug builds).
   void WriteSameLines(std::size_t at, std::string_view bytes);
+  // The same for count pieces, bytes(i) over the text from at(i), sorted and apart, with one
+  // look-up of the storage for them all: asked of Scintilla a piece at a time, a convert-all of
+  // 80,000 values spent as long asking as writing.
+  template <typename At, typename Bytes>
+  void WriteSameLines(std::size_t count, At&& at, Bytes&& bytes);
 
   // Rule 2. Cut needs a blank at `at` that ends no line of Scintilla's yet; Join undoes it.
   // Both are edits Scintilla must neither record nor tell of (the caller turns both off); both
@@ -97,5 +104,31 @@ class ScintillaStorage {
 
   QsciScintillaBase& sci_;
 };
+
+template <typename At, typename Bytes>
+void ScintillaStorage::WriteSameLines(std::size_t count, At&& at, Bytes&& bytes) {
+  if (count == 0) return;
+  const std::size_t first = at(0);
+  const std::size_t end = at(count - 1) + bytes(count - 1).size();
+  char* const storage = end > first ? Pointer(first, end - first) : nullptr;
+  if (storage == nullptr) {
+    for (std::size_t i = 0; i < count; ++i) WriteSameLines(at(i), bytes(i));
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view piece = bytes(i);
+    if (piece.empty()) continue;
+    const std::size_t from = at(i);
+#ifndef QT_NO_DEBUG
+    std::string there;
+    Q_ASSERT_X(from >= first && from + piece.size() <= end &&
+                   SameLines(Peek(from, piece.size(), there), piece),
+               "ScintillaStorage::WriteSameLines", "a line end would go or come unnoticed");
+#endif
+    std::copy(piece.begin(), piece.end(), storage + (from - first));
+    Q_ASSERT_X(HoldsAt(from, piece), "ScintillaStorage::WriteSameLines",
+               "the bytes read back differ from those written");
+  }
+}
 
 }  // namespace tintel

@@ -120,12 +120,15 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
   Unannounced(0L, [&] {
     WithoutWrapping([&] {
       if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 && !Recording()) {
+        // No position moves: every change is told while the text still holds the bytes it
+        // replaces, and then all are written.
         for (std::size_t i = 0; i < count; ++i) {
-          const ReplacedSpan s = span(i);
-          const std::string_view bytes = text(i);
-          emit aboutToChange(s.start, bytes.size(), bytes.size());
-          storage_.WriteSameLines(s.start, bytes);
+          const std::size_t bytes = text(i).size();
+          emit aboutToChange(span(i).start, bytes, bytes);
         }
+        storage_.WriteSameLines(
+            count, [&](std::size_t i) { return span(i).start; },
+            [&](std::size_t i) { return text(i); });
         return;
       }
       for (std::size_t i = count; i-- > 0;) {
