@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/palette/background_encoding.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
@@ -26,6 +27,7 @@
 #include "app/windows/frm_www.h"
 #include "browser/preview.h"
 #include "browser/preview_base.h"
+#include "colour/usable_cores.h"
 #include "files/document_file.h"
 #include "messages/messages.h"
 
@@ -146,7 +148,7 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
 std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtSrc& box,
                                             std::string& storage, std::string& problem) {
   if (codePage.IsUtf8()) return box.Text();
-  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem);
+  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem, UsableCores());
   if (!bytes) return std::nullopt;
   storage = std::move(*bytes);
   return std::string_view(storage);
@@ -266,16 +268,12 @@ class PreviewCopy {
  public:
   PreviewCopy(const CodePage& codePage, const TxtSrc& box, const QString& documentPath) {
     const std::optional<std::string_view> bytes = EncodedText(codePage, box, storage_, problem_);
-    if (!bytes) return;
-    ok_ = true;
-    pieces_[0] = *bytes;
-    const std::optional<std::size_t> at = BaseGoesAt(*bytes);
-    if (!at) return;
-    tag_ = BaseTagFor(documentPath);
-    std::string encodingProblem;
-    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
-    pieces_ = {bytes->substr(0, *at), tag_, bytes->substr(*at)};
-    count_ = 3;
+    if (bytes) Take(codePage, *bytes, documentPath);
+  }
+  // The page's bytes, encoded already.
+  PreviewCopy(const CodePage& codePage, std::string bytes, const QString& documentPath)
+      : storage_(std::move(bytes)) {
+    Take(codePage, storage_, documentPath);
   }
 
   // The pieces point into the copy itself.
@@ -287,6 +285,18 @@ class PreviewCopy {
   std::span<const std::string_view> Pieces() const { return {pieces_.data(), count_}; }
 
  private:
+  void Take(const CodePage& codePage, std::string_view bytes, const QString& documentPath) {
+    ok_ = true;
+    pieces_[0] = bytes;
+    const std::optional<std::size_t> at = BaseGoesAt(bytes);
+    if (!at) return;
+    tag_ = BaseTagFor(documentPath);
+    std::string encodingProblem;
+    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
+    pieces_ = {bytes.substr(0, *at), tag_, bytes.substr(*at)};
+    count_ = 3;
+  }
+
   std::string storage_;
   std::string problem_;
   std::string tag_;
@@ -321,12 +331,28 @@ void frmTool::PreviewFollows() {
       [this] {
         followQueued_ = false;
         if (frmWWW_->windowTitle() == QStringLiteral("tintel")) return;
-        const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
-        if (!copy.Ok()) return;  // the next press of ブラウザで表示 tells why
-        // A failed write leaves the preview as it was; the press tells why.
-        (void)preview_.Follow(files_.preview, copy.Pieces());
+        if (codePage_.IsUtf8()) {
+          // The box's own bytes, written at once.
+          const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+          if (copy.Ok()) (void)preview_.Follow(files_.preview, copy.Pieces());
+          return;
+        }
+        // Encoded on the worker from a copy of the text, while the event loop goes on; written
+        // once the bytes are there.
+        previewEncoding_->Start(
+            std::string(txtSRC().Text()), codePage_,
+            [this](std::optional<std::string> bytes) { FollowWith(std::move(bytes)); });
       },
       Qt::QueuedConnection);
+}
+
+void frmTool::FollowWith(std::optional<std::string> bytes) {
+  // The next press of ブラウザで表示 tells why a page could not be encoded.
+  if (!bytes || !mPreviewFollows->isChecked() || frmWWW_->windowTitle() == QStringLiteral("tintel"))
+    return;
+  const PreviewCopy copy(codePage_, std::move(*bytes), frmWWW_->windowTitle());
+  // A failed write leaves the preview as it was; the press tells why.
+  (void)preview_.Follow(files_.preview, copy.Pieces());
 }
 
 }  // namespace tintel
