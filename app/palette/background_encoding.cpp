@@ -22,8 +22,8 @@ BackgroundEncoding::~BackgroundEncoding() {
   if (worker_.joinable()) worker_.join();
 }
 
-void BackgroundEncoding::Start(std::string text, CodePage codePage, Done done) {
-  Job job{std::move(text), std::move(codePage), std::move(done)};
+void BackgroundEncoding::Start(std::string text, CodePage codePage, Done done, Then then) {
+  Job job{std::move(text), std::move(codePage), std::move(done), std::move(then)};
   if (running_) {
     waiting_ = std::move(job);
     return;
@@ -42,6 +42,7 @@ void BackgroundEncoding::Run(Job job) {
   done_ = std::move(job.done);
   text_ = std::move(job.text);
   codePage_ = std::move(job.codePage);
+  then_ = std::move(job.then);
   try {
     worker_ = std::thread([this] { Work(); });
   } catch (const std::system_error&) {
@@ -51,16 +52,19 @@ void BackgroundEncoding::Run(Job job) {
   }
 }
 
-// On the worker, which alone touches the text, the code page and the bytes until it is joined.
+// On the worker, which alone touches the text, the code page, then_ and the bytes until it is
+// joined.
 void BackgroundEncoding::Work() {
   std::optional<std::string> bytes;
   try {
     bytes = encode_(*codePage_, text_);
+    if (bytes && then_ && (forgotten_ || !then_(*bytes))) bytes.reset();
   } catch (...) {
     // Out of memory, say: as with a text that cannot be written, the preview stays as it was.
   }
   bytes_ = std::move(bytes);
   std::string().swap(text_);
+  then_ = nullptr;
   QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,9 @@ namespace tintel {
 // A page's bytes in its code page, made on a worker while the event loop goes on: the preview
 // that follows every change writes the page again, and a large page in a code page other than
 // UTF-8 takes longer to encode than an event may (20 MiB of CP932 take about 300 ms on one
-// thread). One encoding runs at a time. One asked for meanwhile waits for it, in place of any
-// other that waits; the running one's bytes, out of date by then, are not handed out.
+// thread), and so does writing them. One encoding runs at a time. One asked for meanwhile waits for
+// it, in place of any other that waits; the running one's bytes, out of date by then, are not
+// handed out.
 class BackgroundEncoding : public QObject {
   Q_OBJECT
 
@@ -31,8 +33,12 @@ class BackgroundEncoding : public QObject {
   // Waits for the running encoding, whose bytes then go nowhere.
   ~BackgroundEncoding() override;
 
+  // What is done with the bytes on the worker before they are handed out (the preview file
+  // written); false hands out nothing in their place.
+  using Then = std::function<bool(std::string_view bytes)>;
+
   // text in codePage; done is called from this object's event loop.
-  void Start(std::string text, CodePage codePage, Done done);
+  void Start(std::string text, CodePage codePage, Done done, Then then = {});
   // Nothing asked for so far is handed out (another document has been opened).
   void Forget();
   // An encoding is running or waiting.
@@ -43,6 +49,7 @@ class BackgroundEncoding : public QObject {
     std::string text;
     CodePage codePage;
     Done done;
+    Then then;
   };
   void Run(Job job);
   void Work();
@@ -51,11 +58,14 @@ class BackgroundEncoding : public QObject {
   Encode encode_;
   std::thread worker_;
   bool running_ = false;
-  bool forgotten_ = false;  // the running encoding's bytes go nowhere
-  Done done_;               // of the running encoding
+  // The running encoding's bytes go nowhere; read by the worker too, before it goes on to
+  // then_.
+  std::atomic<bool> forgotten_ = false;
+  Done done_;  // of the running encoding
   // The worker's, read once it has been joined.
   std::string text_;
   std::optional<CodePage> codePage_;
+  Then then_;
   std::optional<std::string> bytes_;
   std::optional<Job> waiting_;
 };

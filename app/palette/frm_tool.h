@@ -203,9 +203,6 @@ class frmTool : public QMainWindow {
   void Connect();
   // The undo snapshot hears of every change of the source box (frm_tool_colours.cpp).
   void FollowSourceEdits();
-  // The preview written again with the page's bytes, made on the worker (nothing: they could
-  // not be).
-  void FollowWith(std::optional<std::string> bytes);
 
   std::filesystem::path programFolder_;
   ProgramFiles files_;

@@ -337,22 +337,22 @@ void frmTool::PreviewFollows() {
           if (copy.Ok()) (void)preview_.Follow(files_.preview, copy.Pieces());
           return;
         }
-        // Encoded on the worker from a copy of the text, while the event loop goes on; written
-        // once the bytes are there.
+        // Encoded and written on the worker from a copy of the text while the event loop goes
+        // on (the file is replaced whole, so a press of ブラウザで表示 meanwhile writes a file of
+        // its own); the window is reloaded once the file is written. The next press tells why
+        // a page could not be encoded or written.
         previewEncoding_->Start(
             std::string(txtSRC().Text()), codePage_,
-            [this](std::optional<std::string> bytes) { FollowWith(std::move(bytes)); });
+            [this](std::optional<std::string> written) {
+              if (written && mPreviewFollows->isChecked()) preview_.Reload();
+            },
+            [codePage = codePage_, file = files_.preview,
+             documentPath = frmWWW_->windowTitle()](std::string_view bytes) {
+              const PreviewCopy copy(codePage, std::string(bytes), documentPath);
+              return copy.Ok() && WriteResolvedFilePieces(file, copy.Pieces()).ok;
+            });
       },
       Qt::QueuedConnection);
-}
-
-void frmTool::FollowWith(std::optional<std::string> bytes) {
-  // The next press of ブラウザで表示 tells why a page could not be encoded.
-  if (!bytes || !mPreviewFollows->isChecked() || frmWWW_->windowTitle() == QStringLiteral("tintel"))
-    return;
-  const PreviewCopy copy(codePage_, std::move(*bytes), frmWWW_->windowTitle());
-  // A failed write leaves the preview as it was; the press tells why.
-  (void)preview_.Follow(files_.preview, copy.Pieces());
 }
 
 }  // namespace tintel

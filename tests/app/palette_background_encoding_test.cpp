@@ -1,6 +1,7 @@
 // The preview's bytes made on a worker: handed out from the event loop, exactly what the
-// encoding of the whole text gives; an encoding asked for while another runs replaces it, and
-// what another document asked for, or what is running as the palette goes, goes nowhere.
+// encoding of the whole text gives, after what is to be done with them there (the write); an
+// encoding asked for while another runs replaces it, and what another document asked for, or what
+// is running as the palette goes, goes nowhere.
 
 #include <QTest>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/palette/background_encoding.h"
@@ -55,6 +57,7 @@ class PaletteBackgroundEncodingTest : public QObject {
  private slots:
   void theBytesAreTheWholeEncodingHandedOutFromTheEventLoop();
   void anEncodingAskedForMeanwhileReplacesTheRunningOne();
+  void whatIsDoneWithTheBytesIsDoneOnTheWorkerFirst();
   void whatWasAskedBeforeANewDocumentGoesNowhere();
   void theRunningEncodingIsWaitedForAsThePaletteGoes();
 };
@@ -97,6 +100,40 @@ void PaletteBackgroundEncodingTest::anEncodingAskedForMeanwhileReplacesTheRunnin
   QCOMPARE(handed.calls[0].first, std::string("third"));
   QVERIFY(handed.calls[0].second == kCp932.EncodeDocument("青"));
   QCOMPARE(gate.runs.load(), 2);  // the second never ran
+}
+
+void PaletteBackgroundEncodingTest::whatIsDoneWithTheBytesIsDoneOnTheWorkerFirst() {
+  for (const bool done : {true, false}) {
+    BackgroundEncoding encoding(nullptr);
+    Handed handed;
+    std::string seen;
+    std::thread::id on;
+    encoding.Start("赤 と 緑", kCp932, handed.To("then"), [&](std::string_view bytes) {
+      seen = bytes;
+      on = std::this_thread::get_id();
+      return done;
+    });
+    QTRY_COMPARE(handed.calls.size(), std::size_t{1});
+    QVERIFY(on != std::this_thread::get_id());
+    QVERIFY(seen == kCp932.EncodeDocument("赤 と 緑"));
+    // What failed there hands out nothing.
+    QVERIFY(handed.calls[0].second.has_value() == done);
+  }
+  // Forgotten, it is not done at all.
+  Gate gate;
+  BackgroundEncoding encoding(nullptr, gate.Encode());
+  Handed handed;
+  bool written = false;
+  encoding.Start("赤", kCp932, handed.To("forgotten"), [&](std::string_view) {
+    written = true;
+    return true;
+  });
+  QTRY_COMPARE(gate.runs.load(), 1);
+  encoding.Forget();
+  gate.Open();
+  QTRY_VERIFY(!encoding.Busy());
+  QVERIFY(!written);
+  QVERIFY(handed.calls.empty());
 }
 
 void PaletteBackgroundEncodingTest::whatWasAskedBeforeANewDocumentGoesNowhere() {
