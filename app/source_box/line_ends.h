@@ -7,13 +7,12 @@ namespace tintel {
 
 // The first of the bytes a and b in [begin, end), else end: a memchr for each, the second only
 // up to what the first found (find_first_of tried both on every byte, 40 ms over a 16 MB line).
-// A few bytes, such as a colour value, are looked at one by one: a convert-all asks this of
-// every value it replaces and of the bytes it was, four times each, and two calls of memchr
-// cost more than the bytes do.
+// A short stretch is looked through byte by byte: a convert-all asks of each of its values, and
+// two calls of memchr on each of the 3 million values of a 300 MiB page took 30 ms.
 inline const char* FirstOfIn(const char* begin, const char* end, char a, char b) {
   constexpr std::ptrdiff_t kShort = 32;
   if (end - begin <= kShort) {
-    for (const char* at = begin; at != end; ++at) {
+    for (const char* at = begin; at < end; ++at) {
       if (*at == a || *at == b) return at;
     }
     return end;

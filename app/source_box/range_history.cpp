@@ -34,28 +34,15 @@ std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replace
   record.before_.reserve(removed);
   record.after_.reserve(inserted);
   const std::size_t length = storage_.Length();
-  if (ranges.empty()) return record;
-  // The bytes the ranges replace, read in one piece from the first to the end of the last: two
-  // questions to Scintilla a range cost more than the rest of the record. After a convert-all,
-  // which has just read the whole text, the gap is behind the piece; elsewhere the gap moves
-  // once, as the edits that follow would move it.
-  const std::size_t first = ClampedSpan(ranges.front(), 0, length).start;
+  const ScintillaStorage::Sides sides(storage_);
+  std::string scratch;
+  // The values a convert-all replaces lie far apart in a large text: each is asked for well
+  // before it is read.
+  constexpr std::size_t kAhead = 16;
   std::size_t end = 0;
-  for (const Replacement& range : ranges) end = ClampedSpan(range, end, length).end;
-  const std::string_view stretch = storage_.Read(first, end - first);
-  if (stretch.size() != end - first) return std::nullopt;
-  end = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const Replacement& range = ranges[i];
-    // The values lie apart, each in a cache line of its own that is seldom still cached: waited
-    // for one at a time, their bytes took 85 % of the record's time. Asked for a few ranges
-    // ahead, they come in together.
-    constexpr std::size_t kAhead = 16;
-    if (i + kAhead < ranges.size()) {
-      const std::size_t ahead = ranges[i + kAhead].start;
-      if (ahead >= first && ahead < first + stretch.size())
-        __builtin_prefetch(stretch.data() + (ahead - first));
-    }
+    if (i + kAhead < ranges.size()) sides.Prefetch(ranges[i + kAhead].start);
     const ReplacedSpan span = ClampedSpan(range, end, length);
     end = span.end;
     const std::size_t bytes = span.end - span.start;
@@ -64,7 +51,7 @@ std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replace
     if (bytes == 0 && range.text.empty()) continue;
     record.pieces_.push_back({span.start, static_cast<std::uint32_t>(bytes),
                               static_cast<std::uint32_t>(range.text.size())});
-    const std::string_view was = stretch.substr(span.start - first, bytes);
+    const std::string_view was = sides.Peek(span.start, bytes, scratch);
     record.cutsMade_ = record.cutsMade_ || line_cuts::MayNeedCuts(was, range.text);
     record.cutsUndone_ = record.cutsUndone_ || line_cuts::MayNeedCuts(range.text, was);
     record.inPlace_ = record.inPlace_ && ScintillaStorage::SameLines(was, range.text);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -67,11 +65,33 @@ class ScintillaStorage {
   // Writes bytes over the text from at, unnoticed by Scintilla; the bytes there and the new
   // ones must be SameLines (checked in Debug builds).
   void WriteSameLines(std::size_t at, std::string_view bytes);
-  // The same for count pieces, bytes(i) over the text from at(i), sorted and apart, with one
-  // look-up of the storage for them all: asked of Scintilla a piece at a time, a convert-all of
-  // 80,000 values spent as long asking as writing.
-  template <typename At, typename Bytes>
-  void WriteSameLines(std::size_t count, At&& at, Bytes&& bytes);
+
+  // The text where it lies on either side of the gap, found once: many short stretches are read
+  // and written through it without a call of Scintilla's each (two calls a value were a fifth of
+  // a convert-all of 3 million values), and it never moves the gap. Valid until the next change
+  // of the text other than its own writes, and only while nothing moves the gap (which Debug
+  // builds check at each write).
+  class Sides {
+   public:
+    explicit Sides(const ScintillaStorage& storage);
+
+    // As ScintillaStorage::Peek.
+    std::string_view Peek(std::size_t from, std::size_t length, std::string& scratch) const;
+    // As ScintillaStorage::WriteSameLines, with its checks.
+    void WriteSameLines(std::size_t at, std::string_view bytes);
+    // Asks for the bytes from `at` to be brought toward the processor, for a read soon after:
+    // stretches spread over a large text each wait for memory otherwise.
+    void Prefetch(std::size_t at) const;
+
+   private:
+    const char* At(std::size_t position) const;
+
+    const ScintillaStorage& storage_;
+    std::size_t length_;
+    std::size_t gap_;
+    char* before_ = nullptr;  // position 0, where the bytes before the gap begin
+    char* after_ = nullptr;   // position gap_, where the bytes after it begin
+  };
 
   // Rule 2. Cut needs a blank at `at` that ends no line of Scintilla's yet; Join undoes it.
   // Both are edits Scintilla must neither record nor tell of (the caller turns both off); both
@@ -104,31 +124,5 @@ class ScintillaStorage {
 
   QsciScintillaBase& sci_;
 };
-
-template <typename At, typename Bytes>
-void ScintillaStorage::WriteSameLines(std::size_t count, At&& at, Bytes&& bytes) {
-  if (count == 0) return;
-  const std::size_t first = at(0);
-  const std::size_t end = at(count - 1) + bytes(count - 1).size();
-  char* const storage = end > first ? Pointer(first, end - first) : nullptr;
-  if (storage == nullptr) {
-    for (std::size_t i = 0; i < count; ++i) WriteSameLines(at(i), bytes(i));
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view piece = bytes(i);
-    if (piece.empty()) continue;
-    const std::size_t from = at(i);
-#ifndef QT_NO_DEBUG
-    std::string there;
-    Q_ASSERT_X(from >= first && from + piece.size() <= end &&
-                   SameLines(Peek(from, piece.size(), there), piece),
-               "ScintillaStorage::WriteSameLines", "a line end would go or come unnoticed");
-#endif
-    std::copy(piece.begin(), piece.end(), storage + (from - first));
-    Q_ASSERT_X(HoldsAt(from, piece), "ScintillaStorage::WriteSameLines",
-               "the bytes read back differ from those written");
-  }
-}
 
 }  // namespace tintel

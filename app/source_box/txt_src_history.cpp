@@ -120,21 +120,19 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
   Unannounced(0L, [&] {
     WithoutWrapping([&] {
       if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 && !Recording()) {
-        // No position moves: every change is told while the text still holds the bytes it
-        // replaces, and then all are written.
+        ScintillaStorage::Sides sides(storage_);
         for (std::size_t i = 0; i < count; ++i) {
-          const std::size_t bytes = text(i).size();
-          emit aboutToChange(span(i).start, bytes, bytes);
+          const ReplacedSpan s = span(i);
+          const std::string_view bytes = text(i);
+          AboutToChange(s.start, bytes.size(), bytes.size());
+          sides.WriteSameLines(s.start, bytes);
         }
-        storage_.WriteSameLines(
-            count, [&](std::size_t i) { return span(i).start; },
-            [&](std::size_t i) { return text(i); });
         return;
       }
       for (std::size_t i = count; i-- > 0;) {
         const ReplacedSpan s = span(i);
         const std::string_view bytes = text(i);
-        emit aboutToChange(s.start, s.end - s.start, bytes.size());
+        AboutToChange(s.start, s.end - s.start, bytes.size());
         ReplaceSpan(s.start, s.end, bytes);
       }
     });
