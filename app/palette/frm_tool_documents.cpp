@@ -305,10 +305,9 @@ class PreviewCopy {
     const std::optional<std::string_view> bytes = EncodedText(codePage, box, storage_, problem_);
     if (bytes) Take(codePage, *bytes, documentPath);
   }
-  // The page's bytes, encoded already.
-  PreviewCopy(const CodePage& codePage, std::string bytes, const QString& documentPath)
-      : storage_(std::move(bytes)) {
-    Take(codePage, storage_, documentPath);
+  // The page's bytes, encoded already, which the pieces then point into.
+  PreviewCopy(const CodePage& codePage, std::string_view bytes, const QString& documentPath) {
+    Take(codePage, bytes, documentPath);
   }
 
   // The pieces point into the copy itself.
@@ -383,7 +382,7 @@ void frmTool::PreviewFollows() {
             },
             [codePage = codePage_, file = files_.preview,
              documentPath = frmWWW_->windowTitle()](std::string_view bytes) {
-              const PreviewCopy copy(codePage, std::string(bytes), documentPath);
+              const PreviewCopy copy(codePage, bytes, documentPath);
               return copy.Ok() && WriteResolvedFilePieces(file, copy.Pieces()).ok;
             });
       },
