@@ -245,7 +245,7 @@ class DocumentConversion {
     if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
       error = ConvertAllInParallel(
           plan_.text, request_.changes, request_.reach, jobs_, kParallelStretchBytes,
-          [&](std::span<const ChangedValue> values) {
+          [&](std::span<const ChangedValue> values, std::string_view) {
             for (const ChangedValue& changed : values) {
               const Selection value = changed.value;
               const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},

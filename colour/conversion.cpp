@@ -13,6 +13,7 @@
 #include "colour/find_color.h"
 #include "colour/source_view.h"
 #include "colour/upper_case.h"
+#include "colour/work_crew.h"
 
 namespace tintel {
 
@@ -138,15 +139,18 @@ int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, cons
   constexpr std::size_t kBatch = 4096;
   ConvertAllWalk walk(text, changes, reach, progress);
   std::vector<ChangedValue> batch;
+  std::string bytes;
   while (std::optional<Replacement> next = walk.Next()) {
     if (next->start < from) continue;
     batch.push_back({{next->start, next->length}, walk.LastChange()});
+    bytes.append(text.substr(next->start, next->length));
     if (batch.size() >= kBatch) {
-      if (const int error = sink(batch)) return error;
+      if (const int error = sink(batch, bytes)) return error;
       batch.clear();
+      bytes.clear();
     }
   }
-  return batch.empty() ? 0 : sink(batch);
+  return batch.empty() ? 0 : sink(batch, bytes);
 }
 
 }  // namespace
@@ -181,21 +185,22 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
   ParallelWalkRules rules;
   static_assert(ChangeMatcher::kNone == kNotTagged, "a value no change converts is left out");
   const ValueTagger tag = [&](Selection value) { return matcher.Match(text, value); };
-  rules.leave = [&](Selection value) {
-    const std::string_view code = changes[matcher.Match(text, value)].after;
+  const TaggedValueTest leave = [&](Selection value, std::uint32_t change) {
+    const std::string_view code = changes[change].after;
     return WriteLeavesPlainWalk(text, value, WriteCode(text, value, code, reach), reach);
   };
   if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
   std::vector<ChangedValue> batch;
   const ParallelWalkEnd end = WalkInParallel(
       text, reach, jobs, stretchBytes,
-      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed) {
+      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed,
+          std::string_view bytes) {
         emittedTo = values.back().start + 1;
         batch.clear();
         for (std::size_t i = 0; i < values.size(); ++i) batch.push_back({values[i], changed[i]});
-        return sink(batch);
+        return sink(batch, bytes);
       },
-      tag, rules);
+      tag, rules, leave);
   if (end.error != 0) return end.error;
   if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward);
   if (forward) forward(text.size(), text.size());
@@ -267,45 +272,96 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code, con
   effects.replaced = 1;
 }
 
+namespace {
+
+// The converted values a thread takes on at a time, once the walk has found them all.
+constexpr std::size_t kPartValues = 4096;
+
+// What a part of the converted values gave beside its replacements.
+struct ConvertedPart {
+  std::ptrdiff_t moved = 0;  // how far the text behind its last value moves
+  std::size_t present = 0;   // the bytes of its new values
+  std::vector<std::size_t> replacedBy;
+};
+
+}  // namespace
+
 void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, const Reach& reach,
                             const ConvertProgressHook& progress, PaletteEffects& effects) {
   const std::string_view text = view.Text();
   effects.replacedBy.assign(changes.size(), 0);
-  // Each replaced value is kept, at the place its code will have in the converted text, as the
-  // walk hands its stretch over: its bytes were read a moment before. Read once the walk had
-  // ended, they came from memory, about 60 ns a value (8 % of a convert-all of the 20 MB page).
-  std::vector<Replacement> replacements;
-  std::ptrdiff_t moved = 0;
+  // The walk only gathers the converted values; their new texts and the bytes the undo keeps
+  // are made once it has ended, a part at a time on every core. Made on the one thread that
+  // takes the walk's stretches in order, they cost about 100 ns a value (their bytes in other
+  // cores' caches), and a palette of 20 colours on the 20 MB page took 2.5 times one colour.
+  const bool keep = held_ == Held::kRanges;
+  std::vector<ChangedValue> changed;
+  std::string earlier;  // the bytes of the values, for the undo
   ConvertAllInParallel(
       text, changes, reach, WalkThreads(), kWalkStretchBytes,
-      [&](std::span<const ChangedValue> values) {
-        if (replacements.empty()) {
+      [&](std::span<const ChangedValue> values, std::string_view bytes) {
+        if (changed.empty()) {
           // Room for as many values as the first stretch promises, with a quarter more: growing
-          // to 80,000 values one doubling at a time took a third of a convert-all's time, most of
-          // it the system handing out fresh pages. The first values come as the first stretch's
-          // (or as a batch of the walk going on alone, over at least as many bytes); room that
-          // the values do not take up is never touched, so it holds no memory of its own.
+          // one doubling at a time took a third of a convert-all's time, most of it the system
+          // handing out fresh pages. The first values come as the first stretch's (or as a
+          // batch of the walk going on alone, over at least as many bytes).
           const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
           const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
-          replacements.reserve(expected);
-          if (held_ == Held::kRanges)
-            earlier_.Reserve(expected, expected * values.front().value.length);
+          changed.reserve(expected);
+          if (keep) earlier.reserve(expected * bytes.size() / values.size());
         }
-        for (const ChangedValue& changed : values) {
-          const Selection value = changed.value;
-          std::string written = WriteCode(text, value, changes[changed.change].after, reach);
-          if (held_ == Held::kRanges) {
-            earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + moved),
-                         written.size(), text.substr(value.start, value.length));
-            moved += static_cast<std::ptrdiff_t>(written.size()) -
-                     static_cast<std::ptrdiff_t>(value.length);
-          }
-          ++effects.replacedBy[changed.change];
-          replacements.push_back({value.start, value.length, std::move(written)});
-        }
+        changed.insert(changed.end(), values.begin(), values.end());
+        if (keep) earlier.append(bytes);
         return 0;
       },
       progress);
+
+  const std::size_t parts = (changed.size() + kPartValues - 1) / kPartValues;
+  // Where each part's earlier bytes begin in the undo's pool.
+  std::vector<std::size_t> poolAt(parts + 1, 0);
+  if (keep) {
+    for (std::size_t i = 0; i < changed.size(); ++i)
+      poolAt[i / kPartValues + 1] += changed[i].value.length;
+    for (std::size_t p = 0; p < parts; ++p) poolAt[p + 1] += poolAt[p];
+  }
+  const EarlierText::Room room =
+      keep ? earlier_.Extend(changed.size(), std::move(earlier)) : EarlierText::Room{};
+  std::vector<Replacement> replacements(changed.size());
+  std::vector<ConvertedPart> done(parts);
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    ConvertedPart& part = done[p];
+    part.replacedBy.assign(changes.size(), 0);
+    const std::size_t first = p * kPartValues;
+    const std::size_t last = std::min(changed.size(), first + kPartValues);
+    std::size_t offset = room.bytes + poolAt[p];
+    for (std::size_t i = first; i < last; ++i) {
+      const Selection value = changed[i].value;
+      Replacement& replacement = replacements[i];
+      replacement.start = value.start;
+      replacement.length = value.length;
+      replacement.text = WriteCode(text, value, changes[changed[i].change].after, reach);
+      const std::size_t written = replacement.text.size();
+      if (keep) {
+        // Placed as if the parts before this one moved nothing; Placed below moves it on.
+        earlier_.Place(
+            room.ranges + i,
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + part.moved),
+            written, offset, value.length);
+        offset += value.length;
+      }
+      part.moved +=
+          static_cast<std::ptrdiff_t>(written) - static_cast<std::ptrdiff_t>(value.length);
+      part.present += written;
+      ++part.replacedBy[changed[i].change];
+    }
+  });
+  for (std::size_t p = 0; p < parts; ++p) {
+    for (std::size_t c = 0; c < changes.size(); ++c) effects.replacedBy[c] += done[p].replacedBy[c];
+    if (keep) {
+      const std::size_t end = std::min(changed.size(), (p + 1) * kPartValues);
+      earlier_.Placed(room.ranges + end, done[p].present, done[p].moved);
+    }
+  }
   if (!replacements.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
     UndoSelStart_ = ToSnapshotPosition(replacements.front().start);

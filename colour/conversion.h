@@ -46,9 +46,9 @@ struct ChangedValue {
   Selection value;
   std::uint32_t change = 0;
 };
-// Takes the next converted values in order; 0 to go on, anything else stops the walk and is
-// returned by it.
-using ChangedValuesSink = std::function<int(std::span<const ChangedValue>)>;
+// Takes the next converted values in order, with their bytes of the text one after the other; 0
+// to go on, anything else stops the walk and is returned by it.
+using ChangedValuesSink = std::function<int(std::span<const ChangedValue>, std::string_view)>;
 
 // The replacements of a conversion by a set of changes run over text, in positions of text: each
 // value that the forward walk from the start selects and that a change converts (ChangeMatcher)

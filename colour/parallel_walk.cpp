@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Stretch {
   std::vector<Selection> head;      // its first values, at most kHeadValues
   std::vector<Selection> kept;      // its values before end that are kept
   std::vector<std::uint32_t> tags;  // with a tagger: the tag of each value kept
+  std::string bytes;                // with a tagger: the text of each value kept
   bool leaves = false;              // kept.back() is where the walk is left
   std::optional<Selection> beyond;  // its first value at or after end; nothing once it ended
 };
@@ -41,14 +43,15 @@ class ParallelWalk {
  public:
   ParallelWalk(std::string_view text, const Reach& reach, std::size_t chunkBytes,
                const ValuesSink* sink, const TaggedValuesSink* tagged, const ValueTagger* tag,
-               const ParallelWalkRules& rules)
+               const ParallelWalkRules& rules, const TaggedValueTest* leaveTagged = nullptr)
       : text_(text),
         reach_(reach),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
         tagged_(tagged),
         tag_(tag),
-        rules_(rules) {}
+        rules_(rules),
+        leaveTagged_(leaveTagged != nullptr && *leaveTagged ? leaveTagged : nullptr) {}
 
   std::size_t Count() const { return (text_.size() + chunkBytes_ - 1) / chunkBytes_; }
 
@@ -67,8 +70,11 @@ class ParallelWalk {
       const std::uint32_t tag = Tag(*value);
       if (tag == kNotTagged) continue;
       stretch.kept.push_back(*value);
-      if (tag_) stretch.tags.push_back(tag);
-      if (Leaves(*value)) {
+      if (tag_) {
+        stretch.tags.push_back(tag);
+        stretch.bytes.append(text_.substr(value->start, value->length));
+      }
+      if (Leaves(*value, tag)) {
         stretch.leaves = true;
         return stretch;
       }
@@ -99,9 +105,10 @@ class ParallelWalk {
       if (met != stretch.head.end() && *met == *next_) return Take(stretch, next_->start);
       if (const std::uint32_t tag = Tag(*next_); tag != kNotTagged) {
         if (const int error = Emit(std::span<const Selection>(&*next_, 1),
-                                   std::span<const std::uint32_t>(&tag, 1)))
+                                   std::span<const std::uint32_t>(&tag, 1),
+                                   text_.substr(next_->start, next_->length)))
           return error;
-        if (Leaves(*next_)) return Leave();
+        if (Leaves(*next_, tag)) return Leave();
       }
       if (!own) {
         own.emplace(text_, reach_);
@@ -118,7 +125,10 @@ class ParallelWalk {
     if (tag_) return (*tag_)(value);
     return !rules_.keep || rules_.keep(value) ? 0 : kNotTagged;
   }
-  bool Leaves(Selection value) const { return rules_.leave && rules_.leave(value); }
+  bool Leaves(Selection value, std::uint32_t tag) const {
+    if (leaveTagged_) return (*leaveTagged_)(value, tag);
+    return rules_.leave && rules_.leave(value);
+  }
 
   // The stretch's walk is the whole walk from its value at from on.
   int Take(const Stretch& stretch, std::size_t from) {
@@ -126,10 +136,16 @@ class ParallelWalk {
         stretch.kept.begin(), stretch.kept.end(), from,
         [](const Selection& value, std::size_t start) { return value.start < start; });
     const auto skipped = static_cast<std::size_t>(first - stretch.kept.begin());
-    const std::span<const std::uint32_t> tags =
-        tag_ ? std::span<const std::uint32_t>(stretch.tags).subspan(skipped)
-             : std::span<const std::uint32_t>();
-    if (const int error = Emit(std::span<const Selection>(first, stretch.kept.end()), tags)) {
+    std::span<const std::uint32_t> tags;
+    std::string_view bytes;
+    if (tag_) {
+      tags = std::span<const std::uint32_t>(stretch.tags).subspan(skipped);
+      std::size_t skippedBytes = 0;
+      for (auto it = stretch.kept.begin(); it != first; ++it) skippedBytes += it->length;
+      bytes = std::string_view(stretch.bytes).substr(skippedBytes);
+    }
+    if (const int error =
+            Emit(std::span<const Selection>(first, stretch.kept.end()), tags, bytes)) {
       return error;
     }
     if (stretch.leaves) return Leave();
@@ -138,9 +154,10 @@ class ParallelWalk {
     return 0;
   }
 
-  int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags) {
+  int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags,
+           std::string_view bytes) {
     if (values.empty()) return 0;
-    error_ = tagged_ ? (*tagged_)(values, tags) : (*sink_)(values);
+    error_ = tagged_ ? (*tagged_)(values, tags, bytes) : (*sink_)(values);
     if (error_ != 0) Stop();
     return error_;
   }
@@ -161,6 +178,7 @@ class ParallelWalk {
   const TaggedValuesSink* tagged_;
   const ValueTagger* tag_;
   const ParallelWalkRules& rules_;
+  const TaggedValueTest* leaveTagged_;
   std::atomic<bool> stopped_ = false;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
   bool done_ = false;              // every value kept has gone to the sink
@@ -247,9 +265,10 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
 
 ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const TaggedValuesSink& sink,
-                               const ValueTagger& tag, const ParallelWalkRules& rules) {
+                               const ValueTagger& tag, const ParallelWalkRules& rules,
+                               const TaggedValueTest& leave) {
   if (text.empty()) return {};
-  ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules);
+  ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules, &leave);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
       [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });
