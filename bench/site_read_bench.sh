@@ -32,9 +32,11 @@ fi
 
 for command in "${commands[@]}"; do $command >/dev/null 2>&1 || true; done # warm the cache
 declare -a walls cpus
+TIMEFORMAT='%3R %3U %3S'
 for ((r = 0; r < runs; ++r)); do
   for i in "${!commands[@]}"; do
-    /usr/bin/time -f '%e %U %S' -o "$work/t" ${commands[$i]} >/dev/null 2>&1 || true
+    # bash's own timing: milliseconds, where /usr/bin/time gives hundredths.
+    { time ${commands[$i]} >/dev/null 2>&1 || true; } 2>"$work/t"
     read -r wall user sys <"$work/t"
     walls[$i]+="$wall "
     cpus[$i]+="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') "

@@ -167,6 +167,9 @@ class DocumentConversion {
                      std::vector<Selection>* words = nullptr)
       : plan_(plan),
         request_(request),
+        // A scan of its own: documents on other threads would wait for the shared cache's
+        // lock, and push this one's scan out of it.
+        reach_(request.reach.Unshared()),
         jobs_(jobs),
         countWords_(countWords),
         // A value is written anew as the colour of its change in its own form: the same bytes
@@ -181,7 +184,7 @@ class DocumentConversion {
   // first Give).
   bool Changes() {
     if (!head_) {
-      walk_.emplace(plan_.text, request_.changes, request_.reach);
+      walk_.emplace(plan_.text, request_.changes, reach_);
       head_ = NextChange(*walk_);
     }
     return head_->has_value();
@@ -244,14 +247,14 @@ class DocumentConversion {
     int error = 0;
     if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
       error = ConvertAllInParallel(
-          plan_.text, request_.changes, request_.reach, jobs_, kParallelStretchBytes,
+          plan_.text, request_.changes, reach_, jobs_, kParallelStretchBytes,
           [&](std::span<const ChangedValue> values, std::string_view) {
             for (const ChangedValue& changed : values) {
               const Selection value = changed.value;
               const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},
                                                     copied_, plan_.text.size());
               const std::string_view code = request_.changes[changed.change].after;
-              std::string written = WriteCode(plan_.text, value, code, request_.reach);
+              std::string written = WriteCode(plan_.text, value, code, reach_);
               if (!Differs(span, written)) continue;
               if (const int failed = add(span, std::move(written), code)) return failed;
             }
@@ -263,7 +266,7 @@ class DocumentConversion {
       if (head_ && walk_ && !given_) {
         next = std::move(*head_);
       } else {
-        walk_.emplace(plan_.text, request_.changes, request_.reach);
+        walk_.emplace(plan_.text, request_.changes, reach_);
         next = NextChange(*walk_);
       }
       given_ = true;
@@ -301,6 +304,7 @@ class DocumentConversion {
 
   const Plan& plan_;
   const Request& request_;
+  Reach reach_;
   unsigned jobs_;
   bool countWords_;
   bool mayStay_;

@@ -118,6 +118,42 @@ std::optional<CssLiteral> ReadCssLiteral(std::string_view text, const ColorTable
   return CssLiteral{*row, *colour};
 }
 
+namespace {
+
+std::atomic<std::uint64_t> nextStamp{1};
+
+std::uint64_t NewStamp() { return nextStamp.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+CssScanCache::CssScanCache() : stamp_(NewStamp()) {}
+
+const CssValues& CssScanCache::ValuesHere(std::string_view text, const ColorTable& table,
+                                          CssDocument document, std::uint64_t generation) {
+  struct Asked {
+    std::uint64_t stamp = 0;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t generation = 0;
+    CssDocument document = CssDocument::kPage;
+    std::shared_ptr<const CssValues> values;
+  };
+  thread_local Asked last;
+  // A stamp unchanged since the last question means the same entries: the same answer.
+  if (last.values && last.stamp == stamp_.load(std::memory_order_acquire) &&
+      last.size == text.size() && last.generation == generation && last.document == document &&
+      (generation != 0 || last.data == text.data()))
+    return *last.values;
+  std::shared_ptr<const CssValues> values = ValuesOf(text, table, document, generation);
+  std::uint64_t stamp = 0;
+  {
+    std::lock_guard lock(mutex_);
+    stamp = stamp_.load(std::memory_order_relaxed);
+  }
+  last = {stamp, text.data(), text.size(), generation, document, std::move(values)};
+  return *last.values;
+}
+
 std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
                                                         const ColorTable& table,
                                                         CssDocument document,
@@ -151,12 +187,14 @@ std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
   Entry& e = entries_[next_];
   next_ = (next_ + 1) % entries_.size();
   e = {text.data(), text.size(), generation, document, values};
+  stamp_.store(NewStamp(), std::memory_order_release);
   return values;
 }
 
 void CssScanCache::Edited(std::uint64_t generation, std::size_t position, std::size_t removed,
                           std::size_t inserted) {
   std::lock_guard lock(mutex_);
+  stamp_.store(NewStamp(), std::memory_order_release);
   if (!edit_ || edit_->to + 1 != generation) {
     edit_ = Edit{generation - 1, generation, position, position + removed, position + inserted};
     return;
@@ -174,8 +212,8 @@ namespace css_reach {
 
 namespace {
 
-std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const Reach& reach) {
-  return reach.Cache().ValuesOf(text, reach.Table(), reach.Document(), reach.Generation());
+const CssValues& ValuesOf(std::string_view text, const Reach& reach) {
+  return reach.Cache().ValuesHere(text, reach.Table(), reach.Document(), reach.Generation());
 }
 
 Selection AsSelection(const CssValue& value) { return {value.start, value.length}; }
@@ -183,14 +221,14 @@ Selection AsSelection(const CssValue& value) { return {value.start, value.length
 }  // namespace
 
 std::optional<Selection> FindNext(std::string_view text, Selection from, const Reach& reach) {
-  const auto values = ValuesOf(text, reach);
+  const CssValues* values = &ValuesOf(text, reach);
   const CssValue* next = values->NextAfter(from);
   if (!next) return std::nullopt;
   return AsSelection(*next);
 }
 
 std::optional<Selection> FindPrev(std::string_view text, Selection from, const Reach& reach) {
-  const auto values = ValuesOf(text, reach);
+  const CssValues* values = &ValuesOf(text, reach);
   const CssValue* previous = values->PreviousBefore(from);
   if (!previous) return std::nullopt;
   return AsSelection(*previous);
@@ -198,7 +236,7 @@ std::optional<Selection> FindPrev(std::string_view text, Selection from, const R
 
 WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
                           std::span<Selection> out, std::string_view wanted, std::size_t until) {
-  const auto values = ValuesOf(text, reach);
+  const CssValues* values = &ValuesOf(text, reach);
   const std::vector<CssValue>& all = values->All();
   auto it = all.begin();
   if (after) {
@@ -222,7 +260,7 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
 
 std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
                                     std::size_t end) {
-  const auto values = ValuesOf(text, reach);
+  const CssValues* values = &ValuesOf(text, reach);
   const auto [first, last] = values->Overlapping(begin, end);
   std::vector<Selection> out;
   out.reserve(last - first);
@@ -233,7 +271,7 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
   if (value.start + value.length > text.size()) return {};
   // A value of the scan has its colour read already.
-  if (const CssValue* at = ValuesOf(text, reach)->At(value.start); at && at->length == value.length)
+  if (const CssValue* at = ValuesOf(text, reach).At(value.start); at && at->length == value.length)
     return at->colour.Code();
   const auto literal = ReadCssLiteral(text.substr(value.start, value.length), reach.Table());
   return literal ? literal->colour.Code() : std::string();
@@ -255,7 +293,7 @@ std::string WriteCode(std::string_view text, Selection value, std::string_view c
   // Where the scan found it tells how a name is written back; a value it did not find (a
   // selection of the user's) is taken as written in a style sheet.
   CssValue found;
-  const auto values = ValuesOf(text, reach);
+  const CssValues* values = &ValuesOf(text, reach);
   if (const CssValue* at = values->At(value.start); at && at->length == value.length) {
     found = *at;
   } else if (const auto literal = ReadCssLiteral(written, reach.Table())) {

@@ -6,6 +6,7 @@
 // binary search in its list.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,8 +103,16 @@ std::optional<CssLiteral> ReadCssLiteral(std::string_view text, const ColorTable
 // to share between threads.
 class CssScanCache {
  public:
+  CssScanCache();
+
   std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const ColorTable& table,
                                             CssDocument document, std::uint64_t generation);
+  // The same, for a question answered at once: each thread remembers the text it asked about
+  // last and is answered again without the lock while the cache has not changed, so that the
+  // threads of a walk asking about every value do not queue for it. The values stay while the
+  // calling thread asks about the same text.
+  const CssValues& ValuesHere(std::string_view text, const ColorTable& table, CssDocument document,
+                              std::uint64_t generation);
 
   // The owner's text became generation: the bytes [position, position + removed) of the text
   // before became inserted bytes. Told of every change, the cache scans only around them.
@@ -128,6 +137,8 @@ class CssScanCache {
     std::size_t newEnd = 0;
   };
   std::mutex mutex_;
+  // Changes whenever an entry or the edit does; never the same in two caches.
+  std::atomic<std::uint64_t> stamp_;
   std::array<Entry, 3> entries_;
   std::size_t next_ = 0;
   std::optional<Edit> edit_;

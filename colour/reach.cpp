@@ -44,6 +44,12 @@ Reach Reach::Css(const ColorTable& table, CssDocument document, std::uint64_t ge
   return reach;
 }
 
+Reach Reach::Unshared() const {
+  Reach reach = *this;
+  if (cache_) reach.cache_ = std::make_shared<CssScanCache>();
+  return reach;
+}
+
 std::optional<Selection> FindNextColorIn(std::string_view text, Selection from,
                                          const Reach& reach) {
   switch (reach.Kind()) {

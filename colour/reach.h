@@ -98,6 +98,10 @@ class Reach {
   CssDocument Document() const { return document_; }
   std::uint64_t Generation() const { return generation_; }
   CssScanCache& Cache() const { return *cache_; }
+  // The same reach with a scan kept for its own texts alone: for a thread that works on texts no
+  // other copy is asked about, so that it neither waits for the shared cache nor pushes the
+  // others' scans out of it.
+  Reach Unshared() const;
 
  private:
   Reach(ReachKind kind, const ColorTable& table, bool bounded)

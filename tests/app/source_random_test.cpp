@@ -261,8 +261,11 @@ class SourceRandomTest : public QObject {
           case 12:
             name = "変更前に戻す";
             palette.cmdUndo_Click();
-            if (snapshot) model = *snapshot;
-            snapshot.reset();
+            // A snapshot of an empty page is held but puts nothing back.
+            if (snapshot && !snapshot->empty()) {
+              model = *snapshot;
+              snapshot.reset();
+            }
             break;
           case 13:
           case 14: {

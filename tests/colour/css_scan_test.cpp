@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "colour/color_table.h"
@@ -227,6 +228,58 @@ TEST(CssReach, CountsOneRowPerCodeWithItsWrittenForms) {
   EXPECT_EQ(rows[0].forms[2].value, "rgb(255 0 0)");
   EXPECT_FALSE(rows[0].clipped);
   EXPECT_TRUE(rows[1].clipped);
+}
+
+// The answer a thread remembers is given again only for the very question: a text edited in
+// place (same bytes' address and length, a new generation), another kind of document, another
+// cache, and answers asked on several threads at once while the text is edited all come out as
+// a fresh scan would.
+TEST(CssReach, TheCachesRememberedAnswerFollowsEveryChange) {
+  const ColorTable table = Table();
+  const auto starts = [](const CssValues& values) {
+    std::vector<std::size_t> out;
+    for (const CssValue& v : values.All()) out.push_back(v.start);
+    return out;
+  };
+  std::string text = "a { color: #f00 } b { color: red }";
+  CssScanCache cache;
+  EXPECT_EQ(starts(cache.ValuesHere(text, table, CssDocument::kStyleSheet, 1)),
+            (std::vector<std::size_t>{11, 29}));
+  text.replace(11, 4, "/*0*");  // the same length, a comment opened
+  cache.Edited(2, 11, 4, 4);
+  EXPECT_EQ(starts(cache.ValuesHere(text, table, CssDocument::kStyleSheet, 2)),
+            std::vector<std::size_t>{});
+  const std::string page = "<p style='color: red'>#f00</p>";
+  EXPECT_EQ(starts(cache.ValuesHere(page, table, CssDocument::kPage, 0)),
+            std::vector<std::size_t>{17});
+  EXPECT_EQ(starts(cache.ValuesHere(page, table, CssDocument::kStyleSheet, 0)),
+            std::vector<std::size_t>{});
+  CssScanCache other;
+  EXPECT_EQ(starts(other.ValuesHere(page, table, CssDocument::kPage, 0)),
+            std::vector<std::size_t>{17});
+
+  // Readers on several threads beside a writer that edits and tells the cache.
+  std::string box = "a { color: #f00 } b { color: #00f }";
+  const std::vector<std::string> faces = {box, "a { color: #f00 } /* color: #00f }"};
+  std::vector<std::vector<std::size_t>> expected;
+  for (const std::string& face : faces)
+    expected.push_back(starts(CssValues(face, table, CssDocument::kStyleSheet)));
+  std::vector<std::string> texts(200);
+  for (std::size_t g = 0; g < texts.size(); ++g) texts[g] = faces[g % 2];
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      for (std::size_t g = 1; g < texts.size(); ++g) {
+        if (starts(cache.ValuesHere(texts[g], table, CssDocument::kStyleSheet, 100 + g)) !=
+            expected[g % 2])
+          ++wrong;
+      }
+    });
+  }
+  for (std::size_t g = 1; g < texts.size(); ++g) cache.Edited(100 + g, 18, 2, 2);
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
