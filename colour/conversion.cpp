@@ -135,7 +135,7 @@ namespace {
 // from.
 int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, const Reach& reach,
                        std::size_t from, const ChangedValuesSink& sink,
-                       const ConvertProgressHook& progress) {
+                       const ConvertProgressHook& progress, bool withBytes) {
   constexpr std::size_t kBatch = 4096;
   ConvertAllWalk walk(text, changes, reach, progress);
   std::vector<ChangedValue> batch;
@@ -143,7 +143,7 @@ int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, cons
   while (std::optional<Replacement> next = walk.Next()) {
     if (next->start < from) continue;
     batch.push_back({{next->start, next->length}, walk.LastChange()});
-    bytes.append(text.substr(next->start, next->length));
+    if (withBytes) bytes.append(text.substr(next->start, next->length));
     if (batch.size() >= kBatch) {
       if (const int error = sink(batch, bytes)) return error;
       batch.clear();
@@ -157,7 +157,7 @@ int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, cons
 
 int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
                          unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
-                         const ConvertProgressHook& progress) {
+                         const ConvertProgressHook& progress, bool bytes) {
   // The walk that takes over where the conversion leaves the plain walk starts again from the
   // start of the text: what it tells of the stretch gone out already is not told again.
   std::size_t told = 0;
@@ -179,16 +179,19 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
         plain || (IsColourCode(change.after) && !WrittenAlwaysLeavesPlainWalk(change.after, reach));
   }
   if (matcher.Empty() || !plain || text.empty() || jobs <= 1) {
-    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward);
+    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward, bytes);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
   ParallelWalkRules rules;
   static_assert(ChangeMatcher::kNone == kNotTagged, "a value no change converts is left out");
   const ValueTagger tag = [&](Selection value) { return matcher.Match(text, value); };
+  const bool bare = WritesBareCode(reach);
   const TaggedValueTest leave = [&](Selection value, std::uint32_t change) {
     const std::string_view code = changes[change].after;
+    if (bare) return WriteLeavesPlainWalk(text, value, code, reach);
     return WriteLeavesPlainWalk(text, value, WriteCode(text, value, code, reach), reach);
   };
+  rules.bytes = bytes;
   if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
   std::vector<ChangedValue> batch;
   const ParallelWalkEnd end = WalkInParallel(
@@ -202,7 +205,7 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
       },
       tag, rules, leave);
   if (end.error != 0) return end.error;
-  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward);
+  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward, bytes);
   if (forward) forward(text.size(), text.size());
   return 0;
 }
@@ -296,7 +299,8 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
   // cores' caches), and a palette of 20 colours on the 20 MB page took 2.5 times one colour.
   const bool keep = held_ == Held::kRanges;
   std::vector<ChangedValue> changed;
-  std::string earlier;  // the bytes of the values, for the undo
+  std::vector<Replacement> replacements;  // made for each value, filled in after the walk
+  std::string earlier;                    // the bytes of the values, for the undo
   ConvertAllInParallel(
       text, changes, reach, WalkThreads(), kWalkStretchBytes,
       [&](std::span<const ChangedValue> values, std::string_view bytes) {
@@ -308,13 +312,17 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
           const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
           const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
           changed.reserve(expected);
+          replacements.reserve(expected);
           if (keep) earlier.reserve(expected * bytes.size() / values.size());
         }
         changed.insert(changed.end(), values.begin(), values.end());
+        // Made here, while the other threads walk on; after the walk, they took a tenth of
+        // the time of a map of 20 colours on the 20 MB page.
+        replacements.resize(changed.size());
         if (keep) earlier.append(bytes);
         return 0;
       },
-      progress);
+      progress, keep);
 
   const std::size_t parts = (changed.size() + kPartValues - 1) / kPartValues;
   // Where each part's earlier bytes begin in the undo's pool.
@@ -326,7 +334,6 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
   }
   const EarlierText::Room room =
       keep ? earlier_.Extend(changed.size(), std::move(earlier)) : EarlierText::Room{};
-  std::vector<Replacement> replacements(changed.size());
   std::vector<ConvertedPart> done(parts);
   WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
     ConvertedPart& part = done[p];

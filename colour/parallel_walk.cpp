@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,8 +58,8 @@ class ParallelWalk {
 
   // Walks stretch i from its own start (the first from the start of the text, as the whole
   // walk does).
-  Stretch Walk(std::size_t i) const {
-    Stretch stretch;
+  Stretch Walk(std::size_t i) {
+    Stretch stretch = Spare();
     const std::size_t begin = StretchStart(text_, i * chunkBytes_);
     stretch.end = i + 1 == Count() ? text_.size() : StretchStart(text_, (i + 1) * chunkBytes_);
     if (stopped_.load(std::memory_order_relaxed)) return stretch;
@@ -72,7 +73,7 @@ class ParallelWalk {
       stretch.kept.push_back(*value);
       if (tag_) {
         stretch.tags.push_back(tag);
-        stretch.bytes.append(text_.substr(value->start, value->length));
+        if (rules_.bytes) stretch.bytes.append(text_.substr(value->start, value->length));
       }
       if (Leaves(*value, tag)) {
         stretch.leaves = true;
@@ -84,10 +85,12 @@ class ParallelWalk {
   }
 
   // Joins stretch i onto the whole walk, and tells how far it has come.
-  void Join(std::size_t i, const Stretch& stretch) {
-    if (error_ != 0 || done_) return;
-    JoinWalk(i, stretch);
-    if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+  void Join(std::size_t i, Stretch& stretch) {
+    if (error_ == 0 && !done_) {
+      JoinWalk(i, stretch);
+      if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+    }
+    Keep(std::move(stretch));
   }
 
   ParallelWalkEnd End() const { return {error_, left_}; }
@@ -104,9 +107,9 @@ class ParallelWalk {
           [](const Selection& value, std::size_t start) { return value.start < start; });
       if (met != stretch.head.end() && *met == *next_) return Take(stretch, next_->start);
       if (const std::uint32_t tag = Tag(*next_); tag != kNotTagged) {
-        if (const int error = Emit(std::span<const Selection>(&*next_, 1),
-                                   std::span<const std::uint32_t>(&tag, 1),
-                                   text_.substr(next_->start, next_->length)))
+        if (const int error = Emit(
+                std::span<const Selection>(&*next_, 1), std::span<const std::uint32_t>(&tag, 1),
+                rules_.bytes ? text_.substr(next_->start, next_->length) : std::string_view()))
           return error;
         if (Leaves(*next_, tag)) return Leave();
       }
@@ -138,8 +141,8 @@ class ParallelWalk {
     const auto skipped = static_cast<std::size_t>(first - stretch.kept.begin());
     std::span<const std::uint32_t> tags;
     std::string_view bytes;
-    if (tag_) {
-      tags = std::span<const std::uint32_t>(stretch.tags).subspan(skipped);
+    if (tag_) tags = std::span<const std::uint32_t>(stretch.tags).subspan(skipped);
+    if (tag_ && rules_.bytes) {
       std::size_t skippedBytes = 0;
       for (auto it = stretch.kept.begin(); it != first; ++it) skippedBytes += it->length;
       bytes = std::string_view(stretch.bytes).substr(skippedBytes);
@@ -171,6 +174,27 @@ class ParallelWalk {
 
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
+  // A stretch's lists are kept once it is joined, and a later stretch fills them again: each
+  // stretch's own, grown from nothing, took a fresh page from the system every 4 KiB (on the
+  // 200 MB page, 8,000 page faults more for a map of 20 colours than for one colour).
+  Stretch Spare() {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.empty()) return {};
+    Stretch stretch = std::move(spare_.back());
+    spare_.pop_back();
+    stretch.head.clear();
+    stretch.kept.clear();
+    stretch.tags.clear();
+    stretch.bytes.clear();
+    stretch.leaves = false;
+    stretch.beyond.reset();
+    return stretch;
+  }
+  void Keep(Stretch&& stretch) {
+    std::lock_guard lock(spareMutex_);
+    spare_.push_back(std::move(stretch));
+  }
+
   std::string_view text_;
   Reach reach_;
   std::size_t chunkBytes_;
@@ -180,6 +204,8 @@ class ParallelWalk {
   const ParallelWalkRules& rules_;
   const TaggedValueTest* leaveTagged_;
   std::atomic<bool> stopped_ = false;
+  std::mutex spareMutex_;
+  std::vector<Stretch> spare_;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
   bool done_ = false;              // every value kept has gone to the sink
   bool left_ = false;

@@ -29,16 +29,17 @@ std::vector<Selection> InParallel(std::string_view text, std::string_view code,
   std::vector<Selection> found;
   // The bytes handed with the values are the values' own, one after the other.
   std::string bytes, expected;
-  const int error =
-      ConvertAllInParallel(text, OneChange(code, before), Reach::Color(table), jobs, chunkBytes,
-                           [&](std::span<const ChangedValue> values, std::string_view handed) {
-                             for (const ChangedValue& v : values) {
-                               found.push_back(v.value);
-                               expected += text.substr(v.value.start, v.value.length);
-                             }
-                             bytes += handed;
-                             return 0;
-                           });
+  const int error = ConvertAllInParallel(
+      text, OneChange(code, before), Reach::Color(table), jobs, chunkBytes,
+      [&](std::span<const ChangedValue> values, std::string_view handed) {
+        for (const ChangedValue& v : values) {
+          found.push_back(v.value);
+          expected += text.substr(v.value.start, v.value.length);
+        }
+        bytes += handed;
+        return 0;
+      },
+      {}, true);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(bytes, expected) << jobs << " threads, stretches of " << chunkBytes;
   return found;
