@@ -298,55 +298,56 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
   // takes the walk's stretches in order, they cost about 100 ns a value (their bytes in other
   // cores' caches), and a palette of 20 colours on the 20 MB page took 2.5 times one colour.
   const bool keep = held_ == Held::kRanges;
-  std::vector<ChangedValue> changed;
-  std::vector<Replacement> replacements;  // made for each value, filled in after the walk
-  std::string earlier;                    // the bytes of the values, for the undo
+  // Each value's replacement, made here with its place while the other threads walk on (made
+  // after the walk, they took a tenth of the time of a map of 20 colours on the 20 MB page),
+  // its text filled in after the walk; and the change that converts it.
+  std::vector<Replacement> replacements;
+  std::vector<std::uint32_t> changeOf;
+  std::string earlier;  // the bytes of the values, for the undo
   ConvertAllInParallel(
       text, changes, reach, WalkThreads(), kWalkStretchBytes,
       [&](std::span<const ChangedValue> values, std::string_view bytes) {
-        if (changed.empty()) {
+        if (replacements.empty()) {
           // Room for as many values as the first stretch promises, with a quarter more: growing
           // one doubling at a time took a third of a convert-all's time, most of it the system
           // handing out fresh pages. The first values come as the first stretch's (or as a
           // batch of the walk going on alone, over at least as many bytes).
           const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
           const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
-          changed.reserve(expected);
           replacements.reserve(expected);
+          changeOf.reserve(expected);
           if (keep) earlier.reserve(expected * bytes.size() / values.size());
         }
-        changed.insert(changed.end(), values.begin(), values.end());
-        // Made here, while the other threads walk on; after the walk, they took a tenth of
-        // the time of a map of 20 colours on the 20 MB page.
-        replacements.resize(changed.size());
+        for (const ChangedValue& changed : values) {
+          replacements.push_back({changed.value.start, changed.value.length, {}});
+          changeOf.push_back(changed.change);
+        }
         if (keep) earlier.append(bytes);
         return 0;
       },
       progress, keep);
 
-  const std::size_t parts = (changed.size() + kPartValues - 1) / kPartValues;
+  const std::size_t count = replacements.size();
+  const std::size_t parts = (count + kPartValues - 1) / kPartValues;
   // Where each part's earlier bytes begin in the undo's pool.
   std::vector<std::size_t> poolAt(parts + 1, 0);
   if (keep) {
-    for (std::size_t i = 0; i < changed.size(); ++i)
-      poolAt[i / kPartValues + 1] += changed[i].value.length;
+    for (std::size_t i = 0; i < count; ++i) poolAt[i / kPartValues + 1] += replacements[i].length;
     for (std::size_t p = 0; p < parts; ++p) poolAt[p + 1] += poolAt[p];
   }
   const EarlierText::Room room =
-      keep ? earlier_.Extend(changed.size(), std::move(earlier)) : EarlierText::Room{};
+      keep ? earlier_.Extend(count, std::move(earlier)) : EarlierText::Room{};
   std::vector<ConvertedPart> done(parts);
   WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
     ConvertedPart& part = done[p];
     part.replacedBy.assign(changes.size(), 0);
     const std::size_t first = p * kPartValues;
-    const std::size_t last = std::min(changed.size(), first + kPartValues);
+    const std::size_t last = std::min(count, first + kPartValues);
     std::size_t offset = room.bytes + poolAt[p];
     for (std::size_t i = first; i < last; ++i) {
-      const Selection value = changed[i].value;
       Replacement& replacement = replacements[i];
-      replacement.start = value.start;
-      replacement.length = value.length;
-      replacement.text = WriteCode(text, value, changes[changed[i].change].after, reach);
+      const Selection value{replacement.start, replacement.length};
+      replacement.text = WriteCode(text, value, changes[changeOf[i]].after, reach);
       const std::size_t written = replacement.text.size();
       if (keep) {
         // Placed as if the parts before this one moved nothing; Placed below moves it on.
@@ -359,13 +360,13 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
       part.moved +=
           static_cast<std::ptrdiff_t>(written) - static_cast<std::ptrdiff_t>(value.length);
       part.present += written;
-      ++part.replacedBy[changed[i].change];
+      ++part.replacedBy[changeOf[i]];
     }
   });
   for (std::size_t p = 0; p < parts; ++p) {
     for (std::size_t c = 0; c < changes.size(); ++c) effects.replacedBy[c] += done[p].replacedBy[c];
     if (keep) {
-      const std::size_t end = std::min(changed.size(), (p + 1) * kPartValues);
+      const std::size_t end = std::min(count, (p + 1) * kPartValues);
       earlier_.Placed(room.ranges + end, done[p].present, done[p].moved);
     }
   }

@@ -60,6 +60,15 @@ class ParallelWalk {
   // walk does).
   Stretch Walk(std::size_t i) {
     Stretch stretch = Spare();
+    if (stretch.kept.capacity() == 0) {
+      // Room for a value every 64 bytes, taken once: the pages the values do not reach are
+      // never touched. Grown one doubling at a time, each list was mapped and unmapped again and
+      // again, and each unmapping stops every core the walk runs on.
+      const std::size_t room = chunkBytes_ / 64;
+      stretch.kept.reserve(room);
+      if (tag_) stretch.tags.reserve(room);
+      if (tag_ && rules_.bytes) stretch.bytes.reserve(8 * room);
+    }
     const std::size_t begin = StretchStart(text_, i * chunkBytes_);
     stretch.end = i + 1 == Count() ? text_.size() : StretchStart(text_, (i + 1) * chunkBytes_);
     if (stopped_.load(std::memory_order_relaxed)) return stretch;
