@@ -10,7 +10,8 @@
 # from before a change). The page is made once, in TINTEL_BENCH_PAGE (default
 # /tmp/tintel-page200.html): 200 MiB with 4,000,000 values; TINTEL_BENCH_SIZE and
 # TINTEL_BENCH_VALUES choose others. Beside --from/--to, a map of the page's 20 most counted
-# colours, each into the next, converts them all in one pass (replace --map).
+# colours, each into the next, converts them all in one pass (replace --map). TINTEL_BENCH_REACH
+# (color or css) runs every tintel-cli command in that reach, the map's template included.
 set -euo pipefail
 
 bin=${1:-build/bin}
@@ -27,14 +28,17 @@ if [[ ! -f "$page" ]]; then
 fi
 cat "$page" >/dev/null # into the page cache before the first turn
 
-args="--from FF0000 --to 00FF00 $page"
+reach=${TINTEL_BENCH_REACH:+--reach $TINTEL_BENCH_REACH}
+args="$reach --from FF0000 --to 00FF00 $page"
 # A map of the page's 20 most counted codes, each into the next (the last into the first).
-"$bin/tintel-cli" colours --map-template "$page" |
+# shellcheck disable=SC2086 # no reach, or the option and its word
+"$bin/tintel-cli" colours $reach --map-template "$page" |
   awk '$1 ~ /^#[0-9A-F]+$/ && n < 20 { from[n++] = $1 }
        END { for (i = 0; i < n; ++i) print from[i], from[(i + 1) % n] }' >"$work/map"
 names=(cat "tintel-cli" "tintel-cli -j 1" "tintel-cli --map (20)" "tintel-cli --map -j 1")
 commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -j 1 $args"
-  "$bin/tintel-cli replace --map $work/map $page" "$bin/tintel-cli replace -j 1 --map $work/map $page")
+  "$bin/tintel-cli replace $reach --map $work/map $page"
+  "$bin/tintel-cli replace -j 1 $reach --map $work/map $page")
 if [[ -n "$other" ]]; then
   names+=("other tintel-cli" "other tintel-cli -j 1")
   commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")

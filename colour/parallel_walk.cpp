@@ -60,11 +60,11 @@ class ParallelWalk {
   // walk does).
   Stretch Walk(std::size_t i) {
     Stretch stretch = Spare();
-    if (stretch.kept.capacity() == 0) {
-      // Room for a value every 64 bytes, taken once: the pages the values do not reach are
-      // never touched. Grown one doubling at a time, each list was mapped and unmapped again and
-      // again, and each unmapping stops every core the walk runs on.
-      const std::size_t room = chunkBytes_ / 64;
+    // Room for a quarter more values than the fullest stretch walked so far had, taken once:
+    // grown one doubling at a time, each list was mapped and unmapped again and again, and each
+    // unmapping stops every core the walk runs on.
+    const std::size_t room = fullest_.load(std::memory_order_relaxed) * 5 / 4;
+    if (stretch.kept.capacity() < room) {
       stretch.kept.reserve(room);
       if (tag_) stretch.tags.reserve(room);
       if (tag_ && rules_.bytes) stretch.bytes.reserve(8 * room);
@@ -90,6 +90,7 @@ class ParallelWalk {
       }
     }
     stretch.beyond = value;
+    Note(stretch);
     return stretch;
   }
 
@@ -199,6 +200,13 @@ class ParallelWalk {
     stretch.beyond.reset();
     return stretch;
   }
+  void Note(const Stretch& stretch) {
+    std::size_t fullest = fullest_.load(std::memory_order_relaxed);
+    while (
+        stretch.kept.size() > fullest &&
+        !fullest_.compare_exchange_weak(fullest, stretch.kept.size(), std::memory_order_relaxed)) {
+    }
+  }
   void Keep(Stretch&& stretch) {
     std::lock_guard lock(spareMutex_);
     spare_.push_back(std::move(stretch));
@@ -213,6 +221,7 @@ class ParallelWalk {
   const ParallelWalkRules& rules_;
   const TaggedValueTest* leaveTagged_;
   std::atomic<bool> stopped_ = false;
+  std::atomic<std::size_t> fullest_ = 0;  // the most values a stretch walked so far kept
   std::mutex spareMutex_;
   std::vector<Stretch> spare_;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
