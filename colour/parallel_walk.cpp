@@ -60,10 +60,12 @@ class ParallelWalk {
   // walk does).
   Stretch Walk(std::size_t i) {
     Stretch stretch = Spare();
-    // Room for a quarter more values than the fullest stretch walked so far had, taken once:
-    // grown one doubling at a time, each list was mapped and unmapped again and again, and each
-    // unmapping stops every core the walk runs on.
-    const std::size_t room = fullest_.load(std::memory_order_relaxed) * 5 / 4;
+    // Room for a quarter more values than the fullest stretch walked so far had (before any has
+    // been walked, for a value every 256 bytes), taken once: grown one doubling at a time, each
+    // list was mapped and unmapped again and again, and each unmapping stops every core the walk
+    // runs on.
+    const std::size_t fullest = fullest_.load(std::memory_order_relaxed);
+    const std::size_t room = fullest > 0 ? fullest * 5 / 4 : chunkBytes_ / 256;
     if (stretch.kept.capacity() < room) {
       stretch.kept.reserve(room);
       if (tag_) stretch.tags.reserve(room);
