@@ -3,15 +3,17 @@
 # counting the same text, whole processes with a warm page cache, the commands taking turns run
 # after run; prints the median wall and CPU time of each and its ratio to grep.
 #
-#   bench/site_read_bench.sh [BUILD_BIN_DIR] [PAGES] [RUNS]
+#   bench/site_read_bench.sh [BUILD_BIN_DIR] [PAGES] [RUNS] [BEFORE_BIN_DIR]
 #
 # BUILD_BIN_DIR holds tintel-cli and tintel-make-site (default build/bin); PAGES defaults to
-# 3000, RUNS to 11. Output goes to /dev/null. rg is left out where it is not installed.
+# 3000, RUNS to 11. With BEFORE_BIN_DIR, the tintel-cli there (an earlier build) takes its turns
+# beside this one. Output goes to /dev/null. rg is left out where it is not installed.
 set -euo pipefail
 
 bin=${1:-build/bin}
 pages=${2:-3000}
 runs=${3:-11}
+before=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tintel-site-read-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -25,6 +27,13 @@ names=("grep -r -c -i ff0000" "tintel-cli list" "tintel-cli colours"
 commands=("grep -r -c -i ff0000 $site" "$bin/tintel-cli list $site" "$bin/tintel-cli colours $site"
   "$bin/tintel-cli replace --from ff0000 --to 00FF00 --dry-run $site"
   "$bin/tintel-cli replace --from ff0000 --to 00FF00 --dry-run -j 1 $site")
+if [[ -n $before ]]; then
+  names+=("before: list" "before: colours" "before: replace --dry-run"
+    "before: replace --dry-run -j 1")
+  commands+=("$before/tintel-cli list $site" "$before/tintel-cli colours $site"
+    "$before/tintel-cli replace --from ff0000 --to 00FF00 --dry-run $site"
+    "$before/tintel-cli replace --from ff0000 --to 00FF00 --dry-run -j 1 $site")
+fi
 if command -v rg >/dev/null; then
   names+=("rg -c -i ff0000" "rg -j 1 -c -i ff0000")
   commands+=("rg -c -i ff0000 $site" "rg -j 1 -c -i ff0000 $site")

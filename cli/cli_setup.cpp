@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/exit_status.h"
@@ -33,6 +35,40 @@ fs::path DefaultTablePath() {
   return LocateProgramFiles(error ? fs::path(".") : executable.parent_path(),
                             Surroundings::OfProcess())
       .colourTable;
+}
+
+// The file a name leads to, and whether the name is a symbolic link.
+struct Identity {
+  bool known = false;
+  bool link = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The identity of each file, looked up on up to jobs threads: one call for a file, two for a link
+// (the file it leads to), which over a site of thousands of pages held up the start of the work
+// on one thread. One that fails stays unknown: the file is read anyway, and the read says why.
+std::vector<Identity> IdentitiesOf(const std::vector<std::string>& files, unsigned jobs) {
+  std::vector<Identity> identities(files.size());
+  const auto lookUp = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      struct stat info{};
+      if (::lstat(files[i].c_str(), &info) != 0) continue;
+      const bool link = S_ISLNK(info.st_mode);
+      if (link && ::stat(files[i].c_str(), &info) != 0) continue;
+      identities[i] = Identity{true, link, info.st_dev, info.st_ino};
+    }
+  };
+  constexpr std::size_t kFilesEach = 512;  // fewer are not worth a thread
+  const std::size_t threads =
+      std::clamp<std::size_t>(files.size() / kFilesEach, 1, std::max(1u, jobs));
+  std::vector<std::thread> helpers;
+  const std::size_t share = (files.size() + threads - 1) / threads;
+  for (std::size_t t = 1; t < threads; ++t)
+    helpers.emplace_back(lookUp, t * share, std::min(files.size(), (t + 1) * share));
+  lookUp(0, std::min(files.size(), share));
+  for (std::thread& helper : helpers) helper.join();
+  return identities;
 }
 
 }  // namespace
@@ -97,20 +133,26 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   }
   // A file reached through several names is worked on once: under the first name that is no
   // symbolic link (which a diff's patch would refuse to write through), else the first.
+  const std::vector<Identity> identities = IdentitiesOf(walked.files, JobsFor(arguments));
   struct Chosen {
     std::size_t index;
     bool link;
   };
-  std::map<std::pair<dev_t, ino_t>, Chosen> chosen;
+  struct IdentityHash {
+    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const {
+      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.second) *
+                                            0x9E3779B97F4A7C15ull ^
+                                        static_cast<std::uint64_t>(id.first));
+    }
+  };
+  std::unordered_map<std::pair<dev_t, ino_t>, Chosen, IdentityHash> chosen;
+  chosen.reserve(walked.files.size());
   std::vector<bool> kept(walked.files.size(), true);
   for (std::size_t i = 0; i < walked.files.size(); ++i) {
-    // One call for a file, two for a link (the file it leads to); one that fails is read
-    // anyway, and the read says why.
-    struct stat info{};
-    if (::lstat(walked.files[i].c_str(), &info) != 0) continue;
-    const bool link = S_ISLNK(info.st_mode);
-    if (link && ::stat(walked.files[i].c_str(), &info) != 0) continue;
-    const auto [at, first] = chosen.try_emplace({info.st_dev, info.st_ino}, Chosen{i, link});
+    const Identity& identity = identities[i];
+    if (!identity.known) continue;
+    const bool link = identity.link;
+    const auto [at, first] = chosen.try_emplace({identity.device, identity.inode}, Chosen{i, link});
     if (first) continue;
     if (at->second.link && !link) {
       kept[at->second.index] = false;

@@ -1,7 +1,9 @@
 #include "cli/list_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,16 +59,23 @@ std::string ListValues(const std::string& path, std::string_view text, const Rea
   LineColumnCounter counter(text);
   ValueWalk values(text, reach);
   std::string lines;
+  char digits[48];
   while (const std::optional<Selection> found = values.Next()) {
     const std::string_view value = text.substr(found->start, found->length);
     const LineColumn at = counter.At(found->start);
     const std::optional<BeforeColour> shown = ShowValue(value, reach);
+    // "path:line:column: ", the numbers written in place without a string of their own.
+    char* end = digits;
+    *end++ = ':';
+    end = std::to_chars(end, end + 20, at.line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, end + 20, at.column).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+    if (lines.capacity() - lines.size() < 64 + shownPath.size() + value.size())
+      lines.reserve(std::max(lines.capacity() * 2, std::size_t{4096}));
     lines += shownPath;
-    lines += ':';
-    lines += std::to_string(at.line);
-    lines += ':';
-    lines += std::to_string(at.column);
-    lines += ": ";
+    lines.append(digits, end);
     lines += value;
     lines += '\t';
     if (shown) lines += shown->code;

@@ -10,6 +10,7 @@ namespace tintel::cli {
 inline unsigned AllCores() { return UsableCores(); }
 
 // The work of several files or stretches on threads, results in order (colour/run_in_order.h).
+using tintel::kFilesAheadPerThread;
 using tintel::RunInOrder;
 
 }  // namespace tintel::cli

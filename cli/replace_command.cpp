@@ -444,6 +444,12 @@ void ToDiff(const Plan& plan, DocumentConversion& conversion, bool colour, Conve
 }
 
 void ToCount(DocumentConversion& conversion, Converted& result) {
+  // A document without a change has nothing to count, and its text writes back as the bytes it
+  // was read from (checked when it was read).
+  if (!conversion.Changes()) {
+    result.ok = true;
+    return;
+  }
   // The pieces are found and dropped; only the counts are kept.
   if (conversion.Give([](Pieces) { return 0; }, std::size_t(-1)) == 0) {
     result.ok = true;
@@ -580,7 +586,8 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
         totals.changed += converted.changed;
         totals.insideWords += converted.insideWords;
         take(i, converted);
-      });
+      },
+      kFilesAheadPerThread);
   return totals;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,14 +14,17 @@
 
 namespace tintel {
 
-// Runs work(i) for i in 0..count-1 on up to jobs threads and hands each result to emit(i,
-// result) on the calling thread in the order of i, so that what emit prints is the same
-// whatever the number of threads. Workers stay at most a window ahead of emit, so the results
-// waiting to be emitted stay few. An exception thrown by work is thrown again here once the
-// workers have stopped.
+// How far the workers of RunInOrder may run ahead of emit, in results for each thread, unless
+// told: enough for stretches of one large text, whose results are large. Over many small files
+// (tintel-cli) they run further ahead, so that a slow file at the head, or emit's thread
+// waiting for a core on a busy machine, does not stop them.
+inline constexpr std::size_t kRunAheadPerThread = 8;
+inline constexpr std::size_t kFilesAheadPerThread = 64;
+
 template <typename Result>
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-                const std::function<void(std::size_t, Result&)>& emit) {
+                const std::function<void(std::size_t, Result&)>& emit,
+                std::size_t aheadPerThread = kRunAheadPerThread) {
   jobs = static_cast<unsigned>(
       std::min<std::size_t>(std::max(1u, jobs), std::max<std::size_t>(count, 1)));
   if (jobs == 1) {
@@ -29,86 +34,94 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     }
     return;
   }
-  const std::size_t window = std::size_t{jobs} * 8;
+  const std::size_t window = std::size_t{jobs} * std::max<std::size_t>(aheadPerThread, 4);
+  // A worker takes the next index and puts its result in that slot without a lock; a lock is
+  // taken only by a side that must sleep or wake the other (a futex call per file cost more
+  // than the work of a small file, and on a busy machine a thread holding a shared lock while
+  // it waits for a core holds up every other).
   std::vector<std::optional<Result>> results(count);
+  const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> emitted{0};  // results emitted so far
+  std::atomic<std::size_t> awaited{0};  // 1 + the result emit sleeps for; 0 while it does not
+  std::atomic<unsigned> workersWaiting{0};
+  std::atomic<bool> stop{false};
   std::mutex mutex;
-  // Each side is woken only when it can go on: emit when the result it waits for is there, one
-  // worker when a place in the window is free. Waking every thread at every result cost more
-  // than the work of a small file (a futex call per thread per file).
   std::condition_variable resultReady, roomFree;
-  std::size_t next = 0;     // the next i to hand to a worker
-  std::size_t emitted = 0;  // results emitted so far
-  std::size_t awaited = 0;  // the result emit waits for, while waiting
-  bool emitWaits = false;
-  std::size_t workersWaiting = 0;
-  bool stop = false;
   std::exception_ptr failure;
+  const auto fail = [&](std::exception_ptr error) {
+    {
+      std::lock_guard lock(mutex);
+      if (!failure) failure = std::move(error);
+      stop.store(true);
+    }
+    resultReady.notify_one();
+    roomFree.notify_all();
+  };
 
   auto worker = [&] {
     for (;;) {
-      std::size_t i = 0;
-      {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= count || stop.load()) return;
+      if (i >= emitted.load() + window) {
         std::unique_lock lock(mutex);
-        if (!(stop || next >= count || next < emitted + window)) {
-          ++workersWaiting;
-          roomFree.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
-          --workersWaiting;
-        }
-        if (stop || next >= count) return;
-        i = next++;
+        ++workersWaiting;
+        roomFree.wait(lock, [&] { return stop.load() || i < emitted.load() + window; });
+        --workersWaiting;
+        if (stop.load()) return;
       }
-      bool wake = false;
       try {
-        Result result = work(i);
-        std::lock_guard lock(mutex);
-        results[i] = std::move(result);
-        wake = emitWaits && awaited == i;
+        results[i] = work(i);
       } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
-        stop = true;
-        wake = true;
+        fail(std::current_exception());
+        return;
       }
-      if (wake) resultReady.notify_one();
+      // Seen by emit as it looks before it sleeps, or emit's wish seen here.
+      ready[i].store(true);
+      if (awaited.load() == i + 1) {
+        {
+          std::lock_guard lock(mutex);
+        }
+        resultReady.notify_one();
+      }
     }
   };
   std::vector<std::thread> threads;
   threads.reserve(jobs);
   for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
 
-  for (std::size_t i = 0; i < count; ++i) {
-    std::optional<Result> result;
+  // Workers waiting for room are woken together, a quarter of the window at a time, and before
+  // emit sleeps: woken at every result, all of them would wake for one to go on.
+  const auto wakeWorkers = [&] {
+    if (workersWaiting.load() == 0) return;
     {
+      std::lock_guard lock(mutex);
+    }
+    roomFree.notify_all();
+  };
+  for (std::size_t i = 0; i < count && !stop.load(); ++i) {
+    if (!ready[i].load()) {
+      wakeWorkers();
       std::unique_lock lock(mutex);
-      if (!stop && !results[i].has_value()) {
-        emitWaits = true;
-        awaited = i;
-        resultReady.wait(lock, [&] { return stop || results[i].has_value(); });
-        emitWaits = false;
-      }
-      if (stop) break;
-      result = std::move(results[i]);
-      results[i].reset();
+      awaited.store(i + 1);
+      resultReady.wait(lock, [&] { return stop.load() || ready[i].load(); });
+      awaited.store(0);
     }
+    if (stop.load()) break;
+    Result result = std::move(*results[i]);
+    results[i].reset();
     try {
-      emit(i, *result);
+      emit(i, result);
     } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!failure) failure = std::current_exception();
-      stop = true;
+      fail(std::current_exception());
+      break;
     }
-    bool wakeOne = false;
-    {
-      std::lock_guard lock(mutex);
-      emitted = i + 1;
-      if (stop) break;
-      wakeOne = workersWaiting > 0;
-    }
-    if (wakeOne) roomFree.notify_one();
+    emitted.store(i + 1);
+    if ((i + 1) % (window / 4) == 0) wakeWorkers();
   }
   {
     std::lock_guard lock(mutex);
-    stop = true;
+    stop.store(true);
   }
   roomFree.notify_all();
   for (std::thread& thread : threads) thread.join();

@@ -4,11 +4,13 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "files/code_page_tables.h"
 #include "files/text_position.h"
 #include "files/utf8.h"
 #include "messages/messages.h"
@@ -264,9 +266,15 @@ std::string CannotWrite(std::string_view text, std::size_t pos, const std::strin
                                           c.value, name);
 }
 
+std::atomic<bool> useTables{true};
+
 }  // namespace
 
-CodePage::CodePage(std::string name) : name_(std::move(name)), isUtf8_(IsUtf8Name(name_)) {}
+void UseCodePageTables(bool use) { useTables.store(use); }
+
+CodePage::CodePage(std::string name) : name_(std::move(name)), isUtf8_(IsUtf8Name(name_)) {
+  if (!isUtf8_ && useTables.load()) tables_ = CodePageTables::For(name_);
+}
 
 CodePage CodePage::Locale() {
   // The caller has run setlocale(LC_CTYPE, "") (or LC_ALL) so that this is the user's.
@@ -290,6 +298,8 @@ std::optional<CodePage> CodePage::Named(std::string_view name) {
       std::none_of(display.begin(), display.end(), alphanumeric))
     return std::nullopt;
   if (IsUtf8Name(display)) return CodePage(display);
+  // A code page with tables is one iconv converts both ways (they are made only then).
+  if (useTables.load() && CodePageTables::For(display)) return CodePage(display);
   const Converter in("UTF-8", display);
   const Converter out(display, "UTF-8");
   if (!in.Ok() || !out.Ok()) return std::nullopt;
@@ -298,16 +308,15 @@ std::optional<CodePage> CodePage::Named(std::string_view name) {
 
 std::string CodePage::Decode(std::string_view bytes) const {
   if (isUtf8_) return std::string(bytes);
+  if (std::string text; tables_ && tables_->Decode(bytes, text)) return text;
   return Decoder(name_).Run(bytes);
 }
 
-std::string CodePage::DecodeBuffer(std::string&& bytes) const {
-  if (isUtf8_) return std::move(bytes);
-  return Decoder(name_).Run(bytes);
-}
+std::string CodePage::DecodeBuffer(std::string&& bytes) const { return Decode(bytes); }
 
 std::optional<std::string> CodePage::Encode(std::string_view text, std::string* problem) const {
   if (isUtf8_) return std::string(text);
+  if (std::string bytes; tables_ && tables_->Encode(text, bytes)) return bytes;
   Converter encode(name_, "UTF-8");
   if (!encode.Ok()) {
     if (problem) *problem = messages::NoConverterFor(name_);
@@ -363,6 +372,9 @@ std::optional<std::string> CodePage::Encode(std::string_view text, std::string* 
 std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
                                                     std::string* problem) const {
   if (isUtf8_) return std::move(bytes);
+  // Every character read alone and written back the same: the text iconv would give, which
+  // comes back as the very bytes.
+  if (std::string text; tables_ && tables_->Decode(bytes, text)) return text;
   // Most documents decode cleanly: decoded whole, their encoding back below is the one check
   // they need. Only one that does not goes through the decoder that keeps each byte that
   // would not come back (a pass more, a third of the time of a page in Shift_JIS); in a code

@@ -6,6 +6,8 @@
 
 namespace tintel {
 
+class CodePageTables;
+
 // The document code page: converts file bytes to the UTF-8 text the source view holds and
 // back. Decoding never fails, and Decode then Encode returns the input for every byte string
 // (in UTF-8 and in every code page without shift states).
@@ -54,6 +56,14 @@ class CodePage {
   explicit CodePage(std::string name);
   std::string name_;
   bool isUtf8_ = false;
+  // Where the code page has them, the tables that convert a page whose every character reads
+  // and writes back alone (files/code_page_tables.h); any other page goes through iconv.
+  CodePageTables* tables_ = nullptr;
 };
+
+// Whether the code pages made from now on convert through their tables where they have them
+// (the default). Off, every conversion goes through iconv alone: the reference the tables are
+// held to.
+void UseCodePageTables(bool use);
 
 }  // namespace tintel

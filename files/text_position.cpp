@@ -13,6 +13,27 @@ std::size_t CharLengthAt(std::string_view text, std::size_t pos) {
   return length == 0 ? 1 : length;
 }
 
+namespace {
+
+// CharLengthAt for a byte from 0x80 up, the two- and three-byte characters of most pages told
+// without a call: a lead byte that begins only well-formed sequences, and its continuation
+// bytes. E0 and ED (whose second byte is limited, and where the kept bytes lie) and the rest
+// take the general way.
+std::size_t NonAsciiLengthAt(std::string_view text, std::size_t pos) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) {
+    return i < text.size() && (at(i) & 0xC0) == 0x80;
+  };
+  const unsigned char lead = at(pos);
+  if (lead >= 0xC2 && lead <= 0xDF && continuation(pos + 1)) return 2;
+  if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && continuation(pos + 1) &&
+      continuation(pos + 2))
+    return 3;
+  return CharLengthAt(text, pos);
+}
+
+}  // namespace
+
 LineColumn LineColumnCounter::At(std::size_t pos) {
   if (pos > text_.size()) pos = text_.size();
   while (pos_ < pos) {
@@ -40,7 +61,7 @@ LineColumn LineColumnCounter::At(std::size_t pos) {
       ++pos_;
     } else {
       ++here_.column;
-      pos_ += static_cast<unsigned char>(c) < 0x80 ? 1 : CharLengthAt(text_, pos_);
+      pos_ += static_cast<unsigned char>(c) < 0x80 ? 1 : NonAsciiLengthAt(text_, pos_);
     }
   }
   return here_;

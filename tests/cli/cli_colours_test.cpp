@@ -92,5 +92,39 @@ TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
   EXPECT_EQ(wrong.out, "");
 }
 
+TEST_F(CliColoursTest, TiesInTheCssReachComeInTheOrderFirstMetOnEveryNumberOfThreads) {
+  // Each code three times, each form once: the codes and the forms by where they were first met,
+  // the paths taken in order whichever thread counts them.
+  Put(folder_ / "a.css", ".x { color: #00f }\n.y { color: #f00 }\n");
+  Put(folder_ / "b.css", ".z { color: rgb(255 0 0) }\n.w { color: #00F }\n");
+  Put(folder_ / "c.css", ".v { color: #0000ff; background: #FF0000 }\n");
+  const std::string expected =
+      "3\t0000FF\t#00f 1, #00F 1, #0000ff 1\n"
+      "3\tFF0000\t#f00 1, rgb(255 0 0) 1, #FF0000 1\n";
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const CliRun run = Colours({"--reach", "css", "-j", jobs, (folder_ / "c.css").string(),
+                                (folder_ / "b.css").string(), (folder_ / "a.css").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  // Many files, each form counted a different number of times in each.
+  fs::create_directory(folder_ / "many");
+  for (int i = 0; i < 40; ++i) {
+    std::string sheet;
+    for (int k = 0; k < (i * 7) % 5 + 1; ++k) sheet += ".a { color: #abc }\n";
+    for (int k = 0; k < (i * 3) % 4; ++k) sheet += ".b { color: #AABBCC; fill: #aabbcc }\n";
+    sheet += ".c { color: #" + std::to_string(100000 + i % 9) + " }\n";
+    Put(folder_ / "many" / ("s" + std::to_string(100 + i) + ".css"), sheet);
+  }
+  const std::string many = (folder_ / "many").string();
+  const CliRun one = Colours({"--reach", "css", "--json", "-j", "1", many});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("\"#abc\""), std::string::npos) << one.out;
+  EXPECT_EQ(Colours({"--reach", "css", "--json", "-j", "8", many}).out, one.out);
+  EXPECT_EQ(Colours({"--reach", "css", "-j", "8", many}).out,
+            Colours({"--reach", "css", "-j", "1", many}).out);
+}
+
 }  // namespace
 }  // namespace tintel::testing

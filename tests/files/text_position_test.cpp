@@ -24,8 +24,19 @@ TEST(TextPositionTest, EachCharacterAndEachBrokenByteCountsOnce) {
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", 1},
       {"cut short", "\xE6\x97", 1},
       {"never a lead", "\xC0\xAF", 1},
+      {"two-byte lead before ASCII", "\xC3(", 1},
+      {"three-byte lead cut by the end", "\xE6", 1},
+      {"three-byte lead, one continuation", "\xE6\x97(", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(CharLengthAt(c.text, 0), c.length) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharLengthAt(c.text, 0), c.length) << c.name;
+    // The counter's columns step by the same characters, after ASCII and repeated.
+    const std::string text = "ab" + c.text + c.text + "z";
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += CharLengthAt(text, pos)) ++characters;
+    LineColumnCounter counter(text);
+    EXPECT_EQ(counter.At(text.size()).column, characters + 1) << c.name;
+  }
 }
 
 TEST(TextPositionTest, LinesEndAtLfCrLfAndALoneCr) {
