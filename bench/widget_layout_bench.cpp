@@ -2,7 +2,9 @@
 // the open, the background work after it, typed keys, Ctrl+End, the previous-colour search,
 // a convert-all and its undo, the scroll bar's thumb dragged to the bottom, each through the real
 // palette and source box on the offscreen platform. For every step it prints the wall time, the
-// longest single event and the CPU time spent, and after the open the CPU time used in the two
+// longest single event (the call counted as one), the longest slice (the longest the windows
+// waited for an answer, shorter than the call where it answers them as it goes) and the CPU time
+// spent, and after the open the CPU time used in the two
 // seconds that follow and until the program is idle; for every step from the open on, and at the
 // end for all of them, the peak resident memory per byte of the page, above what the process held
 // before the open.
@@ -78,20 +80,49 @@ double PeakSinceForgotMiB() {
 
 double PerByte(double mib) { return (mib - peaks.base) * kMegabyte / peaks.pageBytes; }
 
+// The longest the windows went unanswered: a timer due every 2 ms fires whenever events are
+// taken, in the event loop or between the slices of a run that answers the windows as it goes
+// (an open, a convert-all), so the longest wait between two of its firings is the longest slice.
+class Unanswered {
+ public:
+  Unanswered() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    since_.start();
+    timer_.start(2);
+  }
+  double LongestMs() {
+    Tick();
+    return longest_;
+  }
+
+ private:
+  void Tick() {
+    longest_ = std::max(longest_, static_cast<double>(since_.nsecsElapsed()) / 1e6);
+    since_.start();
+  }
+  QTimer timer_;
+  QElapsedTimer since_;
+  double longest_ = 0;
+};
+
 // One step as a person sees it: the call made as if from an event, then the events it leaves
-// behind (paint, Scintilla's idle work) for settle seconds.
+// behind (paint, Scintilla's idle work) for settle seconds. The longest event counts the call
+// as one; the longest slice is the longest the windows waited for an answer meanwhile.
 template <typename Step>
 void Measure(const char* name, Step&& step, double settle = 0.3) {
   app->longest = 0;
   if (peaks.active) ForgetPeak();
   const double cpu = CpuSeconds();
   QElapsedTimer timer;
+  Unanswered unanswered;
   timer.start();
   step();
   const double call = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   Drain(static_cast<int>(settle * 1000));
-  std::printf("%-28s call %9.1f ms   longest event %9.1f ms   cpu %7.3f s", name, call,
-              std::max(call, app->longest), CpuSeconds() - cpu);
+  const double slice = unanswered.LongestMs();
+  std::printf("%-28s call %9.1f ms   longest event %9.1f ms   slice %7.1f ms   cpu %7.3f s", name,
+              call, std::max(call, app->longest), slice, CpuSeconds() - cpu);
   if (peaks.active) {
     const double peak = PeakSinceForgotMiB();
     peaks.overall = std::max(peaks.overall, peak);

@@ -132,6 +132,20 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
                                     std::size_t end, std::size_t window = 1024);
 std::size_t WalkReach(const Reach& reach);
 
+// The same values with the colour each is shown in (ShowValue's), of a text length bytes long
+// that read hands out a stretch at a time; nothing where the reach needs the text at hand
+// (WalkValuesIn). The CSS reach keeps its scan and reads only the bytes around the changes
+// since it was last asked.
+struct ShownValue {
+  Selection value;
+  ScreenColour colour = 0;
+  friend bool operator==(const ShownValue&, const ShownValue&) = default;
+};
+std::optional<std::vector<ShownValue>> ShownValuesReading(std::size_t length,
+                                                          const CssTextReader& read,
+                                                          const Reach& reach, std::size_t begin,
+                                                          std::size_t end);
+
 // (c) The key of the value at value in text: what convert-all compares. Today's reach: the value
 // as written, upper-cased (so "ff0000", "#FF0000" and "\"ff0000" are one key and "red" another).
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach);

@@ -46,6 +46,8 @@ inline constexpr std::string_view kAnswerCancel = "キャンセル";
 inline constexpr std::string_view kPreviewFollowsCommand = "変換のたびにプレビューを更新";
 // The progress box of a convert-all run.
 inline constexpr std::string_view kConvertingAll = "同色を一括変換しています・・・";
+// The progress box of a large page being opened.
+inline constexpr std::string_view kOpening = "ファイルを開いています・・・";
 // What the program writes before each line on standard error.
 inline constexpr std::string_view kProgramPrefix = "tintel: ";
 // A wrong command line of the program (before its help).

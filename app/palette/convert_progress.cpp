@@ -13,9 +13,6 @@ namespace tintel {
 namespace {
 
 constexpr int kSteps = 1000;
-constexpr qint64 kUpdateEveryMs = 40;
-// On the source box the walk takes about a fifth of the run, the one edit that follows the rest.
-constexpr double kWalkShare = 0.2;
 // Estimates of the whole run from less than this are not trusted.
 constexpr qint64 kEstimateAfterMs = 50;
 
@@ -47,9 +44,14 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-ConvertProgress::ConvertProgress(QWidget* owner, std::chrono::milliseconds showAfter)
-    : owner_(owner), showAfter_(showAfter) {
+const ProgressKind kConvertAllProgress{messages::kConvertingAll, 0.2};
+const ProgressKind kOpenProgress{messages::kOpening, 0.95};
+
+ConvertProgress::ConvertProgress(QWidget* owner, std::chrono::milliseconds showAfter,
+                                 const ProgressKind& kind)
+    : owner_(owner), showAfter_(showAfter), kind_(kind) {
   sinceStart_.start();
+  sinceUpdate_.start();
   qApp->installEventFilter(this);
 }
 
@@ -60,27 +62,34 @@ ConvertProgress::~ConvertProgress() {
 
 void ConvertProgress::Report(std::size_t done, std::size_t total) {
   if (finished_) return;
-  const double walked =
+  const double reported =
       total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
-  const double part = walked * kWalkShare;
+  const double part = reported * kind_.reportedShare;
+  bool shown = false;
   if (!dialog_) {
     const qint64 elapsed = sinceStart_.elapsed();
     const bool longRun = elapsed >= showAfter_.count() ||
                          (elapsed >= kEstimateAfterMs && part > 0.0 &&
                           static_cast<double>(elapsed) / part >= showAfter_.count());
-    if (!longRun) return;
-    Show();
-  } else if (sinceUpdate_.elapsed() < kUpdateEveryMs && walked < 1.0) {
-    return;
+    if (longRun) {
+      Show();
+      shown = true;
+    }
   }
-  dialog_->setValue(static_cast<int>(part * kSteps));
+  // The end of what the reports cover shows at once on a dialog.
+  const std::chrono::milliseconds wait = answered_ ? kAnswerEvery : kFirstAnswer;
+  const bool endShown = dialog_ && reported >= 1.0;
+  if (!shown && !endShown && sinceUpdate_.elapsed() < wait.count()) return;
+  if (dialog_) dialog_->setValue(static_cast<int>(part * kSteps));
   QCoreApplication::processEvents();
   sinceUpdate_.start();
+  answered_ = true;
 }
 
 void ConvertProgress::Show() {
-  dialog_ = std::make_unique<QProgressDialog>(QString::fromUtf8(messages::kConvertingAll),
-                                              QString(), 0, kSteps, owner_);
+  dialog_ = std::make_unique<QProgressDialog>(
+      QString::fromUtf8(kind_.label.data(), static_cast<qsizetype>(kind_.label.size())), QString(),
+      0, kSteps, owner_);
   dialog_->setWindowTitle(QStringLiteral("tintel"));
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setCancelButton(nullptr);  // a run is never left half done

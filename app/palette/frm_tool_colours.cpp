@@ -95,15 +95,15 @@ void frmTool::cmdUndo_Click() {
 void frmTool::FollowSourceEdits() {
   TxtSrc& source = txtSRC();
   conversion_.FollowEdits(source);
-  connect(&source, &TxtSrc::aboutToChange, this,
-          [this, &source](std::size_t position, std::size_t removed, std::size_t inserted) {
-            if (!conversion_.NeedsEdits()) return;
-            // Read in place, the bytes as they are: the gap moves only to where the change
-            // puts it.
-            const std::string_view bytes =
-                removed > 0 ? source.TextAt(position, removed) : std::string_view();
-            conversion_.BeforeEdit(position, bytes, inserted);
-          });
+  source.SetBeforeChange([this, &source, scratch = std::string()](std::size_t position,
+                                                                  std::size_t removed,
+                                                                  std::size_t inserted) mutable {
+    if (!conversion_.NeedsEdits()) return;
+    // Read without moving the gap, as the box asks (see SetBeforeChange).
+    const std::string_view bytes =
+        removed > 0 ? source.Peek(position, removed, scratch) : std::string_view();
+    conversion_.BeforeEdit(position, bytes, inserted);
+  });
 }
 
 void frmTool::cPicA_DblClick() {

@@ -10,14 +10,19 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
@@ -75,31 +80,54 @@ FileResult OutOfMemory(const std::filesystem::path& file) {
 }
 
 // The rest of a file in a code page other than UTF-8, read whole after head, then decoded and
-// checked as a whole.
+// checked as a whole and given to loading.
 FileResult ReadToDecode(DocumentReader& reader, const std::filesystem::path& file,
-                        const CodePage& codePage, std::string bytes, TxtSrc& box,
-                        Conversion& conversion) {
+                        const CodePage& codePage, std::string bytes, TxtSrc::Loading& loading,
+                        std::atomic<std::size_t>& read) {
+  bytes.reserve(std::max(bytes.size(), reader.Size()));
+  for (std::size_t got = 1; got > 0;) {
+    const std::size_t have = bytes.size();
+    bytes.resize(have + std::max<std::size_t>(kHead, bytes.capacity() - have));
+    const FileResult result =
+        reader.Read(std::span<char>(bytes.data() + have, bytes.size() - have), got);
+    bytes.resize(have + got);
+    if (!result.ok) return result;
+    read = bytes.size();
+  }
+  std::string problem;
+  std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
+  if (!text) return FileResult{false, messages::CannotRead(file, problem)};
+  std::string().swap(bytes);
+  loading.Expect(text->size());
+  if (!loading.Add(*text) || !loading.Finish()) return OutOfMemory(file);
+  return FileResult{true, {}};
+}
+
+// Reads the opened file into loading, to its finished document. A file in UTF-8, where the text
+// is the bytes, goes into the loading a piece at a time and is never held whole. *codePage
+// becomes the code page the file is read in, as encoding chooses it from the file's first bytes;
+// read follows the bytes read. Touches nothing of the windows: it runs on a thread of its own.
+FileResult ReadInto(DocumentReader& reader, const std::filesystem::path& file,
+                    const DocumentEncoding& encoding, TxtSrc::Loading& loading,
+                    std::optional<CodePage>* codePage, std::atomic<std::size_t>& read) {
   try {
-    bytes.reserve(std::max(bytes.size(), reader.Size()));
-    for (std::size_t got = 1; got > 0;) {
-      const std::size_t have = bytes.size();
-      bytes.resize(have + std::max<std::size_t>(kHead, bytes.capacity() - have));
-      const FileResult read =
-          reader.Read(std::span<char>(bytes.data() + have, bytes.size() - have), got);
-      bytes.resize(have + got);
-      if (!read.ok) return read;
+    const std::span<char> room = loading.Room();
+    if (room.size() < kHead) return OutOfMemory(file);
+    std::size_t got = 0;
+    if (FileResult result = reader.Read(room.first(kHead), got); !result.ok) return result;
+    const std::string_view head(room.data(), got);
+    *codePage = encoding.For(head, file);
+    if (!(*codePage)->IsUtf8()) {
+      return ReadToDecode(reader, file, **codePage, std::string(head), loading, read);
     }
-    std::string problem;
-    std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
-    if (!text) return FileResult{false, messages::CannotRead(file, problem)};
-    std::string().swap(bytes);
-    TxtSrc::Loading loading(box, text->size());
-    if (!loading.Add(*text) || !loading.Finish()) return OutOfMemory(file);
-    text.reset();
-    // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
-    // load removes.
-    conversion.Clear();
-    box.LoadDocument(loading);
+    if (!loading.Took(got)) return OutOfMemory(file);
+    for (std::size_t total = got; got > 0; read = total += got) {
+      const std::span<char> next = loading.Room();
+      if (next.empty()) return OutOfMemory(file);
+      if (FileResult result = reader.Read(next, got); !result.ok) return result;
+      if (!loading.Took(got)) return OutOfMemory(file);
+    }
+    if (!loading.Finish()) return OutOfMemory(file);
   } catch (const std::bad_alloc&) {
     return OutOfMemory(file);
   }
@@ -107,32 +135,33 @@ FileResult ReadToDecode(DocumentReader& reader, const std::filesystem::path& fil
 }
 
 // Reads the file and only then makes its text the box's (caret at 0, nothing selected), so a
-// failure leaves the box as it was. A file in UTF-8, where the text is the bytes, goes into the
-// box's loading a piece at a time and is never held whole. *codePage becomes the code page the
-// file is read in, as encoding chooses it from the file's first bytes.
+// failure leaves the box as it was. The file is read on a thread of its own while the windows
+// stay answered through progress (reading, checking and handing 300 MiB to Scintilla took half
+// a second in one event).
 FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
-                        TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage) {
+                        TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage,
+                        ConvertProgress& progress) {
   DocumentReader reader;
   if (FileResult opened = reader.Open(file); !opened.ok) return opened;
   try {
     TxtSrc::Loading loading(box, reader.Size());
-    const std::span<char> room = loading.Room();
-    if (room.size() < kHead) return OutOfMemory(file);
-    std::size_t got = 0;
-    if (FileResult read = reader.Read(room.first(kHead), got); !read.ok) return read;
-    const std::string_view head(room.data(), got);
-    *codePage = encoding.For(head, file);
-    if (!(*codePage)->IsUtf8()) {
-      return ReadToDecode(reader, file, **codePage, std::string(head), box, conversion);
+    std::atomic<std::size_t> read{0};
+    FileResult result{true, {}};
+    const auto work = [&] { result = ReadInto(reader, file, encoding, loading, codePage, read); };
+    std::future<void> done;
+    try {
+      done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: read here
     }
-    if (!loading.Took(got)) return OutOfMemory(file);
-    while (got > 0) {
-      const std::span<char> next = loading.Room();
-      if (next.empty()) return OutOfMemory(file);
-      if (FileResult read = reader.Read(next, got); !read.ok) return read;
-      if (!loading.Took(got)) return OutOfMemory(file);
+    while (done.valid() &&
+           done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+      progress.Report(read, reader.Size());
     }
-    if (!loading.Finish()) return OutOfMemory(file);
+    if (done.valid()) done.get();
+    if (!result.ok) return result;
+    // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
+    // load removes.
     conversion.Clear();
     box.LoadDocument(loading);
   } catch (const std::bad_alloc&) {
@@ -158,9 +187,14 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
 void Open(frmTool& tool, const QString& path, const std::filesystem::path& name, QWidget* owner) {
   const std::filesystem::path file = ResolveLinks(name);
   std::optional<CodePage> codePage;
+  // A long read shows how far it is and takes no other command until it has ended; the windows
+  // are answered again once the document, its caption and the palette are all in place, so that
+  // a page opened as the program starts has its windows painted once, with it.
+  ConvertProgress progress(owner, std::chrono::milliseconds(200), kOpenProgress);
   const FileResult read =
-      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage);
+      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage, progress);
   if (!read.ok) {
+    progress.Finish();
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;
   }
@@ -178,6 +212,7 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   tool.cmdUndo->setEnabled(false);
   tool.Conversion().Clear();
   emit tool.documentOpened();
+  progress.Finish();
 }
 
 // Writes the document's text, encoded, to path; the caption and the text stay as they are. The

@@ -79,10 +79,17 @@ class LongLineCutter {
     const auto at = [&](std::size_t position) { return bytes.data() + (position - base); };
     for (;;) {
       if (!searching_) {
-        // The stretch from start_ is cut only where its line runs on past kLongLine bytes.
+        // The stretch from start_ is cut only where its line runs on past kLongLine bytes. An LF
+        // within that reach ends it and any line before it (each shorter still), so one search
+        // for LF a line will do; CRs are looked for only where none is found (as LongLineCuts
+        // does: two searches a line were a fifth of opening a page of 3 million lines).
         const std::size_t needed = start_ + kLongLine + 1;
         const std::size_t have = std::min(stop, needed);
-        const char* end = LineEndIn(at(start_), at(have));
+        // (memchr takes no null pointer, which an empty stretch may have.)
+        const char* end =
+            have > start_ ? static_cast<const char*>(std::memchr(at(start_), '\n', have - start_))
+                          : nullptr;
+        if (end == nullptr) end = LineEndIn(at(start_), at(have));
         if (end != at(have)) {
           start_ = static_cast<std::size_t>(end - bytes.data()) + base + 1;
           continue;

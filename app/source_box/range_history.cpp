@@ -34,8 +34,15 @@ std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replace
   record.before_.reserve(removed);
   record.after_.reserve(inserted);
   const std::size_t length = storage_.Length();
+  const ScintillaStorage::Sides sides(storage_);
+  std::string scratch;
+  // The values a convert-all replaces lie far apart in a large text: each is asked for well
+  // before it is read.
+  constexpr std::size_t kAhead = 16;
   std::size_t end = 0;
-  for (const Replacement& range : ranges) {
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const Replacement& range = ranges[i];
+    if (i + kAhead < ranges.size()) sides.Prefetch(ranges[i + kAhead].start);
     const ReplacedSpan span = ClampedSpan(range, end, length);
     end = span.end;
     const std::size_t bytes = span.end - span.start;
@@ -44,7 +51,7 @@ std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replace
     if (bytes == 0 && range.text.empty()) continue;
     record.pieces_.push_back({span.start, static_cast<std::uint32_t>(bytes),
                               static_cast<std::uint32_t>(range.text.size())});
-    const std::string_view was = storage_.Read(span.start, bytes);
+    const std::string_view was = sides.Peek(span.start, bytes, scratch);
     record.cutsMade_ = record.cutsMade_ || line_cuts::MayNeedCuts(was, range.text);
     record.cutsUndone_ = record.cutsUndone_ || line_cuts::MayNeedCuts(range.text, was);
     record.inPlace_ = record.inPlace_ && ScintillaStorage::SameLines(was, range.text);

@@ -101,6 +101,62 @@ void ScintillaStorage::WriteSameLines(std::size_t at, std::string_view bytes) {
              "the bytes read back differ from those written");
 }
 
+ScintillaStorage::Sides::Sides(const ScintillaStorage& storage)
+    : storage_(storage), length_(storage.Length()), gap_(std::min(storage.Gap(), length_)) {
+  // Neither stretch crosses the gap, so neither read moves it.
+  if (gap_ > 0) before_ = storage.Pointer(0, gap_);
+  if (gap_ < length_) after_ = storage.Pointer(gap_, length_ - gap_);
+}
+
+const char* ScintillaStorage::Sides::At(std::size_t position) const {
+  return position < gap_ ? before_ + position : after_ + (position - gap_);
+}
+
+std::string_view ScintillaStorage::Sides::Peek(std::size_t from, std::size_t length,
+                                               std::string& scratch) const {
+  from = std::min(from, length_);
+  length = std::min(length, length_ - from);
+  if (length == 0) return {};
+  if (from >= gap_ || from + length <= gap_) return {At(from), length};
+  scratch.assign(At(from), gap_ - from);
+  scratch.append(after_, from + length - gap_);
+  return scratch;
+}
+
+void ScintillaStorage::Sides::WriteSameLines(std::size_t at, std::string_view bytes) {
+  if (bytes.empty()) return;
+  Q_ASSERT_X(storage_.Gap() == gap_ && storage_.Length() == length_ && at <= length_ &&
+                 bytes.size() <= length_ - at,
+             "ScintillaStorage::Sides::WriteSameLines",
+             "the gap has moved since the sides were found");
+  if (at >= gap_ || at + bytes.size() <= gap_) {
+#ifndef QT_NO_DEBUG
+    std::string there;
+    Q_ASSERT_X(SameLines(Peek(at, bytes.size(), there), bytes),
+               "ScintillaStorage::Sides::WriteSameLines", "a line end would go or come unnoticed");
+#endif
+    std::copy(bytes.begin(), bytes.end(), const_cast<char*>(At(at)));
+    Q_ASSERT_X(storage_.HoldsAt(at, bytes), "ScintillaStorage::Sides::WriteSameLines",
+               "the bytes read back differ from those written");
+    return;
+  }
+  // Across the gap: each side where it lies.
+  const std::size_t first = gap_ - at;
+#ifndef QT_NO_DEBUG
+  std::string there;
+  Q_ASSERT_X(SameLines(Peek(at, bytes.size(), there), bytes),
+             "ScintillaStorage::Sides::WriteSameLines", "a line end would go or come unnoticed");
+#endif
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first), before_ + at);
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), after_);
+  Q_ASSERT_X(storage_.HoldsAt(at, bytes), "ScintillaStorage::Sides::WriteSameLines",
+             "the bytes read back differ from those written");
+}
+
+void ScintillaStorage::Sides::Prefetch(std::size_t at) const {
+  if (at < length_) __builtin_prefetch(At(at));
+}
+
 void ScintillaStorage::Cut(std::size_t at) {
   const char blank = Read(at, 1).front();
   Q_ASSERT_X(IsBlank(blank) && LineEnd(LineOf(at)) != at, "ScintillaStorage::Cut",

@@ -66,6 +66,33 @@ class ScintillaStorage {
   // ones must be SameLines (checked in Debug builds).
   void WriteSameLines(std::size_t at, std::string_view bytes);
 
+  // The text where it lies on either side of the gap, found once: many short stretches are read
+  // and written through it without a call of Scintilla's each (two calls a value were a fifth of
+  // a convert-all of 3 million values), and it never moves the gap. Valid until the next change
+  // of the text other than its own writes, and only while nothing moves the gap (which Debug
+  // builds check at each write).
+  class Sides {
+   public:
+    explicit Sides(const ScintillaStorage& storage);
+
+    // As ScintillaStorage::Peek.
+    std::string_view Peek(std::size_t from, std::size_t length, std::string& scratch) const;
+    // As ScintillaStorage::WriteSameLines, with its checks.
+    void WriteSameLines(std::size_t at, std::string_view bytes);
+    // Asks for the bytes from `at` to be brought toward the processor, for a read soon after:
+    // stretches spread over a large text each wait for memory otherwise.
+    void Prefetch(std::size_t at) const;
+
+   private:
+    const char* At(std::size_t position) const;
+
+    const ScintillaStorage& storage_;
+    std::size_t length_;
+    std::size_t gap_;
+    char* before_ = nullptr;  // position 0, where the bytes before the gap begin
+    char* after_ = nullptr;   // position gap_, where the bytes after it begin
+  };
+
   // Rule 2. Cut needs a blank at `at` that ends no line of Scintilla's yet; Join undoes it.
   // Both are edits Scintilla must neither record nor tell of (the caller turns both off); both
   // may move the selection, which the caller puts back.

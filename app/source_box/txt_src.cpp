@@ -144,7 +144,7 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
     OnRecordedStep(token, (type & SC_PERFORMED_UNDO) != 0);
   } else if ((type & SC_MOD_BEFOREINSERT) != 0) {
     runs_.Inserted(bytes);
-    emit aboutToChange(at, 0, bytes);
+    AboutToChange(at, 0, bytes);
     notices_.Gather(at, 0, bytes);
   } else if ((type & SC_MOD_BEFOREDELETE) != 0) {
     // Scintilla copies what it deletes for its undo: a cut among it would come back as a line
@@ -152,7 +152,7 @@ void TxtSrc::OnModification(int position, int type, const char*, int length, int
     Q_ASSERT_X(
         (type & SC_PERFORMED_USER) == 0 || !Recording() || cuts_.Between(at, at + bytes).empty(),
         "TxtSrc::OnModification", "an edit Scintilla records deletes a cut");
-    emit aboutToChange(at, bytes, 0);
+    AboutToChange(at, bytes, 0);
     // Once what listens has read the bytes: an undo of a text inserted before it was cut
     // deletes its cuts.
     if (cuts_.Any()) EndLinesOfCuts(at, at + bytes);

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,7 +67,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::string_view Text() const override;
   // The bytes [from, from + length) of Text(), clamped to it, read in place: the box's storage
   // moves its gap only when the stretch crosses it. Valid until the next change of the box or
-  // the next call. Also while a change is under way, as aboutToChange() is raised.
+  // the next call. Also while a change is under way, as the call before a change (SetBeforeChange)
+  // is made.
   std::string_view TextAt(std::size_t from, std::size_t length) const;
   // The same bytes, never moving the gap (copied into scratch where they cross it): for what
   // repaints or marks the text.
@@ -83,6 +85,17 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   std::string SelText() const override;
   void SetSelText(std::string_view text) override;
   void ReplaceRanges(const std::vector<Replacement>& ranges) override;
+
+  // Called before each single insertion or deletion that a changed() is made of, while the
+  // bytes to be removed are still in the text (read them with Peek(), which leaves the gap where
+  // it is: a change of ranges writes them through the storage's sides, found once before all of
+  // them): from position, `removed` bytes are to become `inserted` ones.
+  // In the order the box makes them, positions those of the text at that moment. A plain call,
+  // not a signal: a convert-all of the 3 million values of a 300 MiB page makes one for each,
+  // and a signal's 25 ns each were a third of its edit.
+  using BeforeChange =
+      std::function<void(std::size_t position, std::size_t removed, std::size_t inserted)>;
+  void SetBeforeChange(BeforeChange beforeChange) { beforeChange_ = std::move(beforeChange); }
 
   // The line end Enter inserts: "\r\n", "\r" or "\n".
   std::string_view LineEnd() const;
@@ -106,12 +119,6 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // Scintilla's notice before each insertion or deletion, which does not take the
   // accessibility update (see the .cpp). Nothing is emitted for a call that changes nothing.
   void changed(std::size_t position, std::size_t removed, std::size_t inserted);
-
-  // Before each single insertion or deletion that a changed() is made of, while the bytes to be
-  // removed are still in the text (read them with TextAt(), which leaves the gap where the
-  // change puts it): from position, `removed` bytes are to become `inserted` ones.
-  // In the order the box makes them, positions those of the text at that moment.
-  void aboutToChange(std::size_t position, std::size_t removed, std::size_t inserted);
 
   void dropped(const QMimeData* data);
   void mousePressed(Qt::MouseButton button);
@@ -221,6 +228,11 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void WithoutWrapping(Edit&& edit);
   int rewraps_ = 0;  // WithoutWrapping under way that switch wrapping on again as they end
 
+  void AboutToChange(std::size_t position, std::size_t removed, std::size_t inserted) {
+    if (beforeChange_) beforeChange_(position, removed, inserted);
+  }
+  BeforeChange beforeChange_;
+
   ScintillaStorage storage_{*this};
   // Text is laid out in short runs that Scintilla's cache of measured runs can keep.
   RunStyling runs_{*this, storage_};
@@ -232,10 +244,15 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   BackgroundWrap* wrap_ = nullptr;  // caps Scintilla's wrapping in the background (a child)
 };
 
+// Made on the box's thread. Room, Took, Add, Expect and Finish may then be called on another
+// thread, one thread at a time, while the box's thread goes on: they touch nothing of the box
+// but the document of their own, which is shown (LoadDocument) and dropped on the box's thread.
 class TxtSrc::Loading {
  public:
   // size: the length the text is expected to have, for the document's storage (more may come).
   Loading(TxtSrc& box, std::size_t size);
+  // The length expected instead, before the first bytes are given.
+  void Expect(std::size_t size) { size_ = size; }
   ~Loading();
   Loading(const Loading&) = delete;
   Loading& operator=(const Loading&) = delete;

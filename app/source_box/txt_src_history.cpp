@@ -120,18 +120,19 @@ void TxtSrc::EditSpans(std::size_t count, Spans&& span, Texts&& text, bool inPla
   Unannounced(0L, [&] {
     WithoutWrapping([&] {
       if (inPlace && rewraps_ > 0 && SendScintilla(SCI_GETREADONLY) == 0 && !Recording()) {
+        ScintillaStorage::Sides sides(storage_);
         for (std::size_t i = 0; i < count; ++i) {
           const ReplacedSpan s = span(i);
           const std::string_view bytes = text(i);
-          emit aboutToChange(s.start, bytes.size(), bytes.size());
-          storage_.WriteSameLines(s.start, bytes);
+          AboutToChange(s.start, bytes.size(), bytes.size());
+          sides.WriteSameLines(s.start, bytes);
         }
         return;
       }
       for (std::size_t i = count; i-- > 0;) {
         const ReplacedSpan s = span(i);
         const std::string_view bytes = text(i);
-        emit aboutToChange(s.start, s.end - s.start, bytes.size());
+        AboutToChange(s.start, s.end - s.start, bytes.size());
         ReplaceSpan(s.start, s.end, bytes);
       }
     });

@@ -72,7 +72,10 @@ void ReleaseDocument(QsciScintillaBase& sci, void* document) {
 
 }  // namespace
 
-TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {}
+// The host of the loader is a widget, and so made here, on the box's thread.
+TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size) {
+  box_.LoaderHost();
+}
 
 TxtSrc::Loading::~Loading() { Release(); }
 
@@ -206,8 +209,8 @@ void TxtSrc::Show(Loading& loading) {
   const DocumentSettings settings(*this);
   const std::size_t removed = Length();
   const std::size_t inserted = loading.base_;
-  if (removed > 0) emit aboutToChange(0, removed, 0);
-  emit aboutToChange(0, 0, inserted);
+  if (removed > 0) AboutToChange(0, removed, 0);
+  AboutToChange(0, 0, inserted);
   runs_.Inserted(inserted);
   // The box's reference is added, the loading's dropped.
   SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);

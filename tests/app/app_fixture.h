@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -92,6 +93,12 @@ inline std::string ShownLines(TxtSrc& box) {
     if (end != '\n' && end != '\r') end = '\n';
   }
   return shown;
+}
+
+// A key typed into a window, waiting in the event queue.
+inline void PostKey(QWidget* target, Qt::Key key, const QString& text) {
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
 // Where Scintilla's lines first fail to fit the text, or nothing when they fit (see

@@ -3,11 +3,16 @@
 // and the palette as they were, and the box's settings survive the new document.
 
 #include <unistd.h>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "app/source_box/line_cuts.h"
 #include "files/document_file.h"
@@ -60,6 +65,12 @@ ssize_t FailingRead(int fd, void* buffer, std::size_t count) {
   return got;
 }
 
+// A read that takes its time, as a slow disk or a large page does: each piece comes late.
+ssize_t SlowRead(int fd, void* buffer, std::size_t count) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  return ::read(fd, buffer, count);
+}
+
 class DocumentsPiecesTest : public QObject {
   Q_OBJECT
 
@@ -70,6 +81,7 @@ class DocumentsPiecesTest : public QObject {
   void aReadFailingPartWayChangesNothing_data();
   void aReadFailingPartWayChangesNothing();
   void theBoxKeepsItsSettingsOverANewDocument();
+  void aLongOpenAnswersTheWindowsAndDropsTheirInput();
 };
 
 void DocumentsPiecesTest::cutsFoundPieceByPieceAreThoseOfTheWholeText() {
@@ -218,6 +230,67 @@ void DocumentsPiecesTest::theBoxKeepsItsSettingsOverANewDocument() {
   box.undo();
   QVERIFY(box.Text() == page);
   QVERIFY(!box.isModified());
+}
+
+// The file is read on a thread of its own while the windows are answered: what arrives meanwhile
+// (keys, a click on a command) is dropped, a progress dialog shows once the read has taken long,
+// and the document is the one a read in one go makes.
+void DocumentsPiecesTest::aLongOpenAnswersTheWindowsAndDropsTheirInput() {
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  const std::string page = PageAcrossPieces();
+  const QString file = folder.Write(QStringLiteral("slow.html"), ToBytes(page));
+  TxtSrc& box = w.txtSRC();
+  w.Show("<p color=red>old</p>");
+
+  // Looked at as the open goes on: the box still holds the old document, whole.
+  struct Seen {
+    std::string text;
+    bool dialog = false;
+  };
+  std::optional<Seen> early;
+  std::optional<Seen> late;
+  const auto look = [&] {
+    const auto* dialog = w.Palette().findChild<QProgressDialog*>();
+    return Seen{std::string(box.Text()), dialog != nullptr && dialog->isVisible()};
+  };
+  QTimer::singleShot(60, &box, [&] {
+    early = look();
+    PostKey(&box, Qt::Key_Q, QStringLiteral("q"));
+    QTest::mouseClick(w.Palette().cmdNextSerch, Qt::LeftButton);
+  });
+  QTimer::singleShot(330, &box, [&] {
+    late = look();
+    PostKey(&box, Qt::Key_R, QStringLiteral("r"));
+  });
+  SetReadCall(&SlowRead);
+  w.Open(file);
+  SetReadCall(&::read);
+
+  QVERIFY2(early && late, "the windows were not answered while the file was read");
+  QCOMPARE(early->text, std::string("<p color=red>old</p>"));
+  QCOMPARE(late->text, std::string("<p color=red>old</p>"));
+  QVERIFY(!early->dialog);
+  QVERIFY(late->dialog);
+  QVERIFY(w.Palette().findChild<QProgressDialog*>() == nullptr);
+  QCOMPARE(w.desktop.messages, QStringList());
+  QCOMPARE(w.Palette().Source().windowTitle(), file);
+
+  // The text, its lines and its line end as the load of the same bytes in one go makes them.
+  QVERIFY(box.Text() == page);
+  QCOMPARE(w.Sel(), (Selection{0, 0}));
+  ProgramFolder otherFolder;
+  AppWindows other(otherFolder, Start::Built);
+  QVERIFY(other.txtSRC().LoadDocumentText(page));
+  QVERIFY(ShownLines(box) == ShownLines(other.txtSRC()));
+  QCOMPARE(box.LineEnd(), other.txtSRC().LineEnd());
+  QCOMPARE(box.LinesMisfit(), std::string());
+
+  // Once it has ended, keys reach the box again.
+  PostKey(&box, Qt::Key_E, QStringLiteral("e"));
+  QCoreApplication::processEvents();
+  QVERIFY(box.Text() == "e" + page);
 }
 
 }  // namespace

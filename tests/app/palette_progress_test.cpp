@@ -1,7 +1,6 @@
 // The progress of a long convert-all: when its dialog appears, and that no input reaches any
 // window while the run lasts.
 
-#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -15,12 +14,6 @@ namespace tintel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A key typed into the box, waiting in the event queue.
-void PostKey(QWidget* target, Qt::Key key, const QString& text) {
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
 
 class PaletteProgressTest : public QObject {
   Q_OBJECT

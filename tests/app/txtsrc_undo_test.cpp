@@ -98,6 +98,14 @@ void TxtSrcUndoTest::eachStepTakesOneChange_data() {
        {Ranges({{1, 2, "XY"}, {5, 1, "Z"}}), kUndo, kRedo},
        "aXYdeZgh",
        3},
+      // The key leaves the storage's gap after it, inside the range, which is then read and
+      // written over on both sides of the gap.
+      {"a key, then a range of the same length across the gap it left, undone and redone",
+       {TypeAt(3, 'x'), Ranges({{2, 4, "WXYZ"}}), kUndo, kRedo},
+       "abWXYZfgh"},
+      {"a key, then a range of the same length across the gap it left, undone",
+       {TypeAt(3, 'x'), Ranges({{2, 4, "WXYZ"}}), kUndo},
+       "abcxdefgh"},
       {"a range that changes nothing, then one that does, undone",
        {Ranges({{1, 0, ""}, {3, 1, "D"}}), kUndo},
        "abcdefgh",
