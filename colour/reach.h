@@ -184,6 +184,10 @@ bool ShowsAsWritten(std::string_view upper, const Reach& reach);
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,
                       const Reach& reach);
 
+// Whether WriteCode writes every value as the bare code (today's reach), so that a caller that
+// writes many values need not ask it of each.
+bool WritesBareCode(const Reach& reach);
+
 // Whether, once the value at value in text is replaced by written (WriteCode), the walk after it
 // may go otherwise than a walk over text as it stands would after value.
 bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_view written,
