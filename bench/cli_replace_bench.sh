@@ -10,7 +10,8 @@
 # from before a change). The page is made once, in TINTEL_BENCH_PAGE (default
 # /tmp/tintel-page200.html): 200 MiB with 4,000,000 values; TINTEL_BENCH_SIZE and
 # TINTEL_BENCH_VALUES choose others. Beside --from/--to, a map of the page's 20 most counted
-# colours, each into the next, converts them all in one pass (replace --map).
+# colours, each into the next, converts them all in one pass (replace --map). TINTEL_BENCH_REACH
+# names the reach (css, the command's default, or color).
 set -euo pipefail
 
 bin=${1:-build/bin}
@@ -19,6 +20,7 @@ other=${3:-}
 size=${TINTEL_BENCH_SIZE:-200}
 values=${TINTEL_BENCH_VALUES:-4000000}
 page=${TINTEL_BENCH_PAGE:-/tmp/tintel-page${size}.html}
+reach=${TINTEL_BENCH_REACH:-css}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tintel-cli-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -27,14 +29,15 @@ if [[ ! -f "$page" ]]; then
 fi
 cat "$page" >/dev/null # into the page cache before the first turn
 
-args="--from FF0000 --to 00FF00 $page"
+args="--reach $reach --from FF0000 --to 00FF00 $page"
 # A map of the page's 20 most counted codes, each into the next (the last into the first).
-"$bin/tintel-cli" colours --map-template "$page" |
+"$bin/tintel-cli" colours --reach "$reach" --map-template "$page" |
   awk '$1 ~ /^#[0-9A-F]+$/ && n < 20 { from[n++] = $1 }
        END { for (i = 0; i < n; ++i) print from[i], from[(i + 1) % n] }' >"$work/map"
 names=(cat "tintel-cli" "tintel-cli -j 1" "tintel-cli --map (20)" "tintel-cli --map -j 1")
 commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -j 1 $args"
-  "$bin/tintel-cli replace --map $work/map $page" "$bin/tintel-cli replace -j 1 --map $work/map $page")
+  "$bin/tintel-cli replace --reach $reach --map $work/map $page"
+  "$bin/tintel-cli replace --reach $reach -j 1 --map $work/map $page")
 if [[ -n "$other" ]]; then
   names+=("other tintel-cli" "other tintel-cli -j 1")
   commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")
@@ -59,7 +62,8 @@ done
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 column_median() { awk -v c="$2" '{ print $c }' "$1" | median; }
 
-echo "page: $page ($(stat -c %s "$page") bytes); $(nproc) cores; medians of $runs turns"
+echo "page: $page ($(stat -c %s "$page") bytes); reach $reach; $(nproc) cores;" \
+  "load $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs turns"
 cat_wall=$(column_median "$work/0" 1)
 printf '%-24s %8s %8s %8s %10s %8s\n' command "wall s" "user s" "sys s" "max kB" "x cat"
 for i in "${!commands[@]}"; do

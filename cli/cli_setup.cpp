@@ -198,23 +198,30 @@ bool ReadStandardInput(std::string& bytes, std::string* error) {
 
 std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
                                             std::string* error) {
+  FileBytes file;
   std::string bytes;
   if (path == "-") {
     if (!ReadStandardInput(bytes, error)) return std::nullopt;
-  } else if (const FileResult read = ReadWholeFile(path, bytes); !read.ok) {
+  } else if (const FileResult read = MapWholeFile(path, file, false); !read.ok) {
     *error = read.error;
     return std::nullopt;
   }
-  std::optional<CodePage> found = CodePageOf(path, bytes, setup, error);
+  const std::string_view view = path == "-" ? std::string_view(bytes) : file.View();
+  std::optional<CodePage> found = CodePageOf(path, view, setup, error);
   if (!found) return std::nullopt;
   CodePage codePage = std::move(*found);
+  // A file in UTF-8 is its own text: it is read where it lies.
+  if (codePage.IsUtf8() && path != "-")
+    return DecodedDocument{std::move(file), {}, std::move(codePage)};
+  if (path != "-") bytes.assign(view);
+  file = FileBytes();
   std::string problem;
   std::optional<std::string> text = codePage.DecodeDocument(std::move(bytes), &problem);
   if (!text) {
     *error = messages::CannotRead(path, problem);
     return std::nullopt;
   }
-  return DecodedDocument{std::move(*text), std::move(codePage)};
+  return DecodedDocument{FileBytes(), std::move(text), std::move(codePage)};
 }
 
 }  // namespace tintel::cli

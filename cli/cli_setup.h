@@ -8,6 +8,7 @@
 #include "colour/color_table.h"
 #include "colour/reach.h"
 #include "files/declared_encoding.h"
+#include "files/document_file.h"
 
 namespace tintel::cli {
 
@@ -49,10 +50,18 @@ std::optional<CodePage> CodePageOf(const std::string& path, std::string_view byt
 // The whole of standard input, for the path "-"; false with *error set when it cannot be read.
 bool ReadStandardInput(std::string& bytes, std::string* error);
 
-// A document read and decoded in its code page (see Setup::encoding).
+// A document read and decoded in its code page (see Setup::encoding): a large file in UTF-8 is
+// its mapped bytes, any other its decoding.
 struct DecodedDocument {
-  std::string text;
+  FileBytes bytes;
+  std::optional<std::string> decoded;
   CodePage codePage;
+
+  std::string_view Text() const { return decoded ? std::string_view(*decoded) : bytes.View(); }
+  // The text before end will not be read again soon (FileBytes::ReleaseBefore).
+  void ReleaseBefore(std::size_t end) {
+    if (!decoded) bytes.ReleaseBefore(end);
+  }
 };
 // Nothing when the file cannot be read or decoded exactly; *error then says why. "-" is
 // standard input.

@@ -124,4 +124,12 @@ std::string MapTemplate(const ColourCount& count, const Reach& reach) {
   return text;
 }
 
+std::string MapTemplate(const CssColourCount& count) {
+  std::string text(messages::kMapTemplateHead);
+  count.ListByCount([&](std::size_t, const CssColourRow& row) {
+    text += '#' + row.code + " #" + row.code + "  # " + std::to_string(row.count) + '\n';
+  });
+  return text;
+}
+
 }  // namespace tintel::cli

@@ -19,6 +19,7 @@
 
 #include "colour/colour_changes.h"
 #include "colour/colour_count.h"
+#include "colour/css_colour_count.h"
 #include "colour/reach.h"
 
 namespace tintel::cli {
@@ -53,5 +54,7 @@ std::string DescribeMapError(std::string_view path, const MapError& error);
 // The map of the colours counted: one FROM FROM line for each row, most counted first, with the
 // count as a comment, below a comment that says how to use it.
 std::string MapTemplate(const ColourCount& count, const Reach& reach);
+// The same for the CSS reach's rows: one line for each colour code.
+std::string MapTemplate(const CssColourCount& count);
 
 }  // namespace tintel::cli

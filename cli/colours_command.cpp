@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -17,7 +18,9 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "colour/colour_count.h"
+#include "colour/css_colour_count.h"
 #include "colour/css_reach.h"
+#include "colour/css_scan.h"
 #include "colour/hex_digit.h"
 #include "colour/reach.h"
 #include "files/document_file.h"
@@ -300,9 +303,109 @@ void WriteCodesJson(CodeRows& rows, const std::vector<std::string>& paths, Outpu
   out.Write(first ? "]\n" : "\n]\n");
 }
 
+// count, code, then each written form with its count: "12	FF0000	#f00 7, red 5", and
+// "clipped" where a value lies outside sRGB.
+void WriteCountPlain(const CssColourCount& count, Output& out) {
+  std::string line;
+  count.ListByCount([&](std::size_t, const CssColourRow& row) {
+    line.assign(std::to_string(row.count));
+    line += '\t';
+    line += row.code;
+    line += '\t';
+    bool firstForm = true;
+    for (const CssColourForm& form : row.forms) {
+      if (!firstForm) line += ", ";
+      firstForm = false;
+      line += form.value;
+      line += ' ';
+      line += std::to_string(form.count);
+    }
+    if (row.clipped) line += "\tclipped";
+    line += '\n';
+    out.Write(line);
+  });
+}
+
+void WriteCountJson(const CssColourCount& count, const std::vector<FirstPlace>& firsts,
+                    const std::vector<std::string>& paths, Output& out) {
+  out.Write("[");
+  std::string item;
+  bool first = true;
+  count.ListByCount([&](std::size_t i, const CssColourRow& row) {
+    item.assign(first ? "\n" : ",\n");
+    first = false;
+    item += "  {\"code\": ";
+    AppendJsonString(item, row.code);
+    item += ", \"count\": " + std::to_string(row.count) + ", \"forms\": [";
+    bool firstForm = true;
+    for (const CssColourForm& form : row.forms) {
+      item += firstForm ? "{\"value\": " : ", {\"value\": ";
+      firstForm = false;
+      AppendJsonString(item, form.value);
+      item += ", \"count\": " + std::to_string(form.count) + "}";
+    }
+    item += "], \"clipped\": ";
+    item += row.clipped ? "true" : "false";
+    item += ", \"first\": {\"path\": ";
+    AppendJsonString(item, paths[firsts[i].path]);
+    item += ", \"line\": " + std::to_string(firsts[i].at.line) +
+            ", \"column\": " + std::to_string(firsts[i].at.column) + "}}";
+    out.Write(item);
+  });
+  out.Write(first ? "]\n" : "\n]\n");
+}
+
+// The stretch of a page each thread scans: small enough that a part of the scan, a stretch for
+// each thread, holds few values, large enough that the threads seldom wait for each other.
+constexpr std::size_t kStretchBytes = std::size_t{512} << 10;
+
+// One large page, or a map: the rows counted on this thread in the order of the text, a part of
+// the scan at a time, the scan on every core.
+int CountCodeColours(const Arguments& arguments, const Setup& setup,
+                     const std::vector<std::string>& files, int status) {
+  const unsigned jobs = JobsFor(arguments);
+  CssColourCount count;
+  std::vector<FirstPlace> firsts;  // by row, for --json only
+  Output out(stdout);
+  ForEachDocument(files, arguments, setup, out, &status, [&](std::size_t p, DecodedDocument& read) {
+    const std::string_view text = read.Text();
+    // A style sheet by its name; any other file by its text.
+    const CssDocument document = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
+                                     ? CssDocument::kStyleSheet
+                                     : CssDocument::kAuto;
+    LineColumnCounter counter(text);
+    // Counted a part of the scan at a time: a large page's values are never held together, nor
+    // its bytes behind the part being counted.
+    ScanCssInParts(
+        text, setup.table, document, jobs,
+        [&](std::span<const CssValue> values) {
+          if (values.empty()) return;
+          read.ReleaseBefore(values.front().start);
+          const std::size_t before = count.RowCount();
+          count.Add(text, values);
+          if (!arguments.json) return;
+          for (std::size_t i = before; i < count.RowCount(); ++i)
+            firsts.push_back({p, counter.At(count.FirstOf(i))});
+        },
+        kStretchBytes);
+  });
+  if (arguments.mapTemplate) {
+    out.Write(MapTemplate(count));
+  } else if (arguments.json) {
+    WriteCountJson(count, firsts, files, out);
+  } else {
+    WriteCountPlain(count, out);
+  }
+  return FinishOutput(out, status);
+}
+
 int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   int status = kSuccess;
   const std::vector<std::string> files = FilesToWork(arguments, &status);
+  // One document is counted on this thread, its scan on every core; many are counted each on a
+  // worker and joined. Both give the rows in the same order.
+  if (files.size() <= 1 || arguments.mapTemplate)
+    return CountCodeColours(arguments, setup, files, status);
   CodeRows rows;
   Output out(stdout);
   // Each document is scanned, counted and joined to the others on a worker; the order of the
@@ -314,7 +417,7 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
         const CssDocument kind = CssDocumentOf(files[p]) == CssDocument::kStyleSheet
                                      ? CssDocument::kStyleSheet
                                      : CssDocument::kAuto;
-        CountedRows counted = CountRows(document.text, kind, setup.table, arguments.json);
+        CountedRows counted = CountRows(document.Text(), kind, setup.table, arguments.json);
         rows.Add(counted, p);
         return true;
       },
@@ -339,20 +442,24 @@ int RunColours(const Arguments& arguments, const Setup& setup) {
   Output out(stdout);
   // Documents are read and decoded in parallel and counted in the order of their paths, so the
   // first place of each value is the same at every run.
-  ForEachDocument(
-      files, arguments, setup, out, &status,
-      [](std::size_t, DecodedDocument& document) { return std::move(document.text); },
-      [&](std::size_t p, std::string& text) {
-        const std::size_t before = count.RowCount();
-        count.Add(text, setup.ColourReach(), p);
-        if (!arguments.json) return;
-        // The rows new in this document have their first occurrence here, in the order of the
-        // text.
-        LineColumnCounter counter(text);
-        for (std::size_t i = before; i < count.RowCount(); ++i) {
-          firsts.push_back({p, counter.At(count.Row(i).first.offset)});
-        }
-      });
+  ForEachDocument(files, arguments, setup, out, &status, [&](std::size_t p, DecodedDocument& read) {
+    const std::string_view text = read.Text();
+    // The rows new in this document have their first occurrence here, in the order of the
+    // text: they are placed as the count goes, and the bytes behind it given back.
+    LineColumnCounter counter(text);
+    const auto place = [&] {
+      if (!arguments.json) return;
+      for (std::size_t i = firsts.size(); i < count.RowCount(); ++i)
+        firsts.push_back({p, counter.At(count.Row(i).first.offset)});
+    };
+    count.TellCounted([&](std::size_t offset) {
+      place();
+      read.ReleaseBefore(offset);
+    });
+    count.Add(text, setup.ColourReach(), p);
+    count.TellCounted({});
+    place();
+  });
   if (arguments.mapTemplate) {
     out.Write(MapTemplate(count, setup.ColourReach()));
   } else if (arguments.json) {

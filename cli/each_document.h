@@ -37,6 +37,7 @@ void ForEachDocumentOf(const std::vector<std::string>& files, const Arguments& a
       files.size(), JobsFor(arguments),
       [&](std::size_t i) {
         Worked worked;
+        const ReadingFile reading(files[i]);
         if (std::optional<DecodedDocument> document =
                 ReadDocument(files[i], setup, &worked.error)) {
           worked.read = true;
@@ -61,5 +62,11 @@ void ForEachDocument(const std::vector<std::string>& files, const Arguments& arg
                      const Setup& setup, Output& out, int* status,
                      const std::function<std::string(std::size_t, DecodedDocument&)>& work,
                      const std::function<void(std::size_t, std::string&)>& take);
+
+// The same with each document handed whole to take, in the order of the files, on the calling
+// thread: for a command that counts over all of them. The reading goes on ahead on the threads.
+void ForEachDocument(const std::vector<std::string>& files, const Arguments& arguments,
+                     const Setup& setup, Output& out, int* status,
+                     const std::function<void(std::size_t, DecodedDocument&)>& take);
 
 }  // namespace tintel::cli

@@ -95,7 +95,7 @@ int RunList(const Arguments& arguments, const Setup& setup) {
   ForEachDocument(
       files, arguments, setup, out, &status,
       [&](std::size_t i, DecodedDocument& document) {
-        return ListValues(files[i], document.text, setup.ColourReach());
+        return ListValues(files[i], document.Text(), setup.ColourReach());
       },
       [&](std::size_t, std::string& lines) {
         found = found || !lines.empty();

@@ -114,9 +114,11 @@ bool ColourCount::AddHere(std::string_view text, const Reach& reach, std::size_t
   ValueWalk walk(text, reach);
   std::optional<Selection> found = walk.Next();
   while (found) {
-    if (stop && ++walked_ % kStopCheckEvery == 0 && stop->load(std::memory_order_relaxed))
-      return false;
     const Selection current = *found;
+    if (++walked_ % kStopCheckEvery == 0) {
+      if (stop && stop->load(std::memory_order_relaxed)) return false;
+      if (counted_) counted_(current.start);
+    }
     const std::uint64_t key = KeyOf(text.substr(current.start, current.length));
     Prefetch(&slots_[SlotOf(key, slots_.size() - 1)]);
     found = walk.Next();
@@ -257,6 +259,7 @@ bool ColourCount::AddBesideTheWalk(std::string_view text, const Reach& reach, st
         break;
       }
       CountValues(text, chunk, n, reach, document);
+      if (counted_ && n > 0 && n <= ValueRing::kChunk) counted_(chunk[n - 1].start);
       ring.Read(c);
       if (n < ValueRing::kChunk) break;
     }

@@ -75,6 +75,11 @@ class ColourCount {
   // The threads that walk a large text (WalkThreads() unless set; -j in tintel-cli). With one,
   // the count walks on the calling thread.
   void WalkOn(unsigned threads) { walkThreads_ = threads; }
+  // Told now and then, while a text is added, that its values before an offset are counted: for
+  // a caller that gives back the memory of the text behind the count.
+  void TellCounted(std::function<void(std::size_t offset)> counted) {
+    counted_ = std::move(counted);
+  }
 
   // The rows, numbered in the order of their first occurrence. A row is made on demand, so
   // that a caller showing a few of many rows pays for those few.
@@ -138,6 +143,7 @@ class ColourCount {
   bool keepOccurrences_;
   std::size_t walkAsideFrom_ = kWalkAsideFrom;
   unsigned walkThreads_ = 0;
+  std::function<void(std::size_t)> counted_;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
   std::vector<std::string> longValues_;

@@ -9,34 +9,32 @@
 
 namespace tintel {
 
-const CssValue* CssValues::NextAfter(Selection from) const {
+std::optional<CssValue> CssValues::NextAfter(Selection from) const {
   const std::size_t after = from.length > 0 ? from.start + 1 : from.start;
-  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), after,
-                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it == scan_.values.end() ? nullptr : &*it;
+  const std::size_t i = scan_.values.FirstStartingAt(after);
+  if (i == scan_.values.size()) return std::nullopt;
+  return scan_.values[i];
 }
 
-const CssValue* CssValues::PreviousBefore(Selection from) const {
-  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), from.start,
-                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it == scan_.values.begin() ? nullptr : &*(it - 1);
+std::optional<CssValue> CssValues::PreviousBefore(Selection from) const {
+  const std::size_t i = scan_.values.FirstStartingAt(from.start);
+  if (i == 0) return std::nullopt;
+  return scan_.values[i - 1];
 }
 
-const CssValue* CssValues::At(std::size_t start) const {
-  const auto it = std::lower_bound(scan_.values.begin(), scan_.values.end(), start,
-                                   [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return it != scan_.values.end() && it->start == start ? &*it : nullptr;
+std::optional<CssValue> CssValues::At(std::size_t start) const {
+  const std::size_t i = scan_.values.FirstStartingAt(start);
+  if (i == scan_.values.size()) return std::nullopt;
+  CssValue v = scan_.values[i];
+  if (v.start != start) return std::nullopt;
+  return v;
 }
 
 std::pair<std::size_t, std::size_t> CssValues::Overlapping(std::size_t start,
                                                            std::size_t end) const {
   // Values do not overlap one another, so their ends are in order too.
-  const auto first = std::upper_bound(scan_.values.begin(), scan_.values.end(), start,
-                                      [](std::size_t p, const CssValue& v) { return p < v.End(); });
-  const auto last = std::lower_bound(first, scan_.values.end(), end,
-                                     [](const CssValue& v, std::size_t p) { return v.start < p; });
-  return {static_cast<std::size_t>(first - scan_.values.begin()),
-          static_cast<std::size_t>(last - scan_.values.begin())};
+  const std::size_t first = scan_.values.FirstEndingAfter(start);
+  return {first, std::max(first, scan_.values.FirstStartingAt(end))};
 }
 
 std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& value,
@@ -68,29 +66,10 @@ std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& 
 }
 
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values) {
-  std::vector<CssColourRow> rows;
-  std::unordered_map<std::uint32_t, std::size_t> rowOf;
-  std::vector<std::unordered_map<std::string_view, std::size_t>> formOf;
-  for (const CssValue& value : values.All()) {
-    const auto [it, added] = rowOf.emplace(value.colour.Rgb(), rows.size());
-    if (added) {
-      rows.push_back({value.colour.Code(), 0, {}, value.start, false, value.colour.alpha});
-      formOf.emplace_back();
-    }
-    CssColourRow& row = rows[it->second];
-    ++row.count;
-    row.clipped = row.clipped || value.colour.clipped;
-    const std::string_view written = text.substr(value.start, value.length);
-    const auto [form, newForm] = formOf[it->second].emplace(written, row.forms.size());
-    if (newForm) row.forms.push_back({std::string(written), 0});
-    ++row.forms[form->second].count;
-  }
-  for (CssColourRow& row : rows) {
-    std::stable_sort(
-        row.forms.begin(), row.forms.end(),
-        [](const CssColourForm& a, const CssColourForm& b) { return a.count > b.count; });
-  }
-  return rows;
+  CssColourCount count;
+  // The count reads its values in one piece, to fetch their slots ahead.
+  count.Add(text, values.All().Flat());
+  return count.Rows();
 }
 
 }  // namespace tintel
@@ -158,12 +137,33 @@ std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
                                                         const ColorTable& table,
                                                         CssDocument document,
                                                         std::uint64_t generation) {
+  const CssTextReader read = [text](std::size_t from, std::size_t length) {
+    return text.substr(std::min(from, text.size()), length);
+  };
+  return Lookup(text, text.size(), read, table, document, generation);
+}
+
+std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::size_t length,
+                                                        const CssTextReader& read,
+                                                        const ColorTable& table,
+                                                        CssDocument document,
+                                                        std::uint64_t generation) {
+  // A text that never changes is told by where its bytes are, which a reader does not say.
+  if (generation == 0) return Lookup(read(0, length), length, read, table, document, generation);
+  return Lookup(std::nullopt, length, read, table, document, generation);
+}
+
+std::shared_ptr<const CssValues> CssScanCache::Lookup(std::optional<std::string_view> text,
+                                                      std::size_t length, const CssTextReader& read,
+                                                      const ColorTable& table, CssDocument document,
+                                                      std::uint64_t generation) {
   std::lock_guard lock(mutex_);
   // A text that never changes (generation 0) is told by its place too; a box's text, of
   // which copies are counted elsewhere, by its generation.
+  const char* data = text ? text->data() : nullptr;
   auto same = [&](const Entry& e) {
-    return e.values && e.size == text.size() && e.generation == generation &&
-           e.document == document && (generation != 0 || e.data == text.data());
+    return e.values && e.size == length && e.generation == generation && e.document == document &&
+           (generation != 0 || e.data == data);
   };
   for (const Entry& e : entries_) {
     if (same(e)) return e.values;
@@ -172,21 +172,25 @@ std::shared_ptr<const CssValues> CssScanCache::ValuesOf(std::string_view text,
   if (edit_ && edit_->to == generation) {
     for (const Entry& e : entries_) {
       if (e.values && e.generation == edit_->base && e.document == document &&
-          e.size - (edit_->oldEnd - edit_->start) + (edit_->newEnd - edit_->start) == text.size()) {
-        values = std::make_shared<const CssValues>(RescanCss(
-            text, table, document, e.values->Scan(), edit_->start, edit_->oldEnd, edit_->newEnd));
+          e.size - (edit_->oldEnd - edit_->start) + (edit_->newEnd - edit_->start) == length) {
+        values = std::make_shared<const CssValues>(
+            text ? RescanCss(*text, table, document, e.values->Scan(), edit_->start, edit_->oldEnd,
+                             edit_->newEnd)
+                 : RescanCssReading(read, length, table, document, e.values->Scan(), edit_->start,
+                                    edit_->oldEnd, edit_->newEnd));
         break;
       }
     }
   }
   if (!values) {
+    if (!text) text = read(0, length);
     values =
-        std::make_shared<const CssValues>(ScanCssOnThreads(text, table, document, WalkThreads()));
+        std::make_shared<const CssValues>(ScanCssOnThreads(*text, table, document, WalkThreads()));
   }
   if (edit_ && edit_->to == generation) edit_.reset();
   Entry& e = entries_[next_];
   next_ = (next_ + 1) % entries_.size();
-  e = {text.data(), text.size(), generation, document, values};
+  e = {data, length, generation, document, values};
   stamp_.store(NewStamp(), std::memory_order_release);
   return values;
 }
@@ -222,14 +226,14 @@ Selection AsSelection(const CssValue& value) { return {value.start, value.length
 
 std::optional<Selection> FindNext(std::string_view text, Selection from, const Reach& reach) {
   const CssValues* values = &ValuesOf(text, reach);
-  const CssValue* next = values->NextAfter(from);
+  const std::optional<CssValue> next = values->NextAfter(from);
   if (!next) return std::nullopt;
   return AsSelection(*next);
 }
 
 std::optional<Selection> FindPrev(std::string_view text, Selection from, const Reach& reach) {
   const CssValues* values = &ValuesOf(text, reach);
-  const CssValue* previous = values->PreviousBefore(from);
+  const std::optional<CssValue> previous = values->PreviousBefore(from);
   if (!previous) return std::nullopt;
   return AsSelection(*previous);
 }
@@ -237,23 +241,29 @@ std::optional<Selection> FindPrev(std::string_view text, Selection from, const R
 WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after, const Reach& reach,
                           std::span<Selection> out, std::string_view wanted, std::size_t until) {
   const CssValues* values = &ValuesOf(text, reach);
-  const std::vector<CssValue>& all = values->All();
-  auto it = all.begin();
-  if (after) {
-    it = std::upper_bound(all.begin(), all.end(), after->start,
-                          [](std::size_t p, const CssValue& v) { return p < v.start; });
-  }
+  const CssValueList& all = values->All();
+  std::size_t index = after ? all.FirstStartingAt(after->start + 1) : 0;
+  auto it = all.IteratorAt(index);
   const std::optional<CssColour> want = wanted.empty() ? std::nullopt : ColourOfCode(wanted);
   WalkValues walked;
-  for (; it != all.end() && walked.count < out.size(); ++it) {
-    walked.last = AsSelection(*it);
-    if (wanted.empty() || (want && it->colour.Rgb() == want->Rgb()))
-      out[walked.count++] = AsSelection(*it);
-    if (!wanted.empty() && it->start >= until) {
+  for (; it != all.end() && walked.count < out.size(); ++it, ++index) {
+    const CssValue value = *it;
+    walked.last = AsSelection(value);
+    if (wanted.empty() || (want && value.colour.Rgb() == want->Rgb())) {
+      out[walked.count++] = AsSelection(value);
+      // The values searched for are read next (to be written again), each in a place of the
+      // text not read for long: asked for now, they arrive while the others are found.
+      if (!wanted.empty() && value.start < text.size())
+        __builtin_prefetch(text.data() + value.start);
+    }
+    if (!wanted.empty() && value.start >= until) {
       ++it;
+      ++index;
       break;
     }
   }
+  // The walk asks next about the value behind the last one it was given.
+  all.Expect(index);
   walked.ended = it == all.end();
   return walked;
 }
@@ -264,17 +274,41 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
   const auto [first, last] = values->Overlapping(begin, end);
   std::vector<Selection> out;
   out.reserve(last - first);
-  for (std::size_t i = first; i < last; ++i) out.push_back(AsSelection(values->All()[i]));
+  auto it = values->All().IteratorAt(first);
+  for (std::size_t i = first; i < last; ++i, ++it) out.push_back(AsSelection(*it));
   return out;
 }
 
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach) {
   if (value.start + value.length > text.size()) return {};
   // A value of the scan has its colour read already.
-  if (const CssValue* at = ValuesOf(text, reach).At(value.start); at && at->length == value.length)
+  if (const auto at = ValuesOf(text, reach).At(value.start); at && at->length == value.length)
     return at->colour.Code();
   const auto literal = ReadCssLiteral(text.substr(value.start, value.length), reach.Table());
   return literal ? literal->colour.Code() : std::string();
+}
+
+namespace {
+
+ScreenColour ScreenColourOf(const CssColour& c) {
+  return ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16;
+}
+
+}  // namespace
+
+std::vector<ShownValue> ShownValuesReading(std::size_t length, const CssTextReader& read,
+                                           const Reach& reach, std::size_t begin, std::size_t end) {
+  const auto values =
+      reach.Cache().ValuesOf(length, read, reach.Table(), reach.Document(), reach.Generation());
+  const auto [first, last] = values->Overlapping(begin, end);
+  std::vector<ShownValue> out;
+  out.reserve(last - first);
+  auto it = values->All().IteratorAt(first);
+  for (std::size_t i = first; i < last; ++i, ++it) {
+    const CssValue value = *it;
+    out.push_back({AsSelection(value), ScreenColourOf(value.colour), value.colour.alpha});
+  }
+  return out;
 }
 
 std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach) {
@@ -282,8 +316,7 @@ std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach
   const auto literal = ReadCssLiteral(value, reach.Table());
   if (!literal) return BeforeColour{std::string(), PaintColor("")};
   const CssColour& c = literal->colour;
-  return BeforeColour{
-      c.Code(), ScreenColour{c.r} | ScreenColour{c.g} << 8 | ScreenColour{c.b} << 16, c.alpha};
+  return BeforeColour{c.Code(), ScreenColourOf(c), c.alpha};
 }
 
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,
@@ -294,7 +327,7 @@ std::string WriteCode(std::string_view text, Selection value, std::string_view c
   // selection of the user's) is taken as written in a style sheet.
   CssValue found;
   const CssValues* values = &ValuesOf(text, reach);
-  if (const CssValue* at = values->At(value.start); at && at->length == value.length) {
+  if (const auto at = values->At(value.start); at && at->length == value.length) {
     found = *at;
   } else if (const auto literal = ReadCssLiteral(written, reach.Table())) {
     found = {value.start, static_cast<std::uint32_t>(value.length),

@@ -19,6 +19,7 @@
 
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
+#include "colour/css_colour_count.h"
 #include "colour/css_scan.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
@@ -33,19 +34,21 @@ class CssValues {
   CssValues() = default;
   CssValues(std::string_view text, const ColorTable& table, CssDocument document)
       : scan_(ScanCss(text, table, document)) {}
-  explicit CssValues(std::vector<CssValue> values) { scan_.values = std::move(values); }
+  explicit CssValues(std::vector<CssValue> values) {
+    scan_.values = CssValueList(std::move(values));
+  }
   explicit CssValues(CssScan scan) : scan_(std::move(scan)) {}
 
-  const std::vector<CssValue>& All() const { return scan_.values; }
+  const CssValueList& All() const { return scan_.values; }
   const CssScan& Scan() const { return scan_; }
 
   // The first value beginning after the selection's start (at or after the caret when
   // nothing is selected), or nothing.
-  const CssValue* NextAfter(Selection from) const;
+  std::optional<CssValue> NextAfter(Selection from) const;
   // The last value beginning before the selection's start, or nothing.
-  const CssValue* PreviousBefore(Selection from) const;
+  std::optional<CssValue> PreviousBefore(Selection from) const;
   // The value that begins exactly at start, or nothing.
-  const CssValue* At(std::size_t start) const;
+  std::optional<CssValue> At(std::size_t start) const;
   // The values that overlap [start, end): the first and one past the last.
   std::pair<std::size_t, std::size_t> Overlapping(std::size_t start, std::size_t end) const;
 
@@ -69,22 +72,6 @@ std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& 
 std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& values,
                                         const std::vector<CssColourChange>& changes);
 
-// One row of the count: a colour code, how many values have it, the written forms as they
-// stand on the page with their counts (most first, then by first place), where it first
-// stands, and whether any of its values was clipped into sRGB.
-struct CssColourForm {
-  std::string value;
-  std::size_t count = 0;
-};
-struct CssColourRow {
-  std::string code;
-  std::size_t count = 0;
-  std::vector<CssColourForm> forms;
-  std::size_t first = 0;
-  bool clipped = false;
-  double alpha = 1;  // the first value's alpha
-};
-
 // The rows of text's values, in the order of their first value.
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values);
 
@@ -107,6 +94,11 @@ class CssScanCache {
 
   std::shared_ptr<const CssValues> ValuesOf(std::string_view text, const ColorTable& table,
                                             CssDocument document, std::uint64_t generation);
+  // The same for a text of length bytes that read hands out a stretch at a time (as a box
+  // holds it, around its gap): after a change it reads only the bytes around it.
+  std::shared_ptr<const CssValues> ValuesOf(std::size_t length, const CssTextReader& read,
+                                            const ColorTable& table, CssDocument document,
+                                            std::uint64_t generation);
   // The same, for a question answered at once: each thread remembers the text it asked about
   // last and is answered again without the lock while the cache has not changed, so that the
   // threads of a walk asking about every value do not queue for it. The values stay while the
@@ -136,6 +128,11 @@ class CssScanCache {
     std::size_t oldEnd = 0;
     std::size_t newEnd = 0;
   };
+  // text: the whole text where the caller holds it, else nothing (read is asked).
+  std::shared_ptr<const CssValues> Lookup(std::optional<std::string_view> text, std::size_t length,
+                                          const CssTextReader& read, const ColorTable& table,
+                                          CssDocument document, std::uint64_t generation);
+
   std::mutex mutex_;
   // Changes whenever an entry or the edit does; never the same in two caches.
   std::atomic<std::uint64_t> stamp_;
@@ -145,6 +142,7 @@ class CssScanCache {
 };
 
 class Reach;
+struct ShownValue;
 
 // The CSS reach's answers (ReachKind::kCss), called by colour/reach.cpp.
 namespace css_reach {
@@ -158,6 +156,8 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
                           std::size_t until = std::string_view::npos);
 std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, std::size_t begin,
                                     std::size_t end);
+std::vector<ShownValue> ShownValuesReading(std::size_t length, const CssTextReader& read,
+                                           const Reach& reach, std::size_t begin, std::size_t end);
 // The value's six-digit code (its key), or empty where it is none.
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach);
 std::optional<BeforeColour> ShowValue(std::string_view value, const Reach& reach);

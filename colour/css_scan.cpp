@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -86,6 +90,9 @@ bool AllHex(std::string_view text) {
 // What a scan does at each place where it stands at the top of the text: records a
 // checkpoint now and then, and once past an edit stops where the scan before the edit stood.
 struct TopPlaces {
+  // A scan of a window of the text sees position origin as 0, and counts its values from base.
+  std::size_t origin = 0;
+  std::size_t base = 0;
   std::vector<CssCheckpoint>* record = nullptr;
   std::size_t next = 0;  // the next checkpoint at the first top place at or after this
   const std::vector<CssCheckpoint>* old = nullptr;
@@ -99,7 +106,9 @@ struct TopPlaces {
 
   // False where the scan stops: the old scan's checkpoint at this very place, or the end of
   // a stretch.
-  bool At(std::size_t pos, std::size_t values) {
+  bool At(std::size_t windowPos, std::size_t windowValues) {
+    const std::size_t pos = windowPos + origin;
+    const std::size_t values = windowValues + base;
     if (pos >= until) {
       stoppedAt = pos;
       return false;
@@ -122,8 +131,9 @@ struct TopPlaces {
 
 class SheetScanner {
  public:
-  SheetScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
-      : text_(text), table_(table), out_(out) {}
+  SheetScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out,
+               std::size_t origin = 0)
+      : text_(text), table_(table), out_(out), origin_(origin) {}
 
   // The statements of [pos, end): a style sheet's rules, or (declarations) the declarations
   // of a style attribute.
@@ -152,13 +162,14 @@ class SheetScanner {
   std::string_view text_;
   const ColorTable& table_;
   std::vector<CssValue>& out_;
+  std::size_t origin_;  // where text_ begins in the whole text
   CssPlace place_ = CssPlace::kStyleSheet;
 };
 
 void SheetScanner::Push(std::size_t start, std::size_t end, std::size_t row,
                         const CssColour& colour) {
-  out_.push_back({start, static_cast<std::uint32_t>(end - start), static_cast<std::uint8_t>(row),
-                  place_, colour});
+  out_.push_back({origin_ + start, static_cast<std::uint32_t>(end - start),
+                  static_cast<std::uint8_t>(row), place_, colour});
 }
 
 std::size_t SheetScanner::SkipComment(std::size_t pos, std::size_t end) const {
@@ -464,8 +475,9 @@ constexpr std::array<std::string_view, 4> kRawTextElements = {"style", "script",
 // <script>, <textarea> and <title> passed over.
 class PageScanner {
  public:
-  PageScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out)
-      : text_(text), sheet_(text, table, out), out_(out) {}
+  PageScanner(std::string_view text, const ColorTable& table, std::vector<CssValue>& out,
+              std::size_t origin = 0)
+      : text_(text), sheet_(text, table, out, origin), out_(out) {}
 
   // From pos, a place outside every tag.
   void Scan(std::size_t pos, TopPlaces& top);
@@ -483,10 +495,9 @@ class PageScanner {
 void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
   const std::size_t end = text_.size();
   while (true) {
-    const void* found = pos < end ? std::memchr(text_.data() + pos, '<', end - pos) : nullptr;
-    if (!found) return;
-    const std::size_t open =
-        static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    // Tags stand a few dozen bytes apart: a search inline, not a call for each.
+    const std::size_t open = FindAny<'<'>(text_, pos, end);
+    if (open >= end) return;
     if (!top.At(open, out_.size())) return;
     if (open + 4 <= end && std::memcmp(text_.data() + open, "<!--", 4) == 0) {
       const std::size_t close = text_.find("-->", open + 4);
@@ -497,8 +508,8 @@ void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
     if (open + 1 >= end) return;
     const char next = text_[open + 1];
     if (next == '/' || next == '!' || next == '?') {
-      const std::size_t close = text_.find('>', open + 1);
-      if (close == std::string_view::npos) return;
+      const std::size_t close = FindAny<'>'>(text_, open + 1, end);
+      if (close >= end) return;
       pos = close + 1;
       continue;
     }
@@ -619,14 +630,237 @@ bool PropertyTakesColourName(std::string_view property) {
 
 namespace {
 
-// The scan from from (0, or a checkpoint), its values and checkpoints added to scan's.
-void ScanFrom(std::string_view text, const ColorTable& table, CssDocument document,
-              std::size_t from, CssScan& scan, TopPlaces& top) {
-  top.record = &scan.checkpoints;
-  if (document == CssDocument::kStyleSheet) {
-    SheetScanner(text, table, scan.values).Statements(from, text.size(), false, &top);
+// A piece of a list of at most this many values joins the one before it where that is as
+// short: edits one after another leave a few short pieces, not one more for each.
+constexpr std::size_t kJoinedPieceValues = 1024;
+
+}  // namespace
+
+CssValueList::CssValueList(Block values) {
+  const std::size_t count = values.size();
+  Append(std::make_shared<const Block>(std::move(values)), 0, count);
+}
+
+std::size_t CssValueList::PieceOf(std::size_t i) const {
+  // Most questions are about the piece the one before was.
+  if (const std::size_t p = pieceHint_.load(std::memory_order_relaxed);
+      p < ends_.size() && PieceStart(p) <= i && i < ends_[p])
+    return p;
+  const auto p =
+      static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
+  pieceHint_.store(p, std::memory_order_relaxed);
+  return p;
+}
+
+CssValue CssValueList::operator[](std::size_t i) const {
+  const std::size_t p = PieceOf(i);
+  const Piece& piece = pieces_[p];
+  CssValue v = (*piece.block)[piece.first + i - PieceStart(p)];
+  v.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v.start) + piece.shift);
+  return v;
+}
+
+CssValueList::Iterator::Iterator(const CssValueList* list, std::size_t piece, std::size_t offset)
+    : list_(list) {
+  Enter(piece);
+  at_ += offset;
+}
+
+void CssValueList::Iterator::Enter(std::size_t piece) {
+  piece_ = piece;
+  if (piece >= list_->pieces_.size()) {
+    at_ = end_ = nullptr;
+    return;
+  }
+  const Piece& p = list_->pieces_[piece];
+  at_ = p.block->data() + p.first;
+  end_ = at_ + (list_->ends_[piece] - list_->PieceStart(piece));
+  shift_ = p.shift;
+}
+
+CssValueList::Iterator CssValueList::IteratorAt(std::size_t i) const {
+  if (i >= size()) return end();
+  const std::size_t p = PieceOf(i);
+  return Iterator(this, p, i - PieceStart(p));
+}
+
+namespace {
+
+// The index, in the values [first, first + count) of block read moved by shift, of the first
+// for which before(value, pos) is false.
+template <typename Before>
+std::size_t FirstNotBefore(const std::vector<CssValue>& block, std::size_t first, std::size_t count,
+                           std::ptrdiff_t shift, std::size_t pos, Before before) {
+  const auto begin = block.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto target = static_cast<std::ptrdiff_t>(pos) - shift;
+  return static_cast<std::size_t>(
+      std::partition_point(begin, begin + static_cast<std::ptrdiff_t>(count),
+                           [&](const CssValue& v) { return before(v, target); }) -
+      begin);
+}
+
+}  // namespace
+
+std::size_t CssValueList::FirstStartingAt(std::size_t pos) const {
+  const auto startsBefore = [&](std::size_t i) {
+    const std::size_t p = PieceOf(i);
+    const Piece& piece = pieces_[p];
+    const auto start =
+        static_cast<std::ptrdiff_t>((*piece.block)[piece.first + i - PieceStart(p)].start);
+    return start + piece.shift < static_cast<std::ptrdiff_t>(pos);
+  };
+  const std::size_t n = size();
+  for (std::size_t guess = hint_.load(std::memory_order_relaxed), tries = 0;
+       tries < 2 && guess <= n; ++guess, ++tries) {
+    if ((guess == 0 || startsBefore(guess - 1)) && (guess == n || !startsBefore(guess))) {
+      hint_.store(guess, std::memory_order_relaxed);
+      return guess;
+    }
+  }
+  // Ahead of the guess: a few steps of growing length, then a search between the last two.
+  std::size_t found = 0;
+  if (std::size_t low = hint_.load(std::memory_order_relaxed); low < n && startsBefore(low)) {
+    std::size_t step = 2;
+    std::size_t high = low + step;
+    while (high < n && startsBefore(high)) {
+      low = high;
+      step *= 2;
+      high = low + step;
+    }
+    high = std::min(high, n);
+    // value low starts before pos, value high (or the end) does not.
+    while (high - low > 1) {
+      const std::size_t mid = low + (high - low) / 2;
+      (startsBefore(mid) ? low : high) = mid;
+    }
+    found = high;
   } else {
-    PageScanner(text, table, scan.values).Scan(from, top);
+    found = Search(pos);
+  }
+  hint_.store(found, std::memory_order_relaxed);
+  return found;
+}
+
+std::size_t CssValueList::Search(std::size_t pos) const {
+  const auto before = [](const CssValue& v, std::ptrdiff_t p) {
+    return static_cast<std::ptrdiff_t>(v.start) < p;
+  };
+  // The first piece whose last value is not before pos holds the answer.
+  std::size_t lo = 0;
+  std::size_t hi = pieces_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Piece& piece = pieces_[mid];
+    const CssValue& last = (*piece.block)[piece.first + ends_[mid] - PieceStart(mid) - 1];
+    if (before(last, static_cast<std::ptrdiff_t>(pos) - piece.shift)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == pieces_.size()) return size();
+  const Piece& piece = pieces_[lo];
+  return PieceStart(lo) + FirstNotBefore(*piece.block, piece.first, ends_[lo] - PieceStart(lo),
+                                         piece.shift, pos, before);
+}
+
+std::size_t CssValueList::FirstEndingAfter(std::size_t pos) const {
+  const auto before = [](const CssValue& v, std::ptrdiff_t p) {
+    return static_cast<std::ptrdiff_t>(v.End()) <= p;
+  };
+  std::size_t lo = 0;
+  std::size_t hi = pieces_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Piece& piece = pieces_[mid];
+    const CssValue& last = (*piece.block)[piece.first + ends_[mid] - PieceStart(mid) - 1];
+    if (before(last, static_cast<std::ptrdiff_t>(pos) - piece.shift)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == pieces_.size()) return size();
+  const Piece& piece = pieces_[lo];
+  return PieceStart(lo) + FirstNotBefore(*piece.block, piece.first, ends_[lo] - PieceStart(lo),
+                                         piece.shift, pos, before);
+}
+
+void CssValueList::Append(std::shared_ptr<const Block> block, std::size_t first, std::size_t last,
+                          std::ptrdiff_t shift) {
+  if (first >= last) return;
+  const std::size_t count = last - first;
+  if (!pieces_.empty()) {
+    Piece& back = pieces_.back();
+    const std::size_t backCount = ends_.back() - PieceStart(pieces_.size() - 1);
+    if (back.block == block && back.first + backCount == first && back.shift == shift) {
+      ends_.back() += count;
+      return;
+    }
+    if (backCount + count <= kJoinedPieceValues) {
+      auto joined = std::make_shared<Block>();
+      joined->reserve(backCount + count);
+      const auto copy = [&](const Block& from, std::size_t at, std::size_t n, std::ptrdiff_t by) {
+        for (std::size_t i = at; i < at + n; ++i) {
+          CssValue v = from[i];
+          v.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v.start) + by);
+          joined->push_back(v);
+        }
+      };
+      copy(*back.block, back.first, backCount, back.shift);
+      copy(*block, first, count, shift);
+      back = {std::move(joined), 0, 0};
+      ends_.back() += count;
+      return;
+    }
+  }
+  const std::size_t before = size();
+  pieces_.push_back({std::move(block), first, shift});
+  ends_.push_back(before + count);
+}
+
+void CssValueList::AppendFrom(const CssValueList& other, std::size_t first, std::size_t last,
+                              std::ptrdiff_t shift) {
+  last = std::min(last, other.size());
+  for (std::size_t p = first < last ? other.PieceOf(first) : other.pieces_.size();
+       p < other.pieces_.size() && other.PieceStart(p) < last; ++p) {
+    const Piece& piece = other.pieces_[p];
+    const std::size_t from = std::max(first, other.PieceStart(p));
+    const std::size_t to = std::min(last, other.ends_[p]);
+    Append(piece.block, piece.first + from - other.PieceStart(p),
+           piece.first + to - other.PieceStart(p), piece.shift + shift);
+  }
+}
+
+std::vector<CssValue> CssValueList::Flat() const {
+  std::vector<CssValue> out;
+  out.reserve(size());
+  for (const CssValue& v : *this) out.push_back(v);
+  return out;
+}
+
+std::size_t CssValueList::SharedWith(const CssValueList& other) const {
+  std::size_t shared = 0;
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    const bool held = std::any_of(other.pieces_.begin(), other.pieces_.end(),
+                                  [&](const Piece& o) { return o.block == pieces_[p].block; });
+    if (held) shared += ends_[p] - PieceStart(p);
+  }
+  return shared;
+}
+
+namespace {
+
+// The scan of window (the text from origin on, or a part of it) from window's from on: its
+// values into out, its checkpoints into checkpoints.
+void ScanFrom(std::string_view window, const ColorTable& table, CssDocument document,
+              std::size_t from, std::vector<CssValue>& out, std::vector<CssCheckpoint>& checkpoints,
+              TopPlaces& top) {
+  top.record = &checkpoints;
+  if (document == CssDocument::kStyleSheet) {
+    SheetScanner(window, table, out, top.origin).Statements(from, window.size(), false, &top);
+  } else {
+    PageScanner(window, table, out, top.origin).Scan(from, top);
   }
 }
 
@@ -634,15 +868,87 @@ CssDocument Resolved(std::string_view text, CssDocument document) {
   return document == CssDocument::kAuto ? CssDocumentOfText(text) : document;
 }
 
+std::shared_ptr<std::vector<CssValue>> NewBlock(std::size_t bytes) {
+  auto block = std::make_shared<std::vector<CssValue>>();
+  // Room for a value in every 64 bytes, as busy pages have them: memory not touched is never
+  // taken.
+  block->reserve(bytes / 64);
+  return block;
+}
+
+// Where the scan of an edited text starts again: the last checkpoint before the edit, the
+// index of the checkpoint behind it, and of the first at or after the edit's old end.
+struct RescanStart {
+  CssCheckpoint from;
+  std::size_t after = 0;
+  std::size_t old = 0;
+};
+
+RescanStart StartOfRescan(const CssScan& before, std::size_t start, std::size_t oldEnd) {
+  const auto at = [&](std::size_t pos) {
+    return static_cast<std::size_t>(
+        std::lower_bound(before.checkpoints.begin(), before.checkpoints.end(), pos,
+                         [](const CssCheckpoint& c, std::size_t p) { return c.pos < p; }) -
+        before.checkpoints.begin());
+  };
+  RescanStart r;
+  r.after = at(start);
+  if (r.after > 0) r.from = before.checkpoints[r.after - 1];
+  r.old = at(oldEnd);
+  return r;
+}
+
+// The rescan reading window, the bytes of the edited text (length bytes long) from the
+// rescan's start on; nothing where the window ends short of the text before the scan meets
+// the scan before the edit.
+std::optional<CssScan> RescanWindow(std::string_view window, std::size_t length,
+                                    const ColorTable& table, CssDocument document,
+                                    const CssScan& before, const RescanStart& r, std::size_t oldEnd,
+                                    std::size_t newEnd) {
+  CssScan scan;
+  scan.values.AppendFrom(before.values, 0, r.from.values);
+  scan.checkpoints.assign(before.checkpoints.begin(),
+                          before.checkpoints.begin() + static_cast<std::ptrdiff_t>(r.after));
+  if (!scan.checkpoints.empty()) scan.checkpoints.pop_back();
+  auto fresh = std::make_shared<std::vector<CssValue>>();
+  TopPlaces top;
+  top.origin = r.from.pos;
+  top.base = r.from.values;
+  top.next = r.from.pos;
+  top.old = &before.checkpoints;
+  top.oldIndex = r.old;
+  top.from = newEnd;
+  top.delta = static_cast<std::ptrdiff_t>(newEnd) - static_cast<std::ptrdiff_t>(oldEnd);
+  // A window short of the text is cut off: the scan looks a few bytes ahead (an end tag's
+  // name and the byte behind it, a comment's opening), which near its end it cannot, so it
+  // meets the scan before only well before the end.
+  const bool cut = r.from.pos + window.size() < length;
+  if (cut) top.until = r.from.pos + window.size() - std::min<std::size_t>(window.size(), 64);
+  ScanFrom(window, table, document, 0, *fresh, scan.checkpoints, top);
+  if (!top.met && cut) return std::nullopt;
+  scan.values.Append(fresh, 0, fresh->size());
+  if (!top.met) return scan;
+  // Met the scan before the edit: the rest is its, moved by the edit's change of length.
+  const std::size_t shiftFrom = scan.values.size();
+  scan.values.AppendFrom(before.values, top.met->values, before.values.size(), top.delta);
+  for (std::size_t i = top.oldIndex; i < before.checkpoints.size(); ++i) {
+    const CssCheckpoint& c = before.checkpoints[i];
+    scan.checkpoints.push_back(
+        {static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.pos) + top.delta),
+         c.values - top.met->values + shiftFrom});
+  }
+  return scan;
+}
+
 }  // namespace
 
 CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument document) {
   CssScan scan;
-  // Room for a value in every 64 bytes, as busy pages have them: memory not touched is never
-  // taken.
-  scan.values.reserve(text.size() / 64);
+  auto block = NewBlock(text.size());
   TopPlaces top;
-  ScanFrom(text, table, Resolved(text, document), 0, scan, top);
+  ScanFrom(text, table, Resolved(text, document), 0, *block, scan.checkpoints, top);
+  const std::size_t count = block->size();
+  scan.values.Append(std::move(block), 0, count);
   return scan;
 }
 
@@ -650,55 +956,187 @@ CssScan RescanCss(std::string_view text, const ColorTable& table, CssDocument do
                   const CssScan& before, std::size_t start, std::size_t oldEnd,
                   std::size_t newEnd) {
   document = Resolved(text, document);
-  // The last checkpoint before the edit: everything before it stays.
-  const auto after =
-      std::lower_bound(before.checkpoints.begin(), before.checkpoints.end(), start,
-                       [](const CssCheckpoint& c, std::size_t p) { return c.pos < p; });
-  const CssCheckpoint from = after == before.checkpoints.begin() ? CssCheckpoint{} : *(after - 1);
-  CssScan scan;
-  scan.values.reserve(before.values.size() + 16);
-  scan.values.assign(before.values.begin(),
-                     before.values.begin() + static_cast<std::ptrdiff_t>(from.values));
-  scan.checkpoints.assign(before.checkpoints.begin(), after);
-  if (!scan.checkpoints.empty()) scan.checkpoints.pop_back();
-  TopPlaces top;
-  top.next = from.pos;
-  top.old = &before.checkpoints;
-  top.oldIndex = static_cast<std::size_t>(
-      std::lower_bound(before.checkpoints.begin(), before.checkpoints.end(), oldEnd,
-                       [](const CssCheckpoint& c, std::size_t p) { return c.pos < p; }) -
-      before.checkpoints.begin());
-  top.from = newEnd;
-  top.delta = static_cast<std::ptrdiff_t>(newEnd) - static_cast<std::ptrdiff_t>(oldEnd);
-  ScanFrom(text, table, document, from.pos, scan, top);
-  if (!top.met) return scan;
-  // Met the scan before the edit: the rest is its, moved by the edit's change of length.
-  const std::size_t shiftFrom = scan.values.size();
-  const auto moved = [&](std::size_t pos) {
-    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) + top.delta);
-  };
-  scan.values.insert(scan.values.end(),
-                     before.values.begin() + static_cast<std::ptrdiff_t>(top.met->values),
-                     before.values.end());
-  for (std::size_t i = shiftFrom; i < scan.values.size(); ++i)
-    scan.values[i].start = moved(scan.values[i].start);
-  for (std::size_t i = top.oldIndex; i < before.checkpoints.size(); ++i) {
-    const CssCheckpoint& c = before.checkpoints[i];
-    scan.checkpoints.push_back({moved(c.pos), c.values - top.met->values + shiftFrom});
+  const RescanStart r = StartOfRescan(before, start, oldEnd);
+  return *RescanWindow(text.substr(std::min(r.from.pos, text.size())), text.size(), table, document,
+                       before, r, oldEnd, newEnd);
+}
+
+CssScan RescanCssReading(const CssTextReader& read, std::size_t length, const ColorTable& table,
+                         CssDocument document, const CssScan& before, std::size_t start,
+                         std::size_t oldEnd, std::size_t newEnd) {
+  if (document == CssDocument::kAuto)
+    return RescanCss(read(0, length), table, document, before, start, oldEnd, newEnd);
+  const RescanStart r = StartOfRescan(before, start, oldEnd);
+  const std::size_t from = std::min(r.from.pos, length);
+  // The scan before the edit has a checkpoint every kCssCheckpointBytes or so behind it.
+  std::size_t beyond = 2 * kCssCheckpointBytes;
+  while (true) {
+    const std::size_t to = newEnd + beyond < length ? newEnd + beyond : length;
+    const std::string_view window = read(from, to - from);
+    if (window.size() != to - from) break;
+    if (auto scan = RescanWindow(window, length, table, document, before, r, oldEnd, newEnd))
+      return std::move(*scan);
+    if (to == length) break;
+    beyond *= 4;
   }
-  return scan;
+  // A text that could not be read as asked is read whole.
+  return RescanCss(read(0, length), table, document, before, start, oldEnd, newEnd);
 }
 
 namespace {
+
+// Threads kept for the scans on several threads: starting a dozen threads for each scan took
+// about half a millisecond, a tenth of the scan of a 20 MiB page. Several scans may run at
+// once (the windows and their overview); each takes the helpers free at the time, and does
+// what none takes on the calling thread. Never destroyed: its threads wait until the process
+// ends.
+class ScanHelpers {
+ public:
+  static ScanHelpers& Shared() {
+    static ScanHelpers* helpers = new ScanHelpers;
+    return *helpers;
+  }
+
+  // Runs work on the calling thread and on up to helpers more at once; returns when every run
+  // has returned. work takes its share of a job itself (each run until nothing is left).
+  void Run(std::size_t helpers, const std::function<void()>& work) {
+    Job job{&work, helpers};
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() < helpers && threads_.size() < kMostThreads)
+        threads_.emplace_back([this] { Serve(); }).detach();
+      jobs_.push_back(&job);
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    // No helper takes it from now on; those running it are waited for.
+    std::erase(jobs_, &job);
+    done_.wait(lock, [&] { return job.running == 0; });
+  }
+
+ private:
+  struct Job {
+    const std::function<void()>* work;
+    std::size_t wanted;  // helpers that may still join
+    std::size_t running = 0;
+  };
+  static constexpr std::size_t kMostThreads = 256;
+
+  ScanHelpers() = default;
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] {
+        return std::any_of(jobs_.begin(), jobs_.end(), [](Job* j) { return j->wanted > 0; });
+      });
+      Job* job = *std::find_if(jobs_.begin(), jobs_.end(), [](Job* j) { return j->wanted > 0; });
+      --job->wanted;
+      ++job->running;
+      lock.unlock();
+      (*job->work)();
+      lock.lock();
+      if (--job->running == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::vector<Job*> jobs_;
+  std::vector<std::thread> threads_;
+};
 
 // A stretch scanned on a thread of its own, from its first "<" of a page (or behind its first
 // "}" of a style sheet) as if that were a place at the top of the text: right unless the
 // stretch begins inside a comment, a script, a <style>, quotes or a nested block, which the
 // join finds out.
 struct Stretch {
-  CssScan scan;
+  std::shared_ptr<std::vector<CssValue>> values;
+  std::vector<CssCheckpoint> checkpoints;
   std::optional<std::size_t> end;  // the top place it stopped at; nothing: the scan ended
 };
+
+// The scan of a part of the text, and where it stopped (nothing: at the end of the text).
+struct ScannedPart {
+  CssScan scan;
+  std::optional<std::size_t> end;
+};
+
+// The scan of [begin, until) in stretches on up to jobs threads, joined where the scan over the
+// whole text meets each stretch's own scan; begin is a place at the top of the text (0, or where
+// such a scan stopped). The scan stops at the first top place at or after until (npos: the end
+// of the text).
+ScannedPart ScanStretches(std::string_view text, const ColorTable& table, CssDocument document,
+                          unsigned jobs, std::size_t stretchBytes, std::size_t begin,
+                          std::size_t until) {
+  // Where a stretch's own scan begins: at a "<" of a page, behind a "}" of a style sheet.
+  const bool page = document == CssDocument::kPage;
+  const std::size_t end = std::min(until, text.size());
+  const std::size_t length = end > begin ? end - begin : 0;
+  // More stretches than threads, each thread taking the next stretch left: a thread the
+  // machine holds back leaves its share to the others.
+  const std::size_t count = std::max<std::size_t>(1, length / stretchBytes);
+  std::vector<std::size_t> bounds(count + 1);
+  for (std::size_t k = 0; k <= count; ++k) bounds[k] = begin + length / count * k;
+  bounds[count] = until;
+  std::vector<Stretch> stretches(count);
+  auto scanStretch = [&](std::size_t k) {
+    Stretch& s = stretches[k];
+    s.values = NewBlock(std::min(bounds[k + 1], text.size()) - bounds[k]);
+    TopPlaces top;
+    top.next = bounds[k];
+    top.until = bounds[k + 1];
+    std::size_t from = begin;
+    if (k > 0) {
+      const void* open =
+          std::memchr(text.data() + bounds[k], page ? '<' : '}', text.size() - bounds[k]);
+      if (!open) return;
+      from =
+          static_cast<std::size_t>(static_cast<const char*>(open) - text.data()) + (page ? 0 : 1);
+    }
+    ScanFrom(text, table, document, from, *s.values, s.checkpoints, top);
+    s.end = top.stoppedAt;
+  };
+  std::atomic<std::size_t> next = 0;
+  const auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) scanStretch(k);
+  };
+  ScanHelpers::Shared().Run(std::min<std::size_t>(std::max(jobs, 1u), count) - 1, work);
+  ScannedPart part;
+  CssScan& scan = part.scan;
+  scan.checkpoints = std::move(stretches[0].checkpoints);
+  scan.values.Append(stretches[0].values, 0, stretches[0].values->size());
+  std::optional<std::size_t>& at = part.end;
+  at = stretches[0].end;
+  for (std::size_t k = 1; k < count && at; ++k) {
+    const Stretch& s = stretches[k];
+    // Where the scan goes on in stretch k: at a place that stretch's own scan stood at, from
+    // there on the two are one.
+    auto joined = std::make_shared<std::vector<CssValue>>();
+    TopPlaces top;
+    top.base = scan.values.size();
+    top.next = scan.checkpoints.empty() ? 0 : scan.checkpoints.back().pos + kCssCheckpointBytes;
+    top.old = &s.checkpoints;
+    top.from = *at;
+    top.until = bounds[k + 1];
+    ScanFrom(text, table, document, *at, *joined, scan.checkpoints, top);
+    scan.values.Append(joined, 0, joined->size());
+    if (!top.met) {
+      at = top.stoppedAt;
+      continue;
+    }
+    const std::size_t shift = scan.values.size();
+    if (s.values) scan.values.Append(s.values, top.met->values, s.values->size());
+    for (std::size_t i = top.oldIndex; i < s.checkpoints.size(); ++i) {
+      const CssCheckpoint& c = s.checkpoints[i];
+      scan.checkpoints.push_back({c.pos, c.values - top.met->values + shift});
+    }
+    at = s.end;
+  }
+  return part;
+}
 
 }  // namespace
 
@@ -707,70 +1145,64 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
   document = Resolved(text, document);
   stretchBytes = std::max<std::size_t>(stretchBytes, 1);
   if (jobs <= 1 || text.size() < 2 * stretchBytes) return ScanCss(text, table, document);
-  // Where a stretch's own scan begins: at a "<" of a page, behind a "}" of a style sheet.
-  const bool page = document == CssDocument::kPage;
-  const std::size_t count = std::min<std::size_t>(jobs, text.size() / stretchBytes);
-  std::vector<std::size_t> bounds(count + 1);
-  for (std::size_t k = 0; k <= count; ++k) bounds[k] = text.size() / count * k;
-  bounds[count] = std::string_view::npos;
-  std::vector<Stretch> stretches(count);
-  auto scanStretch = [&](std::size_t k) {
-    Stretch& s = stretches[k];
-    s.scan.values.reserve((bounds[1] - bounds[0]) / 64);
-    TopPlaces top;
-    top.next = bounds[k];
-    top.until = bounds[k + 1];
-    const void* open =
-        std::memchr(text.data() + bounds[k], page ? '<' : '}', text.size() - bounds[k]);
-    if (!open) return;
-    const auto from = static_cast<std::size_t>(static_cast<const char*>(open) - text.data());
-    ScanFrom(text, table, document, page ? from : from + 1, s.scan, top);
-    s.end = top.stoppedAt;
+  return ScanStretches(text, table, document, jobs, stretchBytes, 0, std::string_view::npos).scan;
+}
+
+void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
+                    unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
+                    std::size_t stretchBytes) {
+  document = Resolved(text, document);
+  stretchBytes = std::max<std::size_t>(stretchBytes, 1);
+  const std::size_t partBytes = std::max(jobs, 1u) * stretchBytes;
+  const auto scanFrom = [&](std::size_t at) {
+    // The last part takes the rest, rather than leave a short one behind.
+    const std::size_t until =
+        text.size() - at < 2 * partBytes ? std::string_view::npos : at + partBytes;
+    return ScanStretches(text, table, document, jobs, stretchBytes, at, until);
   };
-  std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < count; ++k) threads.emplace_back(scanStretch, k);
-  // The first stretch is the scan itself, from the start.
-  {
-    Stretch& s = stretches[0];
-    s.scan.values.reserve(text.size() / 64);
-    TopPlaces top;
-    top.until = bounds[1];
-    ScanFrom(text, table, document, 0, s.scan, top);
-    s.end = top.stoppedAt;
-  }
-  for (std::thread& t : threads) t.join();
-  CssScan scan = std::move(stretches[0].scan);
-  std::optional<std::size_t> at = stretches[0].end;
-  for (std::size_t k = 1; k < count && at; ++k) {
-    const Stretch& s = stretches[k];
-    // Where the scan goes on in stretch k: at a place that stretch's own scan stood at, from
-    // there on the two are one.
-    TopPlaces top;
-    top.next = scan.checkpoints.empty() ? 0 : scan.checkpoints.back().pos + kCssCheckpointBytes;
-    top.old = &s.scan.checkpoints;
-    top.from = *at;
-    top.until = bounds[k + 1];
-    ScanFrom(text, table, document, *at, scan, top);
-    if (!top.met) {
-      at = top.stoppedAt;
-      continue;
+  // A part's values in one piece for take; a part is a few MiB of text, so this copy is small.
+  const auto hand = [&](const ScannedPart& part) {
+    const std::vector<CssValue> values = part.scan.values.Flat();
+    take(values);
+  };
+  ScannedPart part = scanFrom(0);
+  if (jobs <= 1) {
+    while (true) {
+      hand(part);
+      if (!part.end) return;
+      part = scanFrom(*part.end);
     }
-    const std::size_t shift = scan.values.size();
-    scan.values.insert(scan.values.end(),
-                       s.scan.values.begin() + static_cast<std::ptrdiff_t>(top.met->values),
-                       s.scan.values.end());
-    for (std::size_t i = top.oldIndex; i < s.scan.checkpoints.size(); ++i) {
-      const CssCheckpoint& c = s.scan.checkpoints[i];
-      scan.checkpoints.push_back({c.pos, c.values - top.met->values + shift});
-    }
-    at = s.end;
   }
-  return scan;
+  // On several threads each part is scanned while take has the one before.
+  while (true) {
+    ScannedPart next;
+    std::exception_ptr failed;
+    std::thread ahead;
+    if (part.end) {
+      ahead = std::thread([&, at = *part.end] {
+        try {
+          next = scanFrom(at);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    }
+    try {
+      hand(part);
+    } catch (...) {
+      if (ahead.joinable()) ahead.join();
+      throw;
+    }
+    if (!ahead.joinable()) return;
+    ahead.join();
+    if (failed) std::rethrow_exception(failed);
+    part = std::move(next);
+  }
 }
 
 std::vector<CssValue> ScanCssValues(std::string_view text, const ColorTable& table,
                                     CssDocument document) {
-  return ScanCss(text, table, document).values;
+  return ScanCss(text, table, document).values.Flat();
 }
 
 std::vector<CssValue> ScanCssDeclarations(std::string_view text, const ColorTable& table) {

@@ -5,8 +5,13 @@
 // legacy colour attributes; SVG's colour attributes), in the written forms of
 // colour/css_forms.h. Never in prose, scripts, comments, selectors, strings or url().
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,24 +55,144 @@ struct CssCheckpoint {
 };
 inline constexpr std::size_t kCssCheckpointBytes = std::size_t{64} << 10;
 
+// The values of a scan in order, kept in blocks that a scan shares with the scans made from
+// it: the scan of an edited text keeps the blocks before and behind the edit as they are
+// (those behind it read moved by the edit's change of length) and holds only the values
+// around the edit anew, and the scan on several threads keeps each thread's block. A value is
+// handed out by value, with its place as it stands in the text.
+class CssValueList {
+ public:
+  using Block = std::vector<CssValue>;
+
+  CssValueList() = default;
+  explicit CssValueList(Block values);
+  CssValueList(const CssValueList& other) : pieces_(other.pieces_), ends_(other.ends_) {}
+  CssValueList(CssValueList&& other) noexcept
+      : pieces_(std::move(other.pieces_)), ends_(std::move(other.ends_)) {}
+  CssValueList& operator=(const CssValueList& other) {
+    pieces_ = other.pieces_;
+    ends_ = other.ends_;
+    return *this;
+  }
+  CssValueList& operator=(CssValueList&& other) noexcept {
+    pieces_ = std::move(other.pieces_);
+    ends_ = std::move(other.ends_);
+    return *this;
+  }
+
+  std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
+  bool empty() const { return size() == 0; }
+  CssValue operator[](std::size_t i) const;
+
+  class Iterator {
+   public:
+    using value_type = CssValue;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    CssValue operator*() const {
+      CssValue v = *at_;
+      v.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v.start) + shift_);
+      return v;
+    }
+    Iterator& operator++() {
+      if (++at_ == end_) Enter(piece_ + 1);
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++*this;
+      return was;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class CssValueList;
+    Iterator(const CssValueList* list, std::size_t piece, std::size_t offset);
+    void Enter(std::size_t piece);
+    const CssValueList* list_ = nullptr;
+    std::size_t piece_ = 0;
+    const CssValue* at_ = nullptr;
+    const CssValue* end_ = nullptr;
+    std::ptrdiff_t shift_ = 0;
+  };
+  Iterator begin() const { return IteratorAt(0); }
+  Iterator end() const { return Iterator(); }
+  // The value at index i on, or end() where i is size().
+  Iterator IteratorAt(std::size_t i) const;
+
+  // Tells the list that the next question is likely about value i (where a walk stopped).
+  void Expect(std::size_t i) const { hint_.store(i, std::memory_order_relaxed); }
+  // The index of the first value beginning at or after pos, and of the first ending after pos.
+  std::size_t FirstStartingAt(std::size_t pos) const;
+  std::size_t FirstEndingAfter(std::size_t pos) const;
+
+  // Appends the values [first, last) of block, read moved by shift.
+  void Append(std::shared_ptr<const Block> block, std::size_t first, std::size_t last,
+              std::ptrdiff_t shift = 0);
+  // Appends the values [first, last) of other, moved by shift, sharing its blocks.
+  void AppendFrom(const CssValueList& other, std::size_t first, std::size_t last,
+                  std::ptrdiff_t shift = 0);
+
+  // The values copied into one vector.
+  std::vector<CssValue> Flat() const;
+  // How many of the values are held in blocks other holds too (read as other holds them or
+  // moved): what a scan made from other did not hold anew.
+  std::size_t SharedWith(const CssValueList& other) const;
+
+ private:
+  struct Piece {
+    std::shared_ptr<const Block> block;
+    std::size_t first = 0;  // its values are (*block)[first, first + its count)
+    std::ptrdiff_t shift = 0;
+  };
+  // FirstStartingAt without the hint.
+  std::size_t Search(std::size_t pos) const;
+  // The piece that holds value i.
+  std::size_t PieceOf(std::size_t i) const;
+  std::size_t PieceStart(std::size_t p) const { return p == 0 ? 0 : ends_[p - 1]; }
+
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> ends_;  // the values up to the end of each piece
+  // The last answer of FirstStartingAt: a walk and a conversion ask in order, each time
+  // about the value behind the one before, which this finds without a search. Only a guess,
+  // checked before it is used, so threads asking at once need no lock.
+  mutable std::atomic<std::size_t> hint_ = 0;
+  mutable std::atomic<std::size_t> pieceHint_ = 0;
+};
+
 // The values of a text with the places, one every kCssCheckpointBytes or so, that an edit is
 // scanned again from.
 struct CssScan {
-  std::vector<CssValue> values;
+  CssValueList values;
   std::vector<CssCheckpoint> checkpoints;
 };
 CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument document);
 
-// The same scan on up to jobs threads, a stretch each, joined where the scan over the whole
-// text meets each stretch's own scan.
-// Stretches are at least stretchBytes long.
+// The same scan in stretches on up to jobs threads, joined where the scan over the whole text
+// meets each stretch's own scan. Stretches are at least stretchBytes long.
 CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
-                         unsigned jobs, std::size_t stretchBytes = std::size_t{1} << 20);
+                         unsigned jobs, std::size_t stretchBytes = std::size_t{256} << 10);
+
+// The same scan handed to take a part at a time, in order (each part's values live through its
+// call), for a reader that counts or converts and need not hold every value of a large text:
+// parts of about jobs stretches, each scanned as ScanCssOnThreads scans.
+void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
+                    unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
+                    std::size_t stretchBytes = std::size_t{1} << 20);
 
 // The scan of text made from before, the scan of the text it was, where the bytes [start,
 // oldEnd) of that text became [start, newEnd) of this one; the same as ScanCss(text).
 CssScan RescanCss(std::string_view text, const ColorTable& table, CssDocument document,
                   const CssScan& before, std::size_t start, std::size_t oldEnd, std::size_t newEnd);
+
+// The scan of an edited text as RescanCss makes it, reading only a window of the text around
+// the edit: read(from, length) hands out the bytes [from, from + length) of the text (valid
+// until its next call), which is length bytes long. Reads wider windows until the scan meets
+// the scan before the edit, or the whole text.
+using CssTextReader = std::function<std::string_view(std::size_t from, std::size_t length)>;
+CssScan RescanCssReading(const CssTextReader& read, std::size_t length, const ColorTable& table,
+                         CssDocument document, const CssScan& before, std::size_t start,
+                         std::size_t oldEnd, std::size_t newEnd);
 
 // Every colour literal of text in order. Malformed input (an unterminated comment, string,
 // function or <style>, a value CSS would not take) is left out, and the scan goes on behind

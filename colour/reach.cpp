@@ -106,6 +106,19 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
   return {};
 }
 
+std::optional<std::vector<ShownValue>> ShownValuesReading(std::size_t length,
+                                                          const CssTextReader& read,
+                                                          const Reach& reach, std::size_t begin,
+                                                          std::size_t end) {
+  switch (reach.Kind()) {
+    case ReachKind::kColor:
+      return std::nullopt;
+    case ReachKind::kCss:
+      return css_reach::ShownValuesReading(length, read, reach, begin, end);
+  }
+  return std::nullopt;
+}
+
 std::size_t WalkReach(const Reach& reach) {
   switch (reach.Kind()) {
     case ReachKind::kColor:
@@ -220,6 +233,8 @@ std::string WriteCode(std::string_view text, Selection value, std::string_view c
   }
   return std::string(code);
 }
+
+bool WritesBareCode(const Reach& reach) { return reach.Kind() == ReachKind::kColor; }
 
 bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_view written,
                           const Reach& reach) {

@@ -132,6 +132,21 @@ std::vector<Selection> WalkValuesIn(std::string_view text, const Reach& reach, s
                                     std::size_t end, std::size_t window = 1024);
 std::size_t WalkReach(const Reach& reach);
 
+// The same values with the colour each is shown in (ShowValue's), of a text length bytes long
+// that read hands out a stretch at a time; nothing where the reach needs the text at hand
+// (WalkValuesIn). The CSS reach keeps its scan and reads only the bytes around the changes
+// since it was last asked.
+struct ShownValue {
+  Selection value;
+  ScreenColour colour = 0;
+  double alpha = 1;  // below 1: its swatch is drawn over a checker pattern
+  friend bool operator==(const ShownValue&, const ShownValue&) = default;
+};
+std::optional<std::vector<ShownValue>> ShownValuesReading(std::size_t length,
+                                                          const CssTextReader& read,
+                                                          const Reach& reach, std::size_t begin,
+                                                          std::size_t end);
+
 // (c) The key of the value at value in text: what convert-all compares. Today's reach: the value
 // as written, upper-cased (so "ff0000", "#FF0000" and "\"ff0000" are one key and "red" another).
 std::string ValueKey(std::string_view text, Selection value, const Reach& reach);
@@ -169,6 +184,10 @@ bool ShowsAsWritten(std::string_view upper, const Reach& reach);
 // code written in the value's own form. Today's reach: the bare code.
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,
                       const Reach& reach);
+
+// Whether WriteCode writes every value as the bare code (today's reach), so that a caller that
+// writes many values need not ask it of each.
+bool WritesBareCode(const Reach& reach);
 
 // Whether, once the value at value in text is replaced by written (WriteCode), the walk after it
 // may go otherwise than a walk over text as it stands would after value.

@@ -312,13 +312,20 @@ std::string_view FileBytes::View() const {
                  : std::string_view(read_);
 }
 
+void FileBytes::ReleaseBefore(std::size_t end) {
+  if (!mapped_) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t whole = std::min(end, mappedSize_) / page * page;
+  if (whole > 0) ::madvise(mapped_, whole, MADV_DONTNEED);
+}
+
 void FileBytes::Unmap() {
   if (mapped_) ::munmap(mapped_, mappedSize_);
   mapped_ = nullptr;
   mappedSize_ = 0;
 }
 
-FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
+FileResult MapWholeFile(const fs::path& path, FileBytes& bytes, bool atOnce) {
   FileDescriptor file;
   struct stat info{};
   if (FileResult opened = OpenForReading(path, file, info); !opened.ok) return opened;
@@ -329,8 +336,10 @@ FileResult MapWholeFile(const fs::path& path, FileBytes& bytes) {
   // every core, mapping them cost more than copying them.
   if (static_cast<std::size_t>(info.st_size) >= kMapFilesFrom) {
     const auto size = static_cast<std::size_t>(info.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (atOnce ? MAP_POPULATE : 0), file.get(), 0);
     if (mapped != MAP_FAILED) {
+      if (!atOnce) ::madvise(mapped, size, MADV_SEQUENTIAL);
       result.mapped_ = mapped;
       result.mappedSize_ = size;
       bytes = std::move(result);

@@ -95,9 +95,13 @@ class FileBytes {
   FileBytes& operator=(FileBytes&& other) noexcept;
 
   std::string_view View() const;
+  // The bytes before end will not be read again soon: a mapped file's memory for them goes back
+  // to the system (the file's pages stay in the page cache, and a read of them later maps them
+  // again). Read bytes stay as they are.
+  void ReleaseBefore(std::size_t end);
 
  private:
-  friend FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes);
+  friend FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes, bool atOnce);
   void Unmap();
 
   void* mapped_ = nullptr;
@@ -107,9 +111,11 @@ class FileBytes {
 
 // The whole file as ReadWholeFile takes it (the same checks and messages), mapped where it can
 // be when it is large (kMapFilesFrom bytes or more); a smaller file is read. bytes is set only on
-// success.
+// success. atOnce maps every page at once, for a reader that goes through the whole file;
+// without it the pages are mapped as they are read, for one that releases them behind it
+// (FileBytes::ReleaseBefore), so that the file is never resident whole.
 inline constexpr std::size_t kMapFilesFrom = std::size_t{4} << 20;
-FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes);
+FileResult MapWholeFile(const std::filesystem::path& path, FileBytes& bytes, bool atOnce = true);
 
 // Writes exactly bytes to path through a temporary file in the same folder renamed over the
 // target, keeping the target's permission bits and owner; on failure the old file is untouched

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -167,16 +168,31 @@ void SourceSwatches::MarkShown() {
     return;
   }
 
-  // The text from kLookBack before the view to where the walk stops reading, read without
-  // moving the box's gap: a read from the start moved it there on every paint, a memmove of
-  // all the text before the caret (34 ms in the middle of a 300 MiB page), and the next key
-  // moved it back.
   const std::size_t length = Length();
   const Reach reach = reach_();
-  const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
-  const std::size_t from = shown.begin > kLookBack ? shown.begin - kLookBack : 0;
-  const std::string_view text = box_.Peek(from, readable - from, scratch_);
-  if (text.size() != readable - from) return;
+  // A reach that keeps what it found reads only the bytes around the box's changes since it
+  // was last asked, each stretch read without moving the box's gap.
+  std::optional<std::vector<ShownValue>> values = ShownValuesReading(
+      length, [this](std::size_t at, std::size_t count) { return box_.Peek(at, count, scratch_); },
+      reach, shown.begin, shown.end);
+  if (!values) {
+    // The text from kLookBack before the view to where the walk stops reading, read without
+    // moving the box's gap: a read from the start moved it there on every paint, a memmove of
+    // all the text before the caret (34 ms in the middle of a 300 MiB page), and the next key
+    // moved it back.
+    const std::size_t readable = std::min(length, shown.end + WalkReach(reach) + 3);
+    const std::size_t from = shown.begin > kLookBack ? shown.begin - kLookBack : 0;
+    const std::string_view text = box_.Peek(from, readable - from, scratch_);
+    if (text.size() != readable - from) return;
+    values.emplace();
+    for (const Selection& found : WalkValuesIn(text, reach, shown.begin - from, shown.end - from)) {
+      const std::optional<BeforeColour> colour =
+          ShowValue(text.substr(found.start, found.length), reach);
+      if (colour) {
+        values->push_back({{from + found.start, found.length}, colour->colour, colour->alpha});
+      }
+    }
+  }
 
   // The marks as they should be, in runs as Scintilla keeps them (touching values of one
   // colour make one underline, touching values one frame).
@@ -191,17 +207,15 @@ void SourceSwatches::MarkShown() {
       runs.push_back({begin, end, value});
     }
   };
-  for (const Selection& found : WalkValuesIn(text, reach, shown.begin - from, shown.end - from)) {
-    const std::optional<BeforeColour> colour =
-        ShowValue(text.substr(found.start, found.length), reach);
-    if (!colour || found.length == 0) continue;
-    const Selection value{from + found.start, found.length};
+  for (const ShownValue& shownValue : *values) {
+    const Selection value = shownValue.value;
+    if (value.length == 0) continue;
     add(underlines, value.start, value.start + value.length,
-        static_cast<long>(TxtSrc::SC_INDICVALUEBIT | colour->colour));
+        static_cast<long>(TxtSrc::SC_INDICVALUEBIT | shownValue.colour));
     add(frames, value.start, value.start + value.length, 1L);
-    if (colour->alpha < 1) {
+    if (shownValue.alpha < 1) {
       add(translucent, value.start, value.start + value.length,
-          1 + std::lround(std::clamp(colour->alpha, 0.0, 1.0) * kAlphaSteps));
+          1 + std::lround(std::clamp(shownValue.alpha, 0.0, 1.0) * kAlphaSteps));
     }
     // A value that begins before the shown stretch is marked whole.
     wanted.begin = std::min(wanted.begin, value.start);

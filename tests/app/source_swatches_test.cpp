@@ -17,6 +17,7 @@
 
 #include "app/source_box/source_swatches.h"
 #include "colour/colour_code.h"
+#include "colour/css_scan.h"
 #include "colour/value_walk.h"
 #include "tests/app/app_fixture.h"
 
@@ -112,6 +113,7 @@ class SourceSwatchesTest : public QObject {
   void markWhatIsShownWhileScrolling();
   void commandTurnsThemOffAndOnAndIsKept();
   void paintsAndMarksLeaveTheGapWhereTheLastEditPutIt();
+  void marksOfTheCssReachFollowKeysFarIntoALongPage();
   void aTranslucentValueIsUnderlinedOverAChecker();
 };
 
@@ -280,6 +282,59 @@ void SourceSwatchesTest::paintsAndMarksLeaveTheGapWhereTheLastEditPutIt() {
     QVERIFY(!marks.empty());
     QCOMPARE(marks,
              WalkMarks(page, table, marks.front().start, marks.back().start + marks.back().length));
+  }
+}
+
+// In the CSS reach, whose scan is kept and made again only around each key, the marks in view
+// are the values a scan of the whole text finds there, also after keys that make and break a
+// value, and reading them moves no text of the box.
+void SourceSwatchesTest::marksOfTheCssReachFollowKeysFarIntoALongPage() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Palette().mReachCss->trigger();
+  std::string page;
+  const char* lines[] = {"<td bgcolor=\"#a0b0c0\">cell</td>\n",
+                         "<p style=\"color: #f00; border: 1px solid navy\">x</p>\n",
+                         "<p>plain text, color: red</p>\n",
+                         "<b style=\"fill: hsl(0 0% 0%)\">x</b>\n"};
+  for (int i = 0; i < 20000; ++i) page += lines[i % 4];
+  w.Show(page);
+  w.Source().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.Source()));
+  TxtSrc& box = w.txtSRC();
+  box.setFocus();
+  const ColorTable& table = w.Palette().ColorTable();
+  const auto at =
+      static_cast<std::size_t>(box.SendScintilla(TxtSrc::SCI_POSITIONFROMLINE, 12345UL));
+  box.SendScintilla(TxtSrc::SCI_SETFIRSTVISIBLELINE, 12340UL);
+  w.Select(at, 0);
+  // A value typed key by key, broken by a quote, and mended.
+  for (const char* typed : {"<i color=\"#00f", "\"", "f\">", "\b\b"}) {
+    for (const char* c = typed; *c; ++c) {
+      if (*c == '\b') {
+        QTest::keyClick(&box, Qt::Key_Backspace);
+      } else {
+        QTest::keyClicks(&box, QString(QChar(*c)));
+      }
+    }
+    const std::size_t gap = box.Gap();
+    Settle();
+    box.viewport()->repaint();
+    Settle();
+    QCOMPARE(box.Gap(), gap);
+    const std::string text = w.Text();
+    const std::vector<Mark> marks = Marks(box);
+    QVERIFY(!marks.empty());
+    std::vector<Mark> expected;
+    for (const CssValue& v : ScanCssValues(text, table, CssDocument::kPage)) {
+      if (v.start < marks.front().start || v.End() > marks.back().start + marks.back().length)
+        continue;
+      expected.push_back({v.start, v.length,
+                          ScreenColour{v.colour.r} | ScreenColour{v.colour.g} << 8 |
+                              ScreenColour{v.colour.b} << 16});
+    }
+    QCOMPARE(marks, expected);
   }
 }
 

@@ -92,6 +92,46 @@ TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
   EXPECT_EQ(wrong.out, "");
 }
 
+// A page large enough to be mapped and counted in many parts of its scan: the count and the first
+// places, far into the page, are those of the whole text on one thread and on several, and the
+// same for the page in Shift_JIS (decoded, not mapped).
+TEST_F(CliColoursTest, ALargePageIsCountedInPartsAsAWhole) {
+  constexpr int kLines = 200000;  // about 9 MiB
+  std::string page = "<html><body>\n";
+  for (int i = 0; i < kLines; ++i)
+    page += "<p style='color: #f00'>\xE6\x97\xA5 <font color=red>x\n";
+  page += "<b style='color: rgb(1 2 3)'><font color=#123456>\n";
+  const fs::path utf8 = folder_ / "large.html";
+  Put(utf8, page);
+  const fs::path sjis = folder_ / "large-sjis.html";
+  std::string encoded = "<meta charset=shift_jis>" + page;
+  for (std::size_t at = 0; (at = encoded.find("\xE6\x97\xA5", at)) != std::string::npos;)
+    encoded.replace(at, 3, "\x93\xFA");
+  Put(sjis, encoded);
+  const std::string expected = std::to_string(2 * kLines) + "\tFF0000\t#f00 " +
+                               std::to_string(kLines) + ", red " + std::to_string(kLines) +
+                               "\n1\t010203\trgb(1 2 3) 1\n1\t123456\t#123456 1\n";
+  for (const fs::path& file : {utf8, sjis}) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      const CliRun run = Colours({"--reach", "css", jobs, file.string()});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, expected) << file << " " << jobs;
+      const CliRun json = Colours({"--reach", "css", "--json", jobs, file.string()});
+      const std::string line = std::to_string(kLines + 2);
+      EXPECT_NE(json.out.find("\"line\": " + line + ", \"column\": 18}"), std::string::npos)
+          << file << " " << jobs << json.out;
+      EXPECT_NE(json.out.find("\"line\": 2, \"column\": 18}"), std::string::npos) << json.out;
+      // The windows' reach, its bytes given back as its count goes too.
+      const CliRun color = Colours({"--reach", "color", "--json", jobs, file.string()});
+      EXPECT_NE(color.out.find("\"value\": \"123456\", \"code\": \"123456\", \"count\": 1, "
+                               "\"first\": {\"path\": \"" +
+                               file.string() + "\", \"line\": " + line + ", \"column\": 43}"),
+                std::string::npos)
+          << file << " " << jobs << color.out;
+    }
+  }
+}
+
 TEST_F(CliColoursTest, TiesInTheCssReachComeInTheOrderFirstMetOnEveryNumberOfThreads) {
   // Each code three times, each form once: the codes and the forms by where they were first met,
   // the paths taken in order whichever thread counts them.

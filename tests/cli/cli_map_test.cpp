@@ -81,6 +81,29 @@ TEST_F(CliMapTest, PrintEditDryRunApplySwapsTheColoursOfASite) {
   EXPECT_EQ(out.out, "<body bgcolor=#0000FF text=x><font color=#0000FF>a</font><p color=00AA00>");
 }
 
+// In the CSS reach the map has a line for each colour code, whatever its values' forms, and
+// used unedited it changes nothing.
+TEST_F(CliMapTest, TheCssReachsMapHasALineForEachColour) {
+  Add("a.css", "a { color: #f00; background: red } b { color: rgb(0 0 255) }");
+  Add("b.html", "<p style='color: #FF0000'>#00ff00</p>");
+  const CliRun printed = Cli({"colours", "--reach", "css", "--map-template", "site"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  // Below the comment lines that say how to use it.
+  std::string lines;
+  for (std::size_t at = 0; at < printed.out.size();) {
+    const std::size_t end = printed.out.find('\n', at) + 1;
+    if (printed.out.compare(at, 2, "# ") != 0) lines += printed.out.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(lines, "#FF0000 #FF0000  # 3\n#0000FF #0000FF  # 1\n") << printed.out;
+  Put(folder_ / "site.map", printed.out);
+  const CliRun unchanged =
+      Cli({"replace", "--reach", "css", "--map", "site.map", "--dry-run", "site"});
+  EXPECT_EQ(unchanged.status, 1) << unchanged.err;
+  EXPECT_NE(unchanged.out.find("2 個のファイルのうち 0 個で 0 件"), std::string::npos)
+      << unchanged.out;
+}
+
 TEST_F(CliMapTest, ABadMapIsRefusedWithItsLinesBeforeAnyFileIsTouched) {
   Add("a.html", "<font color=#ff0000>");
   const auto original = Tree(work_);

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "colour/color_table.h"
+#include "colour/css_colour_count.h"
 #include "colour/css_reach.h"
 #include "colour/css_scan.h"
 #include "tests/colour/reference/css_reference.h"
@@ -93,7 +97,7 @@ std::string LongDocument(std::uint32_t seed, bool sheet) {
   return text;
 }
 
-std::string Show(std::string_view text, const std::vector<CssValue>& values) {
+std::string Show(std::string_view text, const CssValueList& values) {
   std::string out;
   for (const CssValue& v : values)
     out += std::to_string(v.start) + " " + std::string(text.substr(v.start, v.length)) + "\n";
@@ -122,16 +126,69 @@ TEST(CssReference, AnEditScannedAgainGivesTheWholeScan) {
                                        ? RandomCssDocument(round * 77 + edit, sheet).substr(0, 30)
                                        : std::string(edit % 3 == 1 ? "<!--" : "/*");
       text.replace(start, removed, inserted);
+      // The same read through a window around the edit, widened until it meets the scan before.
+      const CssTextReader read = [&](std::size_t from, std::size_t length) {
+        return std::string_view(text).substr(from, length);
+      };
+      const CssScan windowed = RescanCssReading(read, text.size(), table, document, scan, start,
+                                                start + removed, start + inserted.size());
       scan =
           RescanCss(text, table, document, scan, start, start + removed, start + inserted.size());
       const CssScan whole = ScanCss(text, table, document);
       ASSERT_EQ(Show(text, scan.values), Show(text, whole.values)) << "round " << round;
+      ASSERT_EQ(Show(text, windowed.values), Show(text, whole.values)) << "round " << round;
       cache->Edited(++generation, start, removed, inserted.size());
       if (edit % 4 == 3) {
         const auto kept = cache->ValuesOf(text, table, document, generation);
         ASSERT_EQ(Show(text, kept->All()), Show(text, whole.values)) << "round " << round;
       }
     }
+  }
+}
+
+// An edit in the middle of a long text is scanned again reading only the bytes around it, and
+// the scan after it holds anew only the values there: the rest of the list is the scan's
+// before it, not a copy. Each row: a document, repeated, and what is typed into its middle.
+TEST(CssReference, AnEditReadsAndHoldsAnewOnlyWhatIsAroundIt) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY"});
+  struct Case {
+    CssDocument document;
+    std::string_view piece;
+    std::string_view typed;
+  };
+  const Case cases[] = {
+      {CssDocument::kPage, "<p style=\"color: #f00\">x</p><font color=navy>y</font>\n",
+       "<b color=red>"},
+      {CssDocument::kPage, "<td bgcolor=\"#a0b0c0\">cell</td>\n", "\"#00f"},
+      {CssDocument::kStyleSheet, "a { color: red; background: #0f0 }\n", "b { color: navy }"},
+      {CssDocument::kStyleSheet, "p{border:1px solid #ccc;fill:hsl(0 100% 50%)}\n", "#f00;"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    while (text.size() < (std::size_t{4} << 20)) text += c.piece;
+    const CssScan before = ScanCss(text, table, c.document);
+    auto cache = std::make_shared<CssScanCache>();
+    cache->ValuesOf(text, table, c.document, 1);
+    const std::size_t at = text.size() / 2 + 7;
+    text.insert(at, c.typed);
+    const CssScan whole = ScanCss(text, table, c.document);
+    std::size_t bytesRead = 0;
+    const CssTextReader read = [&](std::size_t from, std::size_t length) {
+      bytesRead += length;
+      return std::string_view(text).substr(from, length);
+    };
+    const CssScan after =
+        RescanCssReading(read, text.size(), table, c.document, before, at, at, at + c.typed.size());
+    EXPECT_EQ(Show(text, after.values), Show(text, whole.values)) << c.piece;
+    EXPECT_LT(bytesRead, text.size() / 16) << c.piece;
+    EXPECT_GT(after.values.SharedWith(before.values), after.values.size() - 4000) << c.piece;
+
+    // The cache told of the edit does the same for a reader.
+    bytesRead = 0;
+    cache->Edited(2, at, 0, c.typed.size());
+    const auto kept = cache->ValuesOf(text.size(), read, table, c.document, 2);
+    EXPECT_EQ(Show(text, kept->All()), Show(text, whole.values)) << c.piece;
+    EXPECT_LT(bytesRead, text.size() / 16) << c.piece;
   }
 }
 
@@ -142,9 +199,11 @@ namespace tintel::testing {
 namespace {
 
 // The scan of a page in stretches on several threads, joined, is the scan of the whole page,
-// also where a stretch begins inside a comment, a script, a <style> or quotes.
+// also where a stretch begins inside a comment, a script, a <style> or quotes; and so is the
+// scan handed on in parts, on one thread or several.
 TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
   const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  std::size_t inParts = 0;  // scans handed on in more than one part (one that ends early is one)
   for (std::uint32_t round = 0; round < 30; ++round) {
     const bool sheet = round >= 15;
     const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
@@ -155,6 +214,20 @@ TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
     if (round % 5 == 4)
       text.insert(text.size() / 4, "@media x { a { b { " + std::string(9000, '}'));
     const CssScan whole = ScanCss(text, table, document);
+    for (const unsigned jobs : {1u, 3u}) {
+      std::vector<CssValue> parts;
+      std::size_t calls = 0;
+      ScanCssInParts(
+          text, table, document, jobs,
+          [&](std::span<const CssValue> part) {
+            parts.insert(parts.end(), part.begin(), part.end());
+            ++calls;
+          },
+          2048);
+      ASSERT_EQ(Show(text, CssValueList(parts)), Show(text, whole.values))
+          << "round " << round << ", " << jobs << " threads in parts";
+      if (calls > 1) ++inParts;
+    }
     for (const unsigned jobs : {2u, 5u, 16u}) {
       const CssScan threads = ScanCssOnThreads(text, table, document, jobs, 4096);
       ASSERT_EQ(Show(text, threads.values), Show(text, whole.values))
@@ -167,6 +240,97 @@ TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
       ASSERT_EQ(Show(edited, again.values), Show(edited, ScanCss(edited, table, document).values))
           << "round " << round << ", " << jobs << " threads";
     }
+  }
+  EXPECT_GT(inParts, 30u);
+}
+
+// Rows and forms as a plain reading of the values finds them: one row per colour in the order
+// of its first value, its count and clipping its values', its forms most first, then by first
+// place.
+std::string PlainCount(const std::vector<std::pair<std::string, std::vector<CssValue>>>& texts) {
+  struct Row {
+    std::uint32_t rgb = 0;
+    std::string code;
+    std::size_t count = 0, first = 0;
+    bool clipped = false;
+    std::vector<std::pair<std::string, std::size_t>> forms;
+  };
+  std::vector<Row> rows;
+  for (const auto& [text, values] : texts) {
+    for (const CssValue& v : values) {
+      auto row = std::find_if(rows.begin(), rows.end(),
+                              [&](const Row& r) { return r.rgb == v.colour.Rgb(); });
+      if (row == rows.end())
+        row = rows.insert(rows.end(), {v.colour.Rgb(), v.colour.Code(), 0, v.start, false, {}});
+      ++row->count;
+      row->clipped = row->clipped || v.colour.clipped;
+      const std::string written = text.substr(v.start, v.length);
+      auto form = std::find_if(row->forms.begin(), row->forms.end(),
+                               [&](const auto& f) { return f.first == written; });
+      if (form == row->forms.end()) form = row->forms.insert(row->forms.end(), {written, 0});
+      ++form->second;
+    }
+  }
+  std::string out;
+  for (Row& r : rows) {
+    std::stable_sort(r.forms.begin(), r.forms.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    out += r.code + " " + std::to_string(r.count) + " @" + std::to_string(r.first) +
+           (r.clipped ? " clipped:" : ":");
+    for (const auto& [value, count] : r.forms) out += " " + value + " " + std::to_string(count);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string Listed(const std::vector<CssColourRow>& rows) {
+  std::string out;
+  for (const CssColourRow& r : rows) {
+    out += r.code + " " + std::to_string(r.count) + " @" + std::to_string(r.first) +
+           (r.clipped ? " clipped:" : ":");
+    for (const CssColourForm& f : r.forms) out += " " + f.value + " " + std::to_string(f.count);
+    out += "\n";
+  }
+  return out;
+}
+
+// The count given the values of several texts a part at a time, the parts cut anywhere, is the
+// plain count, and its listing by count puts the most counted first, equals in row order.
+TEST(CssReference, TheCountInPartsIsThePlainCount) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  std::mt19937 engine(11);
+  for (std::uint32_t round = 0; round < 12; ++round) {
+    std::vector<std::pair<std::string, std::vector<CssValue>>> texts;
+    CssColourCount count;
+    for (std::uint32_t t = 0; t < 1 + round % 3; ++t) {
+      const bool sheet = (round + t) % 2 == 0;
+      std::string text = LongDocument(round * 10 + t, sheet);
+      std::vector<CssValue> values =
+          ScanCss(text, table, sheet ? CssDocument::kStyleSheet : CssDocument::kPage).values.Flat();
+      const std::span<const CssValue> all(values);
+      for (std::size_t at = 0; at < all.size();) {
+        const std::size_t n =
+            std::min(all.size() - at, std::uniform_int_distribution<std::size_t>(0, 300)(engine));
+        count.Add(text, all.subspan(at, n));
+        at += n;
+      }
+      texts.emplace_back(std::move(text), std::move(values));
+    }
+    const std::vector<CssColourRow> rows = count.Rows();
+    ASSERT_GT(rows.size(), 5u);
+    ASSERT_EQ(Listed(rows), PlainCount(texts)) << "round " << round;
+    ASSERT_EQ(count.RowCount(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(count.FirstOf(i), rows[i].first);
+    std::vector<std::size_t> listed;
+    count.ListByCount([&](std::size_t i, const CssColourRow& row) {
+      EXPECT_EQ(Listed({row}), Listed({rows[i]}));
+      if (!listed.empty()) {
+        const std::size_t before = rows[listed.back()].count;
+        EXPECT_TRUE(before > row.count || (before == row.count && listed.back() < i));
+      }
+      listed.push_back(i);
+    });
+    EXPECT_EQ(listed.size(), rows.size());
   }
 }
 

@@ -204,9 +204,9 @@ TEST(CssReach, StepsFromValueToValueByPosition) {
   EXPECT_EQ(values.NextAfter({0, 0})->start, sheet.find("#f00"));
   EXPECT_EQ(values.NextAfter({sheet.find("#f00"), 4})->start, sheet.find("red"));
   EXPECT_EQ(values.NextAfter({sheet.find("#f00"), 0})->start, sheet.find("#f00"));
-  EXPECT_EQ(values.NextAfter({sheet.find("#00f"), 4}), nullptr);
+  EXPECT_EQ(values.NextAfter({sheet.find("#00f"), 4}), std::nullopt);
   EXPECT_EQ(values.PreviousBefore({sheet.find("#00f"), 4})->start, sheet.find("red"));
-  EXPECT_EQ(values.PreviousBefore({sheet.find("#f00"), 0}), nullptr);
+  EXPECT_EQ(values.PreviousBefore({sheet.find("#f00"), 0}), std::nullopt);
   const auto [first, last] = values.Overlapping(sheet.find("#f00") + 2, sheet.find("red") + 1);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(last, 2u);

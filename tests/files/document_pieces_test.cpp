@@ -60,11 +60,17 @@ TEST_F(DocumentPiecesTest, MappedReadingGivesTheBytesAndTheMessagesOfReading) {
   large.replace(kMapFilesFrom, content.size(), content);
   Put(folder_ / "large.html", large);
   for (const char* name : {"a.html", "empty.html", "large.html"}) {
-    FileBytes mapped;
-    std::string read;
-    ASSERT_TRUE(MapWholeFile(folder_ / name, mapped).ok) << name;
-    ASSERT_TRUE(ReadWholeFile(folder_ / name, read).ok) << name;
-    EXPECT_EQ(mapped.View(), read) << name;
+    for (const bool atOnce : {true, false}) {
+      FileBytes mapped;
+      std::string read;
+      ASSERT_TRUE(MapWholeFile(folder_ / name, mapped, atOnce).ok) << name;
+      ASSERT_TRUE(ReadWholeFile(folder_ / name, read).ok) << name;
+      EXPECT_EQ(mapped.View(), read) << name;
+      // Bytes released are read again as they were.
+      mapped.ReleaseBefore(read.size() / 2);
+      mapped.ReleaseBefore(read.size() + 100);
+      EXPECT_TRUE(mapped.View() == read) << name;
+    }
   }
   // The bytes stay readable after the file is gone and when the holder moves.
   for (const auto& [name, bytes] : {std::pair{"a.html", content}, std::pair{"large.html", large}}) {
