@@ -139,6 +139,7 @@ std::size_t WalkReach(const Reach& reach);
 struct ShownValue {
   Selection value;
   ScreenColour colour = 0;
+  double alpha = 1;  // below 1: its swatch is drawn over a checker pattern
   friend bool operator==(const ShownValue&, const ShownValue&) = default;
 };
 std::optional<std::vector<ShownValue>> ShownValuesReading(std::size_t length,
