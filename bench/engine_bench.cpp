@@ -344,14 +344,21 @@ int main(int argc, char** argv) {
   Register("ColourCount/again/with_occurrences/20MiB/all_cores",
            [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); });
 
-  // Twenty colours in one step, beside the one colour of ConvertAll above.
-  const tintel::ColourChanges palette20 = tintel::bench::RotatedPalette(p.page20, p.table, 20);
-  Register("ConvertAll/1_colour/20MiB/all_cores", [&p](benchmark::State& s) {
-    tintel::bench::ConvertChanges(s, p.page20, tintel::OneChange("00FF00", "FF0000"), p.table);
-  });
-  Register("ConvertChanges/20_colours/20MiB/all_cores", [&p, &palette20](benchmark::State& s) {
-    tintel::bench::ConvertChanges(s, p.page20, palette20, p.table);
-  });
+  // Twenty colours in one step, beside the one colour of ConvertAll above, on each page.
+  std::vector<tintel::ColourChanges> palettes;
+  palettes.reserve(sized.size());
+  for (const SizedPage& page : sized) {
+    const std::string& text = *page.text;
+    const tintel::ColourChanges& palette =
+        palettes.emplace_back(tintel::bench::RotatedPalette(text, p.table, 20));
+    Register("ConvertAll/1_colour/" + page.name + "/all_cores", [&text, &p](benchmark::State& s) {
+      tintel::bench::ConvertChanges(s, text, tintel::OneChange("00FF00", "FF0000"), p.table);
+    });
+    Register("ConvertChanges/20_colours/" + page.name + "/all_cores",
+             [&text, &palette, &p](benchmark::State& s) {
+               tintel::bench::ConvertChanges(s, text, palette, p.table);
+             });
+  }
   // The same twenty keys, only the first of them on the page: what the set costs beside the
   // values it converts.
   tintel::ColourChanges absent19 = {{"FF0000", "00FF00"}};

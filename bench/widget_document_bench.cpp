@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@
 namespace {
 
 using tintel::bench::BenchDesktop;
+using tintel::bench::TimingApplication;
+
+TimingApplication* app = nullptr;
 
 using tintel::bench::kMegabyte;
 
@@ -93,7 +97,8 @@ void Save(benchmark::State& state, Setup& setup) {
   Report(state, setup);
 }
 
-// From the conversion's end to the reload: the preview copy made and written, the reload sent.
+// From the conversion's end to the reload: the preview copy made and written, the reload sent;
+// beside it the longest event of the way (the copy's encoding is made off the event loop).
 void PreviewFollows(benchmark::State& state, Setup& setup) {
   setup.tool->mOpen_Click();
   setup.tool->cmdWWW_Click();
@@ -102,11 +107,16 @@ void PreviewFollows(benchmark::State& state, Setup& setup) {
     state.SkipWithError("no browser");
     return;
   }
+  double longest = 0;
   for (auto _ : state) {
     const int before = browser->reloads;
+    app->longest = 0;
     setup.tool->PreviewFollows();
-    while (browser->reloads == before) QCoreApplication::processEvents();
+    while (browser->reloads == before)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    longest = std::max(longest, app->longest);
   }
+  state.counters["longest_event_ms"] = longest;
   Report(state, setup);
 }
 
@@ -124,7 +134,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // As the program sets it up (see allocator.h).
   tintel::SetUpAllocator();
-  QApplication application(argc, argv);
+  TimingApplication application(argc, argv);
+  app = &application;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

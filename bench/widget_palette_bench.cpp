@@ -1,7 +1,7 @@
 // tintel-bench-palette: convert-all and the next-colour search on a 20 MiB page through the
 // palette's commands and the real source box on the offscreen platform, beside the same
 // convert-all on the engine alone; and the overview's one step with 20 変更後 codes beside the
-// convert-all of one colour.
+// convert-all of one colour, with the longest of the events it leaves.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@
 namespace {
 
 using tintel::bench::BenchDesktop;
+using tintel::bench::TimingApplication;
+
+TimingApplication* app = nullptr;
 
 using tintel::bench::kMegabyte;
 
@@ -148,14 +152,27 @@ void WidgetOverviewStep(benchmark::State& state, Windows& windows, const Pages& 
   state.counters["values"] = static_cast<double>(
       tintel::PlanConvertAll(pages.page20, changes, palette.ColourReach()).size());
   std::size_t converted = 0;
+  // The events the step leaves (the repaint, the wrap, the overview's count of the new text and
+  // its new rows), each timed alone, until the overview shows the new count.
+  double longestAfter = 0;
   for (auto _ : state) {
     state.PauseTiming();
     windows.Load(pages.page20);
     for (const Code& code : ring) overview->Model().After().Set(code.key, code.after, true);
     state.ResumeTiming();
     overview->cmdApplyAfter_Click();
+    state.PauseTiming();
     if (palette.Conversion().UndoSelStart() >= 0) ++converted;
+    app->longest = 0;
+    QElapsedTimer after;
+    after.start();
+    do {
+      tintel::bench::Drain(20);
+    } while ((overview->Counting() || after.elapsed() < 1000) && after.elapsed() < 30000);
+    longestAfter = std::max(longestAfter, app->longest);
+    state.ResumeTiming();
   }
+  state.counters["longest_event_after_ms"] = longestAfter;
   state.counters["codes"] = static_cast<double>(ring.size());
   if (converted == 0) state.SkipWithError("the step converted nothing");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pages.page20.size()));
@@ -208,7 +225,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // As the program sets it up (see allocator.h).
   tintel::SetUpAllocator();
-  QApplication application(argc, argv);
+  TimingApplication application(argc, argv);
+  app = &application;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

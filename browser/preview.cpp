@@ -46,8 +46,12 @@ FileResult Preview::Follow(const std::filesystem::path& previewFile,
   if (!Browser_) return FileResult{true, {}};
   FileResult written = WriteResolvedFilePieces(previewFile, pieces);
   if (!written.ok) return written;
-  if (!Try([&] { return Browser_->Refresh(); })) Browser_.reset();
+  Reload();
   return written;
+}
+
+void Preview::Reload() {
+  if (Browser_ && !Try([&] { return Browser_->Refresh(); })) Browser_.reset();
 }
 
 FileResult Preview::Show(const std::filesystem::path& previewFile,

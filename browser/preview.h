@@ -37,6 +37,8 @@ class Preview {
   // stays closed until the next Show. Only a failed write is reported.
   FileResult Follow(const std::filesystem::path& previewFile,
                     std::span<const std::string_view> pieces);
+  // The same once the file has been written again elsewhere (a worker): the reload alone.
+  void Reload();
 
   // The browser the last preview left behind; nullptr when none could be created.
   Browser* CurrentBrowser() const { return Browser_.get(); }

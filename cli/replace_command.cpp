@@ -115,13 +115,19 @@ class ConvertedPieces {
   // The value at span becomes written; where that is code (the change's own code, which
   // outlives the pieces) no copy of it is kept.
   void Add(ReplacedSpan span, std::string&& written, std::string_view code) {
-    Push(text_.substr(copied_, span.start - copied_));
     if (written == code) {
-      Push(code);
-    } else {
-      written_.push_back(std::move(written));
-      Push(written_.back());
+      AddCode(span, code);
+      return;
     }
+    Push(text_.substr(copied_, span.start - copied_));
+    written_.push_back(std::move(written));
+    Push(written_.back());
+    copied_ = span.end;
+  }
+  // The value at span becomes code, which outlives the pieces.
+  void AddCode(ReplacedSpan span, std::string_view code) {
+    Push(text_.substr(copied_, span.start - copied_));
+    Push(code);
     copied_ = span.end;
   }
   // The rest of the text after the last replacement.
@@ -155,7 +161,7 @@ class ConvertedPieces {
 
 // A batch of converted pieces goes out once it holds this many, or its bytes: few enough for one
 // writev.
-constexpr std::size_t kBatchPieces = 512;
+constexpr std::size_t kBatchPieces = 1024;
 // A document of at least two stretches of this size is walked on several threads.
 constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
 // The CSS reach scans a document in parts of this many bytes for each thread: a part's values
@@ -183,6 +189,7 @@ class DocumentConversion {
         countWords_(countWords),
         // A value is written anew as the colour of its change in its own form: the same bytes
         // only where the change keeps its colour.
+        bareCode_(WritesBareCode(request.reach)),
         mayStay_(std::any_of(request.changes.begin(), request.changes.end(),
                              [&](const ColourChange& change) {
                                return ChangeKeyOf(change.after, request.reach) == change.before;
@@ -263,10 +270,7 @@ class DocumentConversion {
     changed_ = insideWords_ = 0;
     copied_ = 0;
     if (words_) words_->clear();
-    const auto add = [&](ReplacedSpan span, std::string&& written, std::string_view code) {
-      Count(span);
-      pieces.Add(span, std::move(written), code);
-      copied_ = span.end;
+    const auto flush = [&] {
       if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
       const int failed = sink(pieces.Get());
       pieces.Clear();
@@ -275,6 +279,12 @@ class DocumentConversion {
         released_ = copied_;
       }
       return failed;
+    };
+    const auto add = [&](ReplacedSpan span, std::string&& written, std::string_view code) {
+      Count(span);
+      pieces.Add(span, std::move(written), code);
+      copied_ = span.end;
+      return flush();
     };
     int error = 0;
     if (css_) {
@@ -295,12 +305,23 @@ class DocumentConversion {
     } else if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
       error = ConvertAllInParallel(
           plan_.text, request_.changes, reach_, jobs_, kParallelStretchBytes,
-          [&](std::span<const ChangedValue> values) {
+          [&](std::span<const ChangedValue> values, std::string_view) {
             for (const ChangedValue& changed : values) {
               const Selection value = changed.value;
-              const ReplacedSpan span = ClampedSpan(Replacement{value.start, value.length, {}},
-                                                    copied_, plan_.text.size());
+              const ReplacedSpan span =
+                  ClampedSpan(value.start, value.length, copied_, plan_.text.size());
               const std::string_view code = request_.changes[changed.change].after;
+              if (bareCode_) {
+                // The values go past on this one thread: nothing is made for each but its
+                // pieces (a string for each and its comparison with the code took a third of
+                // the time of a map of 20 colours on the 200 MB page).
+                if (!Differs(span, code)) continue;
+                Count(span);
+                pieces.AddCode(span, code);
+                copied_ = span.end;
+                if (const int failed = flush()) return failed;
+                continue;
+              }
               std::string written = WriteCode(plan_.text, value, code, reach_);
               if (!Differs(span, written)) continue;
               if (const int failed = add(span, std::move(written), code)) return failed;
@@ -354,6 +375,7 @@ class DocumentConversion {
   Reach reach_;
   unsigned jobs_;
   bool countWords_;
+  bool bareCode_;  // each value is written as its change's code (WritesBareCode)
   bool mayStay_;
   std::vector<Selection>* words_;
   std::optional<ConvertAllWalk> walk_;

@@ -13,6 +13,7 @@
 #include "colour/find_color.h"
 #include "colour/source_view.h"
 #include "colour/upper_case.h"
+#include "colour/work_crew.h"
 
 namespace tintel {
 
@@ -134,26 +135,29 @@ namespace {
 // from.
 int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, const Reach& reach,
                        std::size_t from, const ChangedValuesSink& sink,
-                       const ConvertProgressHook& progress) {
+                       const ConvertProgressHook& progress, bool withBytes) {
   constexpr std::size_t kBatch = 4096;
   ConvertAllWalk walk(text, changes, reach, progress);
   std::vector<ChangedValue> batch;
+  std::string bytes;
   while (std::optional<Replacement> next = walk.Next()) {
     if (next->start < from) continue;
     batch.push_back({{next->start, next->length}, walk.LastChange()});
+    if (withBytes) bytes.append(text.substr(next->start, next->length));
     if (batch.size() >= kBatch) {
-      if (const int error = sink(batch)) return error;
+      if (const int error = sink(batch, bytes)) return error;
       batch.clear();
+      bytes.clear();
     }
   }
-  return batch.empty() ? 0 : sink(batch);
+  return batch.empty() ? 0 : sink(batch, bytes);
 }
 
 }  // namespace
 
 int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
                          unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
-                         const ConvertProgressHook& progress) {
+                         const ConvertProgressHook& progress, bool bytes) {
   // The walk that takes over where the conversion leaves the plain walk starts again from the
   // start of the text: what it tells of the stretch gone out already is not told again.
   std::size_t told = 0;
@@ -175,29 +179,33 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
         plain || (IsColourCode(change.after) && !WrittenAlwaysLeavesPlainWalk(change.after, reach));
   }
   if (matcher.Empty() || !plain || text.empty() || jobs <= 1) {
-    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward);
+    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward, bytes);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
   ParallelWalkRules rules;
   static_assert(ChangeMatcher::kNone == kNotTagged, "a value no change converts is left out");
   const ValueTagger tag = [&](Selection value) { return matcher.Match(text, value); };
-  rules.leave = [&](Selection value) {
-    const std::string_view code = changes[matcher.Match(text, value)].after;
+  const bool bare = WritesBareCode(reach);
+  const TaggedValueTest leave = [&](Selection value, std::uint32_t change) {
+    const std::string_view code = changes[change].after;
+    if (bare) return WriteLeavesPlainWalk(text, value, code, reach);
     return WriteLeavesPlainWalk(text, value, WriteCode(text, value, code, reach), reach);
   };
+  rules.bytes = bytes;
   if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
   std::vector<ChangedValue> batch;
   const ParallelWalkEnd end = WalkInParallel(
       text, reach, jobs, stretchBytes,
-      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed) {
+      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed,
+          std::string_view bytes) {
         emittedTo = values.back().start + 1;
         batch.clear();
         for (std::size_t i = 0; i < values.size(); ++i) batch.push_back({values[i], changed[i]});
-        return sink(batch);
+        return sink(batch, bytes);
       },
-      tag, rules);
+      tag, rules, leave);
   if (end.error != 0) return end.error;
-  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward);
+  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward, bytes);
   if (forward) forward(text.size(), text.size());
   return 0;
 }
@@ -267,45 +275,101 @@ void Conversion::ConvertSelection(SourceView& view, const std::string& code, con
   effects.replaced = 1;
 }
 
+namespace {
+
+// The converted values a thread takes on at a time, once the walk has found them all.
+constexpr std::size_t kPartValues = 4096;
+
+// What a part of the converted values gave beside its replacements.
+struct ConvertedPart {
+  std::ptrdiff_t moved = 0;  // how far the text behind its last value moves
+  std::size_t present = 0;   // the bytes of its new values
+  std::vector<std::size_t> replacedBy;
+};
+
+}  // namespace
+
 void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, const Reach& reach,
                             const ConvertProgressHook& progress, PaletteEffects& effects) {
   const std::string_view text = view.Text();
   effects.replacedBy.assign(changes.size(), 0);
-  // Each replaced value is kept, at the place its code will have in the converted text, as the
-  // walk hands its stretch over: its bytes were read a moment before. Read once the walk had
-  // ended, they came from memory, about 60 ns a value (8 % of a convert-all of the 20 MB page).
+  // The walk only gathers the converted values; their new texts and the bytes the undo keeps
+  // are made once it has ended, a part at a time on every core. Made on the one thread that
+  // takes the walk's stretches in order, they cost about 100 ns a value (their bytes in other
+  // cores' caches), and a palette of 20 colours on the 20 MB page took 2.5 times one colour.
+  const bool keep = held_ == Held::kRanges;
+  // Each value's replacement, made here with its place while the other threads walk on (made
+  // after the walk, they took a tenth of the time of a map of 20 colours on the 20 MB page),
+  // its text filled in after the walk; and the change that converts it.
   std::vector<Replacement> replacements;
-  std::ptrdiff_t moved = 0;
+  std::vector<std::uint32_t> changeOf;
+  std::string earlier;  // the bytes of the values, for the undo
   ConvertAllInParallel(
       text, changes, reach, WalkThreads(), kWalkStretchBytes,
-      [&](std::span<const ChangedValue> values) {
+      [&](std::span<const ChangedValue> values, std::string_view bytes) {
         if (replacements.empty()) {
           // Room for as many values as the first stretch promises, with a quarter more: growing
-          // to 80,000 values one doubling at a time took a third of a convert-all's time, most of
-          // it the system handing out fresh pages. The first values come as the first stretch's
-          // (or as a batch of the walk going on alone, over at least as many bytes); room that
-          // the values do not take up is never touched, so it holds no memory of its own.
+          // one doubling at a time took a third of a convert-all's time, most of it the system
+          // handing out fresh pages. The first values come as the first stretch's (or as a
+          // batch of the walk going on alone, over at least as many bytes).
           const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
           const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
           replacements.reserve(expected);
-          if (held_ == Held::kRanges)
-            earlier_.Reserve(expected, expected * values.front().value.length);
+          changeOf.reserve(expected);
+          if (keep) earlier.reserve(expected * bytes.size() / values.size());
         }
         for (const ChangedValue& changed : values) {
-          const Selection value = changed.value;
-          std::string written = WriteCode(text, value, changes[changed.change].after, reach);
-          if (held_ == Held::kRanges) {
-            earlier_.Add(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + moved),
-                         written.size(), text.substr(value.start, value.length));
-            moved += static_cast<std::ptrdiff_t>(written.size()) -
-                     static_cast<std::ptrdiff_t>(value.length);
-          }
-          ++effects.replacedBy[changed.change];
-          replacements.push_back({value.start, value.length, std::move(written)});
+          replacements.push_back({changed.value.start, changed.value.length, {}});
+          changeOf.push_back(changed.change);
         }
+        if (keep) earlier.append(bytes);
         return 0;
       },
-      progress);
+      progress, keep);
+
+  const std::size_t count = replacements.size();
+  const std::size_t parts = (count + kPartValues - 1) / kPartValues;
+  // Where each part's earlier bytes begin in the undo's pool.
+  std::vector<std::size_t> poolAt(parts + 1, 0);
+  if (keep) {
+    for (std::size_t i = 0; i < count; ++i) poolAt[i / kPartValues + 1] += replacements[i].length;
+    for (std::size_t p = 0; p < parts; ++p) poolAt[p + 1] += poolAt[p];
+  }
+  const EarlierText::Room room =
+      keep ? earlier_.Extend(count, std::move(earlier)) : EarlierText::Room{};
+  std::vector<ConvertedPart> done(parts);
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    ConvertedPart& part = done[p];
+    part.replacedBy.assign(changes.size(), 0);
+    const std::size_t first = p * kPartValues;
+    const std::size_t last = std::min(count, first + kPartValues);
+    std::size_t offset = room.bytes + poolAt[p];
+    for (std::size_t i = first; i < last; ++i) {
+      Replacement& replacement = replacements[i];
+      const Selection value{replacement.start, replacement.length};
+      replacement.text = WriteCode(text, value, changes[changeOf[i]].after, reach);
+      const std::size_t written = replacement.text.size();
+      if (keep) {
+        // Placed as if the parts before this one moved nothing; Placed below moves it on.
+        earlier_.Place(
+            room.ranges + i,
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + part.moved),
+            written, offset, value.length);
+        offset += value.length;
+      }
+      part.moved +=
+          static_cast<std::ptrdiff_t>(written) - static_cast<std::ptrdiff_t>(value.length);
+      part.present += written;
+      ++part.replacedBy[changeOf[i]];
+    }
+  });
+  for (std::size_t p = 0; p < parts; ++p) {
+    for (std::size_t c = 0; c < changes.size(); ++c) effects.replacedBy[c] += done[p].replacedBy[c];
+    if (keep) {
+      const std::size_t end = std::min(count, (p + 1) * kPartValues);
+      earlier_.Placed(room.ranges + end, done[p].present, done[p].moved);
+    }
+  }
   if (!replacements.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
     UndoSelStart_ = ToSnapshotPosition(replacements.front().start);

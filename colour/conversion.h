@@ -46,9 +46,10 @@ struct ChangedValue {
   Selection value;
   std::uint32_t change = 0;
 };
-// Takes the next converted values in order; 0 to go on, anything else stops the walk and is
+// Takes the next converted values in order, with their bytes of the text one after the other
+// where they were asked for (else nothing); 0 to go on, anything else stops the walk and is
 // returned by it.
-using ChangedValuesSink = std::function<int(std::span<const ChangedValue>)>;
+using ChangedValuesSink = std::function<int(std::span<const ChangedValue>, std::string_view)>;
 
 // The replacements of a conversion by a set of changes run over text, in positions of text: each
 // value that the forward walk from the start selects and that a change converts (ChangeMatcher)
@@ -64,9 +65,10 @@ std::vector<Replacement> PlanConvertAll(std::string_view text, const ColourChang
 // has gone out already. progress is told as each stretch is joined and as ConvertAllWalk tells
 // it, never going back; as often as the hook promises when stretchBytes is at most
 // kWalkStretchBytes. 0, or what sink returned to stop.
+// With bytes, sink is also given the values' bytes, copied on the threads that found them.
 int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
                          unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
-                         const ConvertProgressHook& progress = {});
+                         const ConvertProgressHook& progress = {}, bool bytes = false);
 
 // The same walk, one replacement at a time, for a caller that acts on each as it is found
 // (writes the converted text out as it goes). text and the reach's table must outlive it.

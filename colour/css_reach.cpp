@@ -367,7 +367,7 @@ std::vector<ShownValue> ShownValuesReading(std::size_t length, const CssTextRead
   auto it = values->All().IteratorAt(first);
   for (std::size_t i = first; i < last; ++i, ++it) {
     const CssValue value = *it;
-    out.push_back({AsSelection(value), ScreenColourOf(value.colour)});
+    out.push_back({AsSelection(value), ScreenColourOf(value.colour), value.colour.alpha});
   }
   return out;
 }

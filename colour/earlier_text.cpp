@@ -25,6 +25,28 @@ void EarlierText::Add(std::size_t start, std::size_t length, std::string_view ea
   earlierSize_ = earlierSize_ - length + earlier.size();
 }
 
+EarlierText::Room EarlierText::Extend(std::size_t count, std::string&& earlier) {
+  Settle(ranges_.size());
+  const Room first{ranges_.size(), pool_.size()};
+  shiftFrom_ = ranges_.size();
+  shiftBy_ = 0;
+  ranges_.resize(ranges_.size() + count);
+  live_ += earlier.size();
+  earlierSize_ += earlier.size();
+  if (pool_.empty()) {
+    pool_ = std::move(earlier);
+  } else {
+    pool_.append(earlier);
+  }
+  return first;
+}
+
+void EarlierText::Placed(std::size_t end, std::size_t present, std::ptrdiff_t moved) {
+  earlierSize_ -= present;
+  // The parts after this one took their starts from the text as if it had moved nothing.
+  if (moved != 0) ShiftFrom(end, moved);
+}
+
 std::size_t EarlierText::StartOf(std::size_t i) const {
   const Range& range = ranges_[i];
   return i >= shiftFrom_

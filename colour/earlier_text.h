@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "colour/source_view.h"
@@ -28,6 +31,25 @@ class EarlierText {
   // Ranges are added in order of start, after every range added before, none overlapping.
   void Add(std::size_t start, std::size_t length, std::string_view earlier);
 
+  // Ranges found in parts on several threads at once. Extend takes, after every range added
+  // before, room for count ranges and the earlier bytes of them all, one after the other. Each
+  // is then given by Place, from any thread, once: range (first.ranges + i) stands in the present
+  // text for the earlier bytes from pool offset (first.bytes + the sizes of the ranges before
+  // it), its start taken as if no part before its own moved the text. Placed is told, in order
+  // and on one thread, of each part once its ranges are placed: the ranges before end hold
+  // present bytes in all, and the part moves the present text behind it by moved bytes. Nothing
+  // else is asked of the text until the last part is told.
+  struct Room {
+    std::size_t ranges = 0;
+    std::size_t bytes = 0;
+  };
+  Room Extend(std::size_t count, std::string&& earlier);
+  void Place(std::size_t index, std::size_t start, std::size_t length, std::size_t offset,
+             std::size_t size) {
+    ranges_[index] = {start, length, offset, size};
+  }
+  void Placed(std::size_t end, std::size_t present, std::ptrdiff_t moved);
+
   // Before a change of the present text: from position, the bytes removed (as they stand in it
   // now) are to become inserted bytes.
   void BeforeChange(std::size_t position, std::string_view removed, std::size_t inserted);
@@ -46,10 +68,27 @@ class EarlierText {
  private:
   // Present bytes [start, start + length) replaced earlier bytes pool_[offset, offset + size).
   struct Range {
-    std::size_t start = 0;
-    std::size_t length = 0;
-    std::size_t offset = 0;
-    std::size_t size = 0;
+    std::size_t start;
+    std::size_t length;
+    std::size_t offset;
+    std::size_t size;
+  };
+  // Makes ranges with no value: those Extend makes room for are written by Place alone, on the
+  // threads that find them (made here as well, each was taken from this thread's cache).
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
   };
 
   // Ranges from shiftFrom_ on are stored shiftBy_ bytes before where they are: a change moves
@@ -62,7 +101,7 @@ class EarlierText {
     return std::string_view(pool_).substr(range.offset, range.size);
   }
 
-  std::vector<Range> ranges_;
+  std::vector<Range, UnsetAllocator<Range>> ranges_;
   std::string pool_;
   std::size_t live_ = 0;  // bytes of pool_ that ranges still use
   std::size_t shiftFrom_ = 0;

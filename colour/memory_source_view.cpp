@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "colour/parallel_walk.h"
+#include "colour/work_crew.h"
+
 namespace tintel {
 
 MemorySourceView::MemorySourceView(std::string text, std::size_t selStart, std::size_t selLength)
@@ -34,40 +37,64 @@ void MemorySourceView::SetSelText(std::string_view text) {
   selLength_ = 0;
 }
 
+namespace {
+
+// The ranges a thread writes over at a time. Written one after the other on one thread, the
+// 80,000 values of a palette of 20 colours on the 20 MB page took a third as long as its walk.
+constexpr std::size_t kPartRanges = 4096;
+constexpr std::size_t kAhead = 16;
+
+}  // namespace
+
 void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
+  selStart_ = 0;
+  selLength_ = 0;
+  // Ranges sorted, inside the text and apart are what ClampedSpan leaves as they are; where
+  // they also keep their lengths (codes replacing codes) nothing moves, and each part of them
+  // can be written over on its own.
+  bool inPlace = true;
+  std::size_t end = 0;
+  for (const Replacement& r : ranges) {
+    inPlace = inPlace && r.start >= end && r.start <= text_.size() &&
+              r.length <= text_.size() - r.start && r.text.size() == r.length;
+    end = r.start + r.length;
+  }
+  if (!inPlace) {
+    ReplaceRangesInTurn(ranges);
+    return;
+  }
+  const std::size_t parts = (ranges.size() + kPartRanges - 1) / kPartRanges;
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    const std::size_t last = std::min(ranges.size(), (p + 1) * kPartRanges);
+    for (std::size_t i = p * kPartRanges; i < last; ++i) {
+      // The text was read last on the cores that walked it: asked for ahead, a few of its lines
+      // come at once.
+      if (i + kAhead < last) __builtin_prefetch(text_.data() + ranges[i + kAhead].start, 1);
+      ranges[i].text.copy(text_.data() + ranges[i].start, ranges[i].length);
+    }
+  });
+}
+
+void MemorySourceView::ReplaceRangesInTurn(const std::vector<Replacement>& ranges) {
   // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
-  // When every range keeps its length (codes replacing codes), nothing moves: overwrite.
-  bool sameLengths = true;
   std::size_t size = text_.size();
   std::size_t copied = 0;
   for (const Replacement& r : ranges) {
     const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    sameLengths = sameLengths && span.end - span.start == r.text.size();
-    size += r.text.size();
+    size = size - (span.end - span.start) + r.text.size();
     copied = span.end;
   }
-  if (sameLengths) {
-    copied = 0;
-    for (const Replacement& r : ranges) {
-      const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-      text_.replace(span.start, r.text.size(), r.text);
-      copied = span.end;
-    }
-  } else {
-    std::string result;
-    result.reserve(size);
-    copied = 0;  // text_ is copied up to here
-    for (const Replacement& r : ranges) {
-      const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-      result.append(text_, copied, span.start - copied);
-      result.append(r.text);
-      copied = span.end;
-    }
-    result.append(text_, copied, std::string::npos);
-    text_ = std::move(result);
+  std::string result;
+  result.reserve(size);
+  copied = 0;  // text_ is copied up to here
+  for (const Replacement& r : ranges) {
+    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
+    result.append(text_, copied, span.start - copied);
+    result.append(r.text);
+    copied = span.end;
   }
-  selStart_ = 0;
-  selLength_ = 0;
+  result.append(text_, copied, std::string::npos);
+  text_ = std::move(result);
 }
 
 }  // namespace tintel

@@ -27,10 +27,14 @@ class MemorySourceView : public SourceView {
   std::string SelText() const override;
   void SetSelText(std::string_view text) override;
 
-  // Builds the new text in one pass; afterwards the caret stands at 0 with nothing selected.
+  // Builds the new text in one pass (writes over the ranges, on every core, where they keep
+  // their lengths); afterwards the caret stands at 0 with nothing selected.
   void ReplaceRanges(const std::vector<Replacement>& ranges) override;
 
  private:
+  // Ranges that move the text, or that ClampedSpan clamps, one after the other.
+  void ReplaceRangesInTurn(const std::vector<Replacement>& ranges);
+
   std::string text_;
   std::size_t selStart_ = 0;
   std::size_t selLength_ = 0;

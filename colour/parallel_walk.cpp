@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct Stretch {
   std::vector<Selection> head;      // its first values, at most kHeadValues
   std::vector<Selection> kept;      // its values before end that are kept
   std::vector<std::uint32_t> tags;  // with a tagger: the tag of each value kept
+  std::string bytes;                // with a tagger: the text of each value kept
   bool leaves = false;              // kept.back() is where the walk is left
   std::optional<Selection> beyond;  // its first value at or after end; nothing once it ended
 };
@@ -41,21 +44,33 @@ class ParallelWalk {
  public:
   ParallelWalk(std::string_view text, const Reach& reach, std::size_t chunkBytes,
                const ValuesSink* sink, const TaggedValuesSink* tagged, const ValueTagger* tag,
-               const ParallelWalkRules& rules)
+               const ParallelWalkRules& rules, const TaggedValueTest* leaveTagged = nullptr)
       : text_(text),
         reach_(reach),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
         tagged_(tagged),
         tag_(tag),
-        rules_(rules) {}
+        rules_(rules),
+        leaveTagged_(leaveTagged != nullptr && *leaveTagged ? leaveTagged : nullptr) {}
 
   std::size_t Count() const { return (text_.size() + chunkBytes_ - 1) / chunkBytes_; }
 
   // Walks stretch i from its own start (the first from the start of the text, as the whole
   // walk does).
-  Stretch Walk(std::size_t i) const {
-    Stretch stretch;
+  Stretch Walk(std::size_t i) {
+    Stretch stretch = Spare();
+    // Room for a quarter more values than the fullest stretch walked so far had (before any has
+    // been walked, for a value every 256 bytes), taken once: grown one doubling at a time, each
+    // list was mapped and unmapped again and again, and each unmapping stops every core the walk
+    // runs on.
+    const std::size_t fullest = fullest_.load(std::memory_order_relaxed);
+    const std::size_t room = fullest > 0 ? fullest * 5 / 4 : chunkBytes_ / 256;
+    if (stretch.kept.capacity() < room) {
+      stretch.kept.reserve(room);
+      if (tag_) stretch.tags.reserve(room);
+      if (tag_ && rules_.bytes) stretch.bytes.reserve(8 * room);
+    }
     const std::size_t begin = StretchStart(text_, i * chunkBytes_);
     stretch.end = i + 1 == Count() ? text_.size() : StretchStart(text_, (i + 1) * chunkBytes_);
     if (stopped_.load(std::memory_order_relaxed)) return stretch;
@@ -67,21 +82,27 @@ class ParallelWalk {
       const std::uint32_t tag = Tag(*value);
       if (tag == kNotTagged) continue;
       stretch.kept.push_back(*value);
-      if (tag_) stretch.tags.push_back(tag);
-      if (Leaves(*value)) {
+      if (tag_) {
+        stretch.tags.push_back(tag);
+        if (rules_.bytes) stretch.bytes.append(text_.substr(value->start, value->length));
+      }
+      if (Leaves(*value, tag)) {
         stretch.leaves = true;
         return stretch;
       }
     }
     stretch.beyond = value;
+    Note(stretch);
     return stretch;
   }
 
   // Joins stretch i onto the whole walk, and tells how far it has come.
-  void Join(std::size_t i, const Stretch& stretch) {
-    if (error_ != 0 || done_) return;
-    JoinWalk(i, stretch);
-    if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+  void Join(std::size_t i, Stretch& stretch) {
+    if (error_ == 0 && !done_) {
+      JoinWalk(i, stretch);
+      if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+    }
+    Keep(std::move(stretch));
   }
 
   ParallelWalkEnd End() const { return {error_, left_}; }
@@ -98,10 +119,11 @@ class ParallelWalk {
           [](const Selection& value, std::size_t start) { return value.start < start; });
       if (met != stretch.head.end() && *met == *next_) return Take(stretch, next_->start);
       if (const std::uint32_t tag = Tag(*next_); tag != kNotTagged) {
-        if (const int error = Emit(std::span<const Selection>(&*next_, 1),
-                                   std::span<const std::uint32_t>(&tag, 1)))
+        if (const int error = Emit(
+                std::span<const Selection>(&*next_, 1), std::span<const std::uint32_t>(&tag, 1),
+                rules_.bytes ? text_.substr(next_->start, next_->length) : std::string_view()))
           return error;
-        if (Leaves(*next_)) return Leave();
+        if (Leaves(*next_, tag)) return Leave();
       }
       if (!own) {
         own.emplace(text_, reach_);
@@ -118,7 +140,10 @@ class ParallelWalk {
     if (tag_) return (*tag_)(value);
     return !rules_.keep || rules_.keep(value) ? 0 : kNotTagged;
   }
-  bool Leaves(Selection value) const { return rules_.leave && rules_.leave(value); }
+  bool Leaves(Selection value, std::uint32_t tag) const {
+    if (leaveTagged_) return (*leaveTagged_)(value, tag);
+    return rules_.leave && rules_.leave(value);
+  }
 
   // The stretch's walk is the whole walk from its value at from on.
   int Take(const Stretch& stretch, std::size_t from) {
@@ -126,10 +151,16 @@ class ParallelWalk {
         stretch.kept.begin(), stretch.kept.end(), from,
         [](const Selection& value, std::size_t start) { return value.start < start; });
     const auto skipped = static_cast<std::size_t>(first - stretch.kept.begin());
-    const std::span<const std::uint32_t> tags =
-        tag_ ? std::span<const std::uint32_t>(stretch.tags).subspan(skipped)
-             : std::span<const std::uint32_t>();
-    if (const int error = Emit(std::span<const Selection>(first, stretch.kept.end()), tags)) {
+    std::span<const std::uint32_t> tags;
+    std::string_view bytes;
+    if (tag_) tags = std::span<const std::uint32_t>(stretch.tags).subspan(skipped);
+    if (tag_ && rules_.bytes) {
+      std::size_t skippedBytes = 0;
+      for (auto it = stretch.kept.begin(); it != first; ++it) skippedBytes += it->length;
+      bytes = std::string_view(stretch.bytes).substr(skippedBytes);
+    }
+    if (const int error =
+            Emit(std::span<const Selection>(first, stretch.kept.end()), tags, bytes)) {
       return error;
     }
     if (stretch.leaves) return Leave();
@@ -138,9 +169,10 @@ class ParallelWalk {
     return 0;
   }
 
-  int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags) {
+  int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags,
+           std::string_view bytes) {
     if (values.empty()) return 0;
-    error_ = tagged_ ? (*tagged_)(values, tags) : (*sink_)(values);
+    error_ = tagged_ ? (*tagged_)(values, tags, bytes) : (*sink_)(values);
     if (error_ != 0) Stop();
     return error_;
   }
@@ -154,6 +186,34 @@ class ParallelWalk {
 
   void Stop() { stopped_.store(true, std::memory_order_relaxed); }
 
+  // A stretch's lists are kept once it is joined, and a later stretch fills them again: each
+  // stretch's own, grown from nothing, took a fresh page from the system every 4 KiB (on the
+  // 200 MB page, 8,000 page faults more for a map of 20 colours than for one colour).
+  Stretch Spare() {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.empty()) return {};
+    Stretch stretch = std::move(spare_.back());
+    spare_.pop_back();
+    stretch.head.clear();
+    stretch.kept.clear();
+    stretch.tags.clear();
+    stretch.bytes.clear();
+    stretch.leaves = false;
+    stretch.beyond.reset();
+    return stretch;
+  }
+  void Note(const Stretch& stretch) {
+    std::size_t fullest = fullest_.load(std::memory_order_relaxed);
+    while (
+        stretch.kept.size() > fullest &&
+        !fullest_.compare_exchange_weak(fullest, stretch.kept.size(), std::memory_order_relaxed)) {
+    }
+  }
+  void Keep(Stretch&& stretch) {
+    std::lock_guard lock(spareMutex_);
+    spare_.push_back(std::move(stretch));
+  }
+
   std::string_view text_;
   Reach reach_;
   std::size_t chunkBytes_;
@@ -161,7 +221,11 @@ class ParallelWalk {
   const TaggedValuesSink* tagged_;
   const ValueTagger* tag_;
   const ParallelWalkRules& rules_;
+  const TaggedValueTest* leaveTagged_;
   std::atomic<bool> stopped_ = false;
+  std::atomic<std::size_t> fullest_ = 0;  // the most values a stretch walked so far kept
+  std::mutex spareMutex_;
+  std::vector<Stretch> spare_;
   std::optional<Selection> next_;  // the whole walk's next value, not yet looked at
   bool done_ = false;              // every value kept has gone to the sink
   bool left_ = false;
@@ -247,9 +311,10 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
 
 ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const TaggedValuesSink& sink,
-                               const ValueTagger& tag, const ParallelWalkRules& rules) {
+                               const ValueTagger& tag, const ParallelWalkRules& rules,
+                               const TaggedValueTest& leave) {
   if (text.empty()) return {};
-  ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules);
+  ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules, &leave);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
       [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });

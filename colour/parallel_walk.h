@@ -33,6 +33,8 @@ struct ParallelWalkRules {
   ValueTest leave;
   // After each stretch is joined: every value kept that begins before reached has gone to sink.
   std::function<void(std::size_t reached)> reached;
+  // With a tagger: the values' bytes are handed to sink as well (else nothing).
+  bool bytes = false;
 };
 
 struct ParallelWalkEnd {
@@ -59,14 +61,21 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
 // kNotTagged leaves the value out.
 inline constexpr std::uint32_t kNotTagged = UINT32_MAX;
 using ValueTagger = std::function<std::uint32_t(Selection)>;
-// Takes the next values in order, each with its tag.
-using TaggedValuesSink =
-    std::function<int(std::span<const Selection>, std::span<const std::uint32_t>)>;
+// Takes the next values in order, each with its tag, and their bytes of the text one after the
+// other.
+using TaggedValuesSink = std::function<int(std::span<const Selection>,
+                                           std::span<const std::uint32_t>, std::string_view)>;
+// Asked of every value tagged, with its tag, in place of rules.leave.
+using TaggedValueTest = std::function<bool(Selection, std::uint32_t)>;
 
 // The same walk, keeping the values that tag tags (in place of rules.keep) and handing each to
-// sink with its tag, so that what was asked of a value on its stretch's thread is not asked again.
+// sink with its tag, so that what was asked of a value on its stretch's thread is not asked again
+// (leave, when given, in place of rules.leave). The bytes of the values kept, where rules.bytes
+// asks for them, are copied where the thread that found them has them at hand: read later on
+// the thread that takes them in order, from the other cores' caches, they took 85 ns a value.
 ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsigned jobs,
                                std::size_t chunkBytes, const TaggedValuesSink& sink,
-                               const ValueTagger& tag, const ParallelWalkRules& rules = {});
+                               const ValueTagger& tag, const ParallelWalkRules& rules = {},
+                               const TaggedValueTest& leave = {});
 
 }  // namespace tintel

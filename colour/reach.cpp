@@ -234,6 +234,8 @@ std::string WriteCode(std::string_view text, Selection value, std::string_view c
   return std::string(code);
 }
 
+bool WritesBareCode(const Reach& reach) { return reach.Kind() == ReachKind::kColor; }
+
 bool WriteLeavesPlainWalk(std::string_view text, Selection value, std::string_view written,
                           const Reach& reach) {
   switch (reach.Kind()) {

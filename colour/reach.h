@@ -139,6 +139,7 @@ std::size_t WalkReach(const Reach& reach);
 struct ShownValue {
   Selection value;
   ScreenColour colour = 0;
+  double alpha = 1;  // below 1: its swatch is drawn over a checker pattern
   friend bool operator==(const ShownValue&, const ShownValue&) = default;
 };
 std::optional<std::vector<ShownValue>> ShownValuesReading(std::size_t length,
@@ -183,6 +184,10 @@ bool ShowsAsWritten(std::string_view upper, const Reach& reach);
 // code written in the value's own form. Today's reach: the bare code.
 std::string WriteCode(std::string_view text, Selection value, std::string_view code,
                       const Reach& reach);
+
+// Whether WriteCode writes every value as the bare code (today's reach), so that a caller that
+// writes many values need not ask it of each.
+bool WritesBareCode(const Reach& reach);
 
 // Whether, once the value at value in text is replaced by written (WriteCode), the walk after it
 // may go otherwise than a walk over text as it stands would after value.

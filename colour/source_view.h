@@ -23,10 +23,14 @@ struct ReplacedSpan {
   std::size_t start = 0;
   std::size_t end = 0;
 };
+inline ReplacedSpan ClampedSpan(std::size_t start, std::size_t length, std::size_t previousEnd,
+                                std::size_t textSize) {
+  start = std::clamp(start, previousEnd, textSize);
+  return {start, start + std::min(length, textSize - start)};
+}
 inline ReplacedSpan ClampedSpan(const Replacement& replacement, std::size_t previousEnd,
                                 std::size_t textSize) {
-  const std::size_t start = std::clamp(replacement.start, previousEnd, textSize);
-  return {start, start + std::min(replacement.length, textSize - start)};
+  return ClampedSpan(replacement.start, replacement.length, previousEnd, textSize);
 }
 
 // The text box the searches and the conversion work on.

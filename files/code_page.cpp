@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/code_page_tables.h"
@@ -396,6 +398,75 @@ std::optional<std::string> CodePage::DecodeDocument(std::string&& bytes,
     return std::nullopt;
   }
   return text;
+}
+
+// A line feed or a space is a character of its own in every code page that writes ASCII as
+// itself: no encoder joins it to the character before or after it, and no decoder takes its byte
+// for part of another character (the bytes after the first of a multibyte character are 0x30 or
+// more).
+std::vector<std::size_t> EncodeStretchEnds(std::string_view text, unsigned pieces,
+                                           std::size_t least) {
+  std::vector<std::size_t> ends;
+  const std::size_t size = text.size();
+  least = std::max<std::size_t>(least, 1);
+  const std::size_t count = std::min<std::size_t>(pieces, size / least);
+  std::size_t begin = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t blank = text.find_first_of("\n ", std::max(size / count * k, begin + least));
+    if (blank == std::string_view::npos || size - (blank + 1) < least) break;
+    begin = blank + 1;
+    ends.push_back(begin);
+  }
+  ends.push_back(size);
+  return ends;
+}
+
+std::optional<std::string> CodePage::EncodeDocument(std::string_view text, std::string* problem,
+                                                    unsigned threads,
+                                                    std::size_t leastStretch) const {
+  if (isUtf8_ || threads <= 1 || HasShiftStates(name_)) return EncodeDocument(text, problem);
+  const std::vector<std::size_t> ends = EncodeStretchEnds(text, threads, leastStretch);
+  if (ends.size() <= 1) return EncodeDocument(text, problem);
+  // Only where ASCII is written and read as itself does a line feed or a space stand alone.
+  std::string ascii;
+  for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  if (EncodeDocument(ascii) != ascii) return EncodeDocument(text, problem);
+
+  std::vector<std::optional<std::string>> bytes(ends.size());
+  const auto encode = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    try {
+      bytes[i] = EncodeDocument(text.substr(begin, ends[i] - begin));
+    } catch (...) {
+      // Out of memory, say: the whole text is tried again on the calling thread.
+      bytes[i].reset();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(ends.size() - 1);
+  std::size_t started = 1;
+  try {
+    for (; started < ends.size(); ++started) workers.emplace_back(encode, started);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one takes the rest.
+  }
+  encode(0);
+  for (std::size_t i = started; i < ends.size(); ++i) encode(i);
+  for (std::thread& worker : workers) worker.join();
+
+  std::size_t size = 0;
+  for (const std::optional<std::string>& piece : bytes) {
+    // The failure as the whole text's encoding tells it, where it is in the whole text.
+    if (!piece) return EncodeDocument(text, problem);
+    size += piece->size();
+  }
+  std::string whole;
+  whole.reserve(size);
+  for (std::optional<std::string>& piece : bytes) {
+    whole += *piece;
+    piece.reset();
+  }
+  return whole;
 }
 
 std::optional<std::string> CodePage::EncodeDocument(std::string_view text,

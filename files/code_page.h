@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tintel {
 
@@ -17,6 +19,12 @@ class CodePageTables;
 // does not come back), is kept in the text: as itself when it can never begin a UTF-8
 // sequence (80..C1, F5..FF), else as U+DC00 + byte. Encode writes those back as the byte,
 // and any other byte that is not UTF-8 as it stands.
+// Where CodePage::EncodeDocument on several threads cuts a text: the ends of about `pieces`
+// stretches of at least `least` bytes, each right after a line feed or a space (never inside a
+// character), the last at the text's end.
+std::vector<std::size_t> EncodeStretchEnds(std::string_view text, unsigned pieces,
+                                           std::size_t least);
+
 class CodePage {
  public:
   // The locale's character set, UTF-8 where the locale says ASCII (or when iconv does not
@@ -51,6 +59,16 @@ class CodePage {
                                             std::string* problem = nullptr) const;
   std::optional<std::string> EncodeDocument(std::string_view text,
                                             std::string* problem = nullptr) const;
+  // The same on up to `threads` threads, each with conversion descriptors of its own: the text
+  // is cut into as many stretches of at least leastStretch bytes, each ending after a line feed
+  // or a space, and each is encoded and checked alone. The bytes, and a failure with its
+  // message, are exactly those of EncodeDocument: where a stretch fails, the whole text is
+  // encoded again on the calling thread. A code page that writes ASCII otherwise than as itself
+  // or keeps shift states is encoded whole.
+  static constexpr std::size_t kLeastEncodeStretch = std::size_t{1} << 20;
+  std::optional<std::string> EncodeDocument(std::string_view text, std::string* problem,
+                                            unsigned threads,
+                                            std::size_t leastStretch = kLeastEncodeStretch) const;
 
  private:
   explicit CodePage(std::string name);

@@ -24,6 +24,7 @@
 #include "app/shell/program_icon.h"
 #include "app/shell/window_frame.h"
 #include "app/source_box/found_in_view.h"
+#include "app/source_box/translucent_swatch.h"
 #include "app/source_box/txt_src.h"
 #include "app/windows/frm_www.h"
 #include "colour/reach.h"
@@ -93,19 +94,12 @@ int ColoursModel::rowCount(const QModelIndex& parent) const {
 
 namespace {
 
-// A colour with alpha below 1 drawn over a checker pattern, as image editors show it.
+// A colour with alpha below 1 drawn over a checker pattern.
 QPixmap TranslucentSwatch(QColor colour, double alpha) {
   constexpr int kSize = 16;
-  constexpr int kSquare = 4;
   QPixmap swatch(kSize, kSize);
-  swatch.fill(Qt::white);
   QPainter painter(&swatch);
-  for (int y = 0; y < kSize; y += kSquare) {
-    for (int x = (y / kSquare) % 2 * kSquare; x < kSize; x += 2 * kSquare)
-      painter.fillRect(x, y, kSquare, kSquare, QColor(0xC0, 0xC0, 0xC0));
-  }
-  colour.setAlphaF(static_cast<float>(alpha));
-  painter.fillRect(0, 0, kSize, kSize, colour);
+  PaintTranslucent(painter, QRect(0, 0, kSize, kSize), colour, alpha, 4);
   return swatch;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/overview/frm_colours.h"
+#include "app/palette/background_encoding.h"
 #include "app/palette/saved_text.h"
 #include "app/palette/swatch.h"
 #include "app/shell/frame_watcher.h"
@@ -78,6 +79,9 @@ frmTool::frmTool(std::filesystem::path programFolder, ProgramFiles files, tintel
   frmWWW_ = std::make_unique<frmWWW>(*this);
   saved_ = std::make_unique<SavedText>(txtSRC());
   FollowSourceEdits();
+  previewEncoding_ = new BackgroundEncoding(this);
+  // What was being encoded for the page before is not written into the preview.
+  connect(this, &frmTool::documentOpened, previewEncoding_, &BackgroundEncoding::Forget);
   // A child of the box, with its command in the colour menu.
   swatches_ = new SourceSwatches(txtSRC(), [this] { return ColourReach(); }, settings_, *mColour);
   // Every change of the text makes it a new generation, for the CSS reach's kept scan.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/shell/shut_down.h"
 #include "browser/browser.h"
@@ -30,6 +32,7 @@ class QPushButton;
 
 namespace tintel {
 
+class BackgroundEncoding;
 class Desktop;
 class SourceSwatches;
 class SavedText;
@@ -164,6 +167,9 @@ class frmTool : public QMainWindow {
   // the colour menu's command is ticked, the preview is written again and reloaded, once the
   // handler has ended (frm_tool_documents.cpp).
   void PreviewFollows();
+  // The page's bytes for the preview that follows, made on a worker in a code page other than
+  // UTF-8 (frm_tool_documents.cpp).
+  BackgroundEncoding& PreviewEncoding() { return *previewEncoding_; }
 
   // Colour commands (frm_tool_colours.cpp).
   void cmdNextSerch_Click();
@@ -219,6 +225,7 @@ class frmTool : public QMainWindow {
   bool closing_ = false;
   bool ending_ = false;  // 終了 chosen and the question answered
   bool followQueued_ = false;
+  BackgroundEncoding* previewEncoding_ = nullptr;  // a child
 
   std::unique_ptr<frmWWW> frmWWW_;
   std::unique_ptr<SavedText> saved_;  // of frmWWW_'s box

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/palette/background_encoding.h"
 #include "app/palette/convert_progress.h"
 #include "app/palette/frm_tool.h"
 #include "app/palette/saved_text.h"
@@ -31,6 +32,7 @@
 #include "app/windows/frm_www.h"
 #include "browser/preview.h"
 #include "browser/preview_base.h"
+#include "colour/usable_cores.h"
 #include "files/document_file.h"
 #include "messages/messages.h"
 
@@ -175,7 +177,7 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
 std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtSrc& box,
                                             std::string& storage, std::string& problem) {
   if (codePage.IsUtf8()) return box.Text();
-  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem);
+  std::optional<std::string> bytes = codePage.EncodeDocument(box.Text(), &problem, UsableCores());
   if (!bytes) return std::nullopt;
   storage = std::move(*bytes);
   return std::string_view(storage);
@@ -301,16 +303,11 @@ class PreviewCopy {
  public:
   PreviewCopy(const CodePage& codePage, const TxtSrc& box, const QString& documentPath) {
     const std::optional<std::string_view> bytes = EncodedText(codePage, box, storage_, problem_);
-    if (!bytes) return;
-    ok_ = true;
-    pieces_[0] = *bytes;
-    const std::optional<std::size_t> at = BaseGoesAt(*bytes);
-    if (!at) return;
-    tag_ = BaseTagFor(documentPath);
-    std::string encodingProblem;
-    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
-    pieces_ = {bytes->substr(0, *at), tag_, bytes->substr(*at)};
-    count_ = 3;
+    if (bytes) Take(codePage, *bytes, documentPath);
+  }
+  // The page's bytes, encoded already, which the pieces then point into.
+  PreviewCopy(const CodePage& codePage, std::string_view bytes, const QString& documentPath) {
+    Take(codePage, bytes, documentPath);
   }
 
   // The pieces point into the copy itself.
@@ -322,6 +319,18 @@ class PreviewCopy {
   std::span<const std::string_view> Pieces() const { return {pieces_.data(), count_}; }
 
  private:
+  void Take(const CodePage& codePage, std::string_view bytes, const QString& documentPath) {
+    ok_ = true;
+    pieces_[0] = bytes;
+    const std::optional<std::size_t> at = BaseGoesAt(bytes);
+    if (!at) return;
+    tag_ = BaseTagFor(documentPath);
+    std::string encodingProblem;
+    if (!codePage.IsUtf8() && codePage.EncodeDocument(tag_, &encodingProblem) != tag_) return;
+    pieces_ = {bytes.substr(0, *at), tag_, bytes.substr(*at)};
+    count_ = 3;
+  }
+
   std::string storage_;
   std::string problem_;
   std::string tag_;
@@ -356,10 +365,26 @@ void frmTool::PreviewFollows() {
       [this] {
         followQueued_ = false;
         if (frmWWW_->windowTitle() == QStringLiteral("tintel")) return;
-        const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
-        if (!copy.Ok()) return;  // the next press of ブラウザで表示 tells why
-        // A failed write leaves the preview as it was; the press tells why.
-        (void)preview_.Follow(files_.preview, copy.Pieces());
+        if (codePage_.IsUtf8()) {
+          // The box's own bytes, written at once.
+          const PreviewCopy copy(codePage_, txtSRC(), frmWWW_->windowTitle());
+          if (copy.Ok()) (void)preview_.Follow(files_.preview, copy.Pieces());
+          return;
+        }
+        // Encoded and written on the worker from a copy of the text while the event loop goes
+        // on (the file is replaced whole, so a press of ブラウザで表示 meanwhile writes a file of
+        // its own); the window is reloaded once the file is written. The next press tells why
+        // a page could not be encoded or written.
+        previewEncoding_->Start(
+            std::string(txtSRC().Text()), codePage_,
+            [this](std::optional<std::string> written) {
+              if (written && mPreviewFollows->isChecked()) preview_.Reload();
+            },
+            [codePage = codePage_, file = files_.preview,
+             documentPath = frmWWW_->windowTitle()](std::string_view bytes) {
+              const PreviewCopy copy(codePage, bytes, documentPath);
+              return copy.Ok() && WriteResolvedFilePieces(file, copy.Pieces()).ok;
+            });
       },
       Qt::QueuedConnection);
 }

@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "app/source_box/translucent_swatch.h"
+
 namespace tintel {
 
 Swatch::Swatch(QWidget* parent) : QFrame(parent) {
@@ -34,16 +36,7 @@ void Swatch::paintEvent(QPaintEvent* event) {
     // The button face is looked up at every paint, so it follows the platform's palette.
     QPainter painter(this);
     if (colour_ && alpha_ < 1) {
-      // A translucent colour over a checker pattern, as image editors show it.
-      constexpr int kSquare = 4;
-      painter.fillRect(rect(), Qt::white);
-      for (int y = 0; y < height(); y += kSquare) {
-        for (int x = (y / kSquare) % 2 * kSquare; x < width(); x += 2 * kSquare)
-          painter.fillRect(x, y, kSquare, kSquare, QColor(0xC0, 0xC0, 0xC0));
-      }
-      QColor colour = FromScreenColour(*colour_);
-      colour.setAlphaF(static_cast<float>(alpha_));
-      painter.fillRect(rect(), colour);
+      PaintTranslucent(painter, rect(), FromScreenColour(*colour_), alpha_, 4);
     } else {
       painter.fillRect(rect(),
                        colour_ ? FromScreenColour(*colour_) : palette().color(QPalette::Button));

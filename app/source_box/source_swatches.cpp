@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "app/source_box/translucent_swatch.h"
 #include "app/source_box/txt_src.h"
 #include "colour/walk_in_range.h"
 #include "files/settings.h"
@@ -25,6 +28,10 @@ constexpr std::string_view kKey = "Show";
 constexpr std::size_t kSlack = 256;
 
 constexpr long kFrameColour = 0x8C8C8C;
+
+// The alpha of a translucent value as its indicator holds it.
+constexpr long kAlphaSteps = 126;
+constexpr long kColourMask = 0xFFFFFF;
 
 // How far before the view the walk may look for the word COLOR it resumes at (see
 // WalkValuesIn): a page with a colour value in the stretch before the view is marked as the
@@ -46,6 +53,7 @@ SourceSwatches::SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const 
   box_.SendScintilla(TxtSrc::SCI_INDICSETALPHA, kFrame, 0L);
   box_.SendScintilla(TxtSrc::SCI_INDICSETOUTLINEALPHA, kFrame, 0xFFL);
   box_.SendScintilla(TxtSrc::SCI_INDICSETUNDER, kFrame, 1L);
+  box_.SendScintilla(TxtSrc::SCI_INDICSETSTYLE, kTranslucent, TxtSrc::INDIC_HIDDEN);
 
   shown_ = settings_.ReadSetting(kSection, kKey) != "0";
   command_ = menu.addAction(QString::fromUtf8(messages::kSwatchesCommand));
@@ -71,6 +79,8 @@ SourceSwatches::SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const 
   connect(&box_, &TxtSrc::SCN_UPDATEUI, this, [this](int updated) {
     if (updated & (TxtSrc::SC_UPDATE_V_SCROLL | TxtSrc::SC_UPDATE_H_SCROLL)) Schedule();
   });
+  connect(&box_, &TxtSrc::viewportPainted, this, &SourceSwatches::PaintTranslucent,
+          Qt::DirectConnection);
   box_.installEventFilter(this);
   Schedule();
 }
@@ -120,7 +130,7 @@ void SourceSwatches::Clear(Range range) {
   const std::size_t length = Length();
   range.end = std::min(range.end, length);
   if (range.end <= range.begin) return;
-  for (int indicator : {kUnderline, kFrame}) {
+  for (int indicator : {kUnderline, kFrame, kTranslucent}) {
     box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, indicator);
     box_.SendScintilla(TxtSrc::SCI_INDICATORCLEARRANGE, range.begin, range.end - range.begin);
   }
@@ -178,7 +188,9 @@ void SourceSwatches::MarkShown() {
     for (const Selection& found : WalkValuesIn(text, reach, shown.begin - from, shown.end - from)) {
       const std::optional<BeforeColour> colour =
           ShowValue(text.substr(found.start, found.length), reach);
-      if (colour) values->push_back({{from + found.start, found.length}, colour->colour});
+      if (colour) {
+        values->push_back({{from + found.start, found.length}, colour->colour, colour->alpha});
+      }
     }
   }
 
@@ -187,6 +199,7 @@ void SourceSwatches::MarkShown() {
   Range wanted = shown;
   std::vector<Run> underlines;
   std::vector<Run> frames;
+  std::vector<Run> translucent;
   const auto add = [](std::vector<Run>& runs, std::size_t begin, std::size_t end, long value) {
     if (!runs.empty() && runs.back().end == begin && runs.back().value == value) {
       runs.back().end = end;
@@ -200,6 +213,10 @@ void SourceSwatches::MarkShown() {
     add(underlines, value.start, value.start + value.length,
         static_cast<long>(TxtSrc::SC_INDICVALUEBIT | shownValue.colour));
     add(frames, value.start, value.start + value.length, 1L);
+    if (shownValue.alpha < 1) {
+      add(translucent, value.start, value.start + value.length,
+          1 + std::lround(std::clamp(shownValue.alpha, 0.0, 1.0) * kAlphaSteps));
+    }
     // A value that begins before the shown stretch is marked whole.
     wanted.begin = std::min(wanted.begin, value.start);
     wanted.end = std::max(wanted.end, value.start + value.length);
@@ -211,7 +228,8 @@ void SourceSwatches::MarkShown() {
   const std::size_t spanEnd = std::min(span.end, length);
   marked_ = wanted;
   if (RunsOf(kUnderline, span.begin, spanEnd) == underlines &&
-      RunsOf(kFrame, span.begin, spanEnd) == frames)
+      RunsOf(kFrame, span.begin, spanEnd) == frames &&
+      RunsOf(kTranslucent, span.begin, spanEnd) == translucent)
     return;
 
   Clear(span);
@@ -224,6 +242,77 @@ void SourceSwatches::MarkShown() {
     box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kFrame);
     box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
     box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
+  }
+  for (const Run& run : translucent) {
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORCURRENT, kTranslucent);
+    box_.SendScintilla(TxtSrc::SCI_SETINDICATORVALUE, run.value);
+    box_.SendScintilla(TxtSrc::SCI_INDICATORFILLRANGE, run.begin, run.end - run.begin);
+  }
+}
+
+void SourceSwatches::PaintTranslucent() {
+  if (!shown_) return;
+  const Range shown = ShownRange();
+  QPainter painter;
+  const auto at = [this](int message, std::size_t position) {
+    return box_.SendScintilla(message, 0UL, static_cast<long>(position));
+  };
+  // Where Scintilla draws its thick underline: inside the frame, from the second pixel after the
+  // run's left edge to the last before its right edge, on the line's last two rows of pixels.
+  // continued: the piece goes on from the row before, where Scintilla starts the underline at
+  // the row's edge.
+  const auto paint = [&](std::size_t begin, std::size_t end, long colour, long alpha,
+                         bool continued) {
+    const long line = box_.SendScintilla(TxtSrc::SCI_LINEFROMPOSITION, begin);
+    const long height = box_.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, line);
+    const long top = at(TxtSrc::SCI_POINTYFROMPOSITION, begin);
+    const long left = at(TxtSrc::SCI_POINTXFROMPOSITION, begin);
+    // The right edge of the piece's last character: where the next one stands, unless that is
+    // on the next row (the value wraps there), then the last one's place and width.
+    long right = at(TxtSrc::SCI_POINTXFROMPOSITION, end);
+    if (at(TxtSrc::SCI_POINTYFROMPOSITION, end) != top) {
+      const auto last = static_cast<std::size_t>(
+          box_.SendScintilla(TxtSrc::SCI_POSITIONBEFORE, static_cast<unsigned long>(end)));
+      std::string scratch;
+      const std::string character(box_.Peek(last, end - last, scratch));
+      right = at(TxtSrc::SCI_POINTXFROMPOSITION, last) +
+              box_.SendScintilla(TxtSrc::SCI_TEXTWIDTH,
+                                 static_cast<unsigned long>(box_.SendScintilla(
+                                     TxtSrc::SCI_GETSTYLEAT, static_cast<unsigned long>(last))),
+                                 character.c_str());
+    }
+    if (right - left < 4) return;
+    if (!painter.isActive() && !painter.begin(box_.viewport())) return;
+    const QRect underline(QPoint(static_cast<int>(continued ? left - 1 : left + 2),
+                                 static_cast<int>(top + height - 2)),
+                          QPoint(static_cast<int>(right - 1), static_cast<int>(top + height - 1)));
+    tintel::PaintTranslucent(painter, underline,
+                             QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF),
+                             static_cast<double>(alpha - 1) / kAlphaSteps, 1);
+  };
+  for (std::size_t run = shown.begin; run < shown.end;) {
+    const long alpha = box_.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, kTranslucent, run);
+    auto runEnd =
+        static_cast<std::size_t>(box_.SendScintilla(TxtSrc::SCI_INDICATOREND, kTranslucent, run));
+    if (runEnd <= run) runEnd = shown.end;
+    runEnd = std::min(runEnd, shown.end);
+    // Within the run, a piece of one colour on one row of the view: a value wrapped at the
+    // right edge has a piece on each row.
+    for (std::size_t piece = run; alpha != 0 && piece < runEnd;) {
+      const long colour =
+          box_.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, kUnderline, piece) & kColourMask;
+      const long top = at(TxtSrc::SCI_POINTYFROMPOSITION, piece);
+      std::size_t pieceEnd = piece + 1;
+      while (pieceEnd < runEnd &&
+             (box_.SendScintilla(TxtSrc::SCI_INDICATORVALUEAT, kUnderline, pieceEnd) &
+              kColourMask) == colour &&
+             at(TxtSrc::SCI_POINTYFROMPOSITION, pieceEnd) == top)
+        ++pieceEnd;
+      paint(piece, pieceEnd, colour, alpha,
+            piece > run && at(TxtSrc::SCI_POINTYFROMPOSITION, piece - 1) != top);
+      piece = pieceEnd;
+    }
+    run = runEnd;
   }
 }
 

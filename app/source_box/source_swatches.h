@@ -20,7 +20,10 @@ class TxtSrc;
 
 // Marks in txtSRC every value that the next-colour walk selects, in the colour ShowBeforeColor
 // would show for it: a thick underline in that colour inside a thin grey frame, so that pale
-// colours show as well as dark ones and no character is covered. Only what the box shows
+// colours show as well as dark ones and no character is covered. A value with alpha below 1
+// (the CSS reach's) has its underline painted over Scintilla's as its colour over a checker
+// pattern, once Scintilla has painted, from a third, hidden indicator that Scintilla moves
+// along with the text as it does the others. Only what the box shows
 // carries marks; they are made again after each change of the text, scroll and resize, once the
 // event loop is back, so a run of changes costs one marking.
 //
@@ -34,6 +37,8 @@ class SourceSwatches : public QObject {
   // the frame around it.
   static constexpr int kUnderline = 20;
   static constexpr int kFrame = 21;
+  // Over the values with alpha below 1: its value is 1 + the alpha in 126ths.
+  static constexpr int kTranslucent = 22;
 
   // reach tells which values are marked: the palette's reach, asked at each marking.
   SourceSwatches(TxtSrc& box, std::function<Reach()> reach, const Settings& settings, QMenu& menu);
@@ -65,6 +70,8 @@ class SourceSwatches : public QObject {
   std::vector<Run> RunsOf(int indicator, std::size_t begin, std::size_t end) const;
   Range ShownRange() const;
   void Clear(Range range);
+  // The underlines of the translucent values on screen, over what Scintilla has painted.
+  void PaintTranslucent();
   void Schedule();
   // The length of the box's text.
   std::size_t Length() const;

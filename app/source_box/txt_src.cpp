@@ -201,7 +201,9 @@ bool TxtSrc::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) {
     followEnd_ = false;
   }
-  return QsciScintilla::viewportEvent(event);
+  const bool done = QsciScintilla::viewportEvent(event);
+  if (event->type() == QEvent::Paint) emit viewportPainted();
+  return done;
 }
 
 // Room for size bytes and some typing, at least 64 KiB more, for the box's storage after a load.

@@ -120,6 +120,10 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // accessibility update (see the .cpp). Nothing is emitted for a call that changes nothing.
   void changed(std::size_t position, std::size_t removed, std::size_t inserted);
 
+  // Scintilla has painted the viewport: a receiver connected directly may paint over what it
+  // painted, with a QPainter on viewport(), within the same paint event.
+  void viewportPainted();
+
   void dropped(const QMimeData* data);
   void mousePressed(Qt::MouseButton button);
   void doubleClicked();

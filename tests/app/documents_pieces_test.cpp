@@ -76,6 +76,7 @@ class DocumentsPiecesTest : public QObject {
 
  private slots:
   void cleanup() { SetReadCall(&::read); }
+  void theFirstOfTwoBytesIsFoundAtEveryLength();
   void cutsFoundPieceByPieceAreThoseOfTheWholeText();
   void whatStraddlesTwoPiecesReadsBackAsItIs();
   void aReadFailingPartWayChangesNothing_data();
@@ -83,6 +84,25 @@ class DocumentsPiecesTest : public QObject {
   void theBoxKeepsItsSettingsOverANewDocument();
   void aLongOpenAnswersTheWindowsAndDropsTheirInput();
 };
+
+// The search for a line end or a blank reads short stretches byte by byte and long ones with
+// memchr: both give the first of either byte, whichever comes first, or the end.
+void DocumentsPiecesTest::theFirstOfTwoBytesIsFoundAtEveryLength() {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    const std::string none(length, 'x');
+    QCOMPARE(FirstOfIn(none.data(), none.data() + length, '\n', '\r'), none.data() + length);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [first, later] : {std::pair{'\n', '\r'}, std::pair{'\r', '\n'}}) {
+        std::string text = none;
+        text[at] = first;
+        if (at + 1 < length) text[length - 1] = later;
+        const char* found = FirstOfIn(text.data(), text.data() + length, '\n', '\r');
+        QVERIFY2(found == text.data() + at,
+                 qPrintable(QStringLiteral("length %1, at %2").arg(length).arg(at)));
+      }
+    }
+  }
+}
 
 void DocumentsPiecesTest::cutsFoundPieceByPieceAreThoseOfTheWholeText() {
   std::mt19937 random(5);

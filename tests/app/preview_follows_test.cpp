@@ -6,15 +6,27 @@
 #include <QAction>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/code_page.h"
 #include "tests/app/app_fixture.h"
 #include "tests/browser/fake_chromium.h"
 
 namespace tintel::testing {
 namespace {
 
-const QByteArray kPage = "<head></head><body bgcolor=#ffffff text=#000000><p color=#ffffff>";
+// A title in Japanese, so that a page in CP932 has bytes of its own to encode.
+const char* const kPage =
+    "<head><title>日本</title></head><body bgcolor=#ffffff text=#000000><p color=#ffffff>";
+
+// The page as its file holds it in the code page.
+QByteArray InCodePage(const char* encoding, std::string_view text) {
+  const std::optional<std::string> bytes = CodePage::Named(encoding)->Encode(text);
+  return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+}
 
 // Every browser the program starts is a fresh fake.
 struct FakeBrowsers {
@@ -33,6 +45,7 @@ class PreviewFollowsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void eachConversionReloadsTheOpenWindowOnce_data();
   void eachConversionReloadsTheOpenWindowOnce();
   void nothingIsReloadedWithTheCommandOff();
   void aWindowClosedOrCrashedIsNotOpenedAgainByAChange();
@@ -40,10 +53,11 @@ class PreviewFollowsTest : public QObject {
 
 // The palette set for a conversion of the first #ffffff to 00FF00, the preview shown.
 struct Previewed {
-  Previewed(ProgramFolder& folder, FakeBrowsers& browsers, bool follow = true)
+  Previewed(ProgramFolder& folder, FakeBrowsers& browsers, bool follow = true,
+            const char* encoding = "UTF-8")
       : w(folder, Start::Loaded, browsers.Factory()) {
     if (!follow) w.Palette().mPreviewFollows->trigger();
-    w.Open(folder.Write(QStringLiteral("page.html"), kPage));
+    w.Open(folder.Write(QStringLiteral("page.html"), InCodePage(encoding, kPage)));
     w.Palette().cmdWWW_Click();
     w.Palette().cmdNextSerch_Click();
     w.Palette().txtA->setText(QStringLiteral("00FF00"));
@@ -54,10 +68,19 @@ struct Previewed {
   AppWindows w;
 };
 
+void PreviewFollowsTest::eachConversionReloadsTheOpenWindowOnce_data() {
+  QTest::addColumn<QByteArray>("encoding");
+  QTest::newRow("UTF-8, the box's own bytes") << QByteArray("UTF-8");
+  // Encoded on a worker while the event loop goes on.
+  QTest::newRow("CP932, encoded") << QByteArray("CP932");
+}
+
 void PreviewFollowsTest::eachConversionReloadsTheOpenWindowOnce() {
-  ProgramFolder folder;
+  QFETCH(QByteArray, encoding);
+  ProgramFolder folder({.settings = EncodingSettings(encoding.constData())});
   FakeBrowsers browsers;
-  Previewed p(folder, browsers);
+  Previewed p(folder, browsers, true, encoding.constData());
+  QCOMPARE(p.w.desktop.messages, QStringList());
   QVERIFY(p.w.Ready());
   QCOMPARE(browsers.started.size(), std::size_t{1});
   FakeChromium& browser = browsers.Last();
@@ -75,7 +98,9 @@ void PreviewFollowsTest::eachConversionReloadsTheOpenWindowOnce() {
     for (const FakeChromium::Command& c : browser.Commands()) {
       QVERIFY2(c.method == "Page.reload", qPrintable(QString::fromStdString(c.method)));
     }
-    QVERIFY2(p.Preview(folder).endsWith(text), name);
+    const QByteArray preview = p.Preview(folder);
+    QVERIFY2(preview.endsWith(text), name);
+    QVERIFY2(preview.contains(InCodePage(encoding.constData(), "<title>日本</title>")), name);
   };
   step(
       "変換", [&] { palette.cmdConvert_Click(); },

@@ -5,9 +5,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,7 @@ class SourceSwatchesTest : public QObject {
   void commandTurnsThemOffAndOnAndIsKept();
   void paintsAndMarksLeaveTheGapWhereTheLastEditPutIt();
   void marksOfTheCssReachFollowKeysFarIntoALongPage();
+  void aTranslucentValueIsUnderlinedOverAChecker();
 };
 
 void SourceSwatchesTest::marksEveryValueOfSmallPagesInItsColour() {
@@ -331,6 +336,81 @@ void SourceSwatchesTest::marksOfTheCssReachFollowKeysFarIntoALongPage() {
     }
     QCOMPARE(marks, expected);
   }
+}
+
+// The distinct colours but white of the pixels on the underline's two rows under the value at
+// start, inside its frame, as the view shows them painted afresh.
+std::vector<QRgb> UnderlineColours(TxtSrc& box, const QImage& view, std::size_t start,
+                                   std::size_t length) {
+  const auto point = [&](int message, std::size_t at) {
+    return static_cast<int>(box.SendScintilla(message, 0UL, static_cast<long>(at)));
+  };
+  const long line = box.SendScintilla(TxtSrc::SCI_LINEFROMPOSITION, static_cast<long>(start));
+  const int bottom = point(TxtSrc::SCI_POINTYFROMPOSITION, start) +
+                     static_cast<int>(box.SendScintilla(TxtSrc::SCI_TEXTHEIGHT, line)) - 1;
+  std::vector<QRgb> colours;
+  for (int y = bottom - 1; y <= bottom; ++y) {
+    for (int x = point(TxtSrc::SCI_POINTXFROMPOSITION, start) + 1;
+         x < point(TxtSrc::SCI_POINTXFROMPOSITION, start + length); ++x) {
+      const QRgb pixel = view.pixel(x, y);
+      if (pixel != qRgb(0xFF, 0xFF, 0xFF) &&
+          std::find(colours.begin(), colours.end(), pixel) == colours.end())
+        colours.push_back(pixel);
+    }
+  }
+  std::sort(colours.begin(), colours.end());
+  return colours;
+}
+
+void SourceSwatchesTest::aTranslucentValueIsUnderlinedOverAChecker() {
+  ProgramFolder folder;
+  AppWindows w(folder);
+  QVERIFY(w.Ready());
+  w.Palette().mReachCss->trigger();
+  const std::string page =
+      "<style>\n.a { color: rgb(255 0 0 / 50%); }\n.b { color: #0000ff; }\n"
+      ".c { fill: #00ff0040 }\n</style>\n";
+  w.Show(page);
+  w.Source().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.Source()));
+  TxtSrc& box = w.txtSRC();
+  Settle();
+  const std::size_t red = page.find("rgb(255");
+  const std::size_t blue = page.find("#0000ff");
+  const std::size_t green = page.find("#00ff0040");
+  // The translucent values carry their alpha, in 126ths, beside their underlines.
+  QCOMPARE(Runs(box, SourceSwatches::kTranslucent),
+           (std::vector<Mark>{{red, 18, 1 + 63}, {green, 9, 1 + 32}}));
+
+  const QImage view = box.viewport()->grab().toImage();
+  // Over the checker's white and light grey squares, alternating.
+  const auto over = [](int channel, int background, double alpha) {
+    return static_cast<int>(std::lround(channel * alpha + background * (1 - alpha)));
+  };
+  const std::vector<QRgb> reds = UnderlineColours(box, view, red, 18);
+  QCOMPARE(reds.size(), std::size_t{2});
+  for (const int background : {0xFF, 0xC0}) {
+    const QRgb expected =
+        qRgb(over(0xFF, background, 0.5), over(0, background, 0.5), over(0, background, 0.5));
+    bool near = false;
+    for (const QRgb pixel : reds) {
+      near = near || (std::abs(qRed(pixel) - qRed(expected)) <= 2 &&
+                      std::abs(qGreen(pixel) - qGreen(expected)) <= 2 &&
+                      std::abs(qBlue(pixel) - qBlue(expected)) <= 2);
+    }
+    QVERIFY2(near, qPrintable(QString::number(expected, 16)));
+  }
+  QCOMPARE(UnderlineColours(box, view, green, 9).size(), std::size_t{2});
+  // An opaque value's underline is its colour alone.
+  QCOMPARE(UnderlineColours(box, view, blue, 7), (std::vector<QRgb>{qRgb(0, 0, 0xFF)}));
+
+  // Made opaque, the value loses its checker.
+  w.Select(green, 9);
+  box.SetSelText("#00ff00");
+  Settle();
+  QCOMPARE(Runs(box, SourceSwatches::kTranslucent).size(), std::size_t{1});
+  const QImage after = box.viewport()->grab().toImage();
+  QCOMPARE(UnderlineColours(box, after, green, 7), (std::vector<QRgb>{qRgb(0, 0xFF, 0)}));
 }
 
 void SourceSwatchesTest::commandTurnsThemOffAndOnAndIsKept() {

@@ -118,7 +118,8 @@ TEST(ColourChanges, EveryWalkOfTheSameSetGivesTheSameValues) {
 
     std::vector<Replacement> parallel;
     const int error = ConvertAllInParallel(
-        page, c.changes, Reach::Color(Table()), 4, 97, [&](std::span<const ChangedValue> values) {
+        page, c.changes, Reach::Color(Table()), 4, 97,
+        [&](std::span<const ChangedValue> values, std::string_view) {
           for (const ChangedValue& v : values) {
             parallel.push_back({v.value.start, v.value.length, c.changes[v.change].after});
             ++counts[v.change];
@@ -175,6 +176,41 @@ TEST(ColourChanges, RandomSetsOnRandomDocumentsMatchTheLiteralSteps) {
   }
   // The sets are drawn so that most rounds convert something.
   EXPECT_GT(converting, 400);
+}
+
+// A page of many thousands of values, converted in parts on several threads: codes into codes
+// (written over in place) and names into codes (the text moves), with the undo held as ranges.
+// Each piece of the page is converted as the literal steps convert it alone, and the undo gives
+// the page back, wherever the parts fall.
+TEST(ColourChanges, ALargePageConvertsInPartsAndIsUndoneWhole) {
+  const std::vector<std::string> pieces = {
+      "<a color=#ff0000>x</a> ",      "<b bgcolor=\"00ff00\">y</b> ", "color=red ",
+      "color=Navy and color=0000FF ", "font color=\"#FF0000\" ",      "prose without a value "};
+  const ColourChanges codes = {{"FF0000", "00FF00"}, {"00FF00", "FF0000"}, {"0000FF", "ABCDEF"}};
+  const ColourChanges names = {{"FF0000", "0000FF"}, {"RED", "00FF00"}, {"NAVY", "FF0000"}};
+  for (const ColourChanges& changes : {codes, names}) {
+    RandomDocuments docs(0x9a27u);
+    std::string page;
+    std::string expected;
+    std::vector<std::size_t> replacedBy(changes.size(), 0);
+    while (page.size() < 600'000) {
+      const std::string& piece = pieces[docs.Uniform(0, pieces.size() - 1)];
+      const RefChangesResult alone = RefConvertChanges(piece, changes, Table());
+      page += piece;
+      expected += alone.text;
+      for (std::size_t i = 0; i < changes.size(); ++i) replacedBy[i] += alone.replacedBy[i];
+    }
+    Conversion conversion;
+    MemorySourceView view(page, 0, 0);
+    conversion.FollowEdits(view);
+    const PaletteEffects effects = conversion.ConvertChanges(view, changes, Reach::Color(Table()));
+    ASSERT_GT(effects.replaced, 16'000u);  // several parts of the conversion's
+    ASSERT_EQ(view.Text(), expected);
+    EXPECT_EQ(effects.replacedBy, replacedBy);
+    ASSERT_EQ(conversion.UndoText(), page);
+    conversion.Undo(view, Reach::Color(Table()));
+    EXPECT_EQ(view.Text(), page);
+  }
 }
 
 struct KeyCase {

@@ -27,13 +27,21 @@ std::vector<Selection> InParallel(std::string_view text, std::string_view code,
                                   std::string_view before, const ColorTable& table, unsigned jobs,
                                   std::size_t chunkBytes) {
   std::vector<Selection> found;
-  const int error = ConvertAllInParallel(text, OneChange(code, before), Reach::Color(table), jobs,
-                                         chunkBytes, [&](std::span<const ChangedValue> values) {
-                                           for (const ChangedValue& v : values)
-                                             found.push_back(v.value);
-                                           return 0;
-                                         });
+  // The bytes handed with the values are the values' own, one after the other.
+  std::string bytes, expected;
+  const int error = ConvertAllInParallel(
+      text, OneChange(code, before), Reach::Color(table), jobs, chunkBytes,
+      [&](std::span<const ChangedValue> values, std::string_view handed) {
+        for (const ChangedValue& v : values) {
+          found.push_back(v.value);
+          expected += text.substr(v.value.start, v.value.length);
+        }
+        bytes += handed;
+        return 0;
+      },
+      {}, true);
   EXPECT_EQ(error, 0);
+  EXPECT_EQ(bytes, expected) << jobs << " threads, stretches of " << chunkBytes;
   return found;
 }
 
@@ -104,7 +112,7 @@ TEST(ParallelConversion, StopsAtTheSinksFailureAndReturnsIt) {
   for (int i = 0; i < 2000; ++i) text += "<font color=red>x</font> ";
   int calls = 0;
   const int error = ConvertAllInParallel(text, OneChange("00FF00", "RED"), Reach::Color(table), 4,
-                                         100, [&](std::span<const ChangedValue>) {
+                                         100, [&](std::span<const ChangedValue>, std::string_view) {
                                            ++calls;
                                            return calls == 3 ? 32 : 0;
                                          });

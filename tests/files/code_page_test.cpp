@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/temp_folder.h"
 
@@ -275,6 +276,98 @@ TEST(CodePageTest, ATextThatWouldNotReadBackIsNotWritten) {
   EXPECT_NE(problem.find("UCS-4LE"), std::string::npos) << problem;
   // A text that reads back is written as the plain encoder writes it.
   EXPECT_EQ(page.EncodeDocument("c="), page.Encode("c="));
+}
+
+// Where a document is cut to be encoded on several threads: after a line feed or a space at or
+// after the even cut, never inside a character, no stretch shorter than asked.
+TEST(CodePageTest, ADocumentIsCutAfterABlank) {
+  const struct {
+    const char* name;
+    std::string text;
+    unsigned pieces;
+    std::size_t least;
+    std::vector<std::size_t> ends;
+  } cases[] = {
+      // 22 bytes: the even cut, 11, falls in the fourth 日 (bytes 9 to 11).
+      {"the even cut inside a character", "日日日日日 日日", 2, 1, {16, 22}},
+      {"a line feed", "日日日日\n日日日日", 2, 1, {13, 25}},
+      {"no blank", "日日日日日日日日", 4, 1, {24}},
+      {"a blank only at the end", "日日日日日日日 ", 2, 1, {22}},
+      {"too short for two stretches", "ab cd ef", 2, 5, {8}},
+      {"the last stretch too short", "abcdefgh i", 2, 2, {10}},
+      {"an empty text", "", 4, 1, {0}},
+      {"one thread", "a b c d", 1, 1, {7}},
+      {"four stretches", "aa bb cc dd ee ff gg hh", 4, 1, {6, 12, 18, 23}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeStretchEnds(c.text, c.pieces, c.least), c.ends) << c.name;
+  }
+}
+
+// A document encoded in stretches on several threads gives what the whole text's encoding
+// gives: the same bytes, or the same failure with the same message. The stretches are made
+// tiny here, so that every kind of character stands at a stretch's edge: kept bytes, characters
+// an encoder pairs with the next (SHIFT_JISX0213, BIG5-HKSCS), multibyte characters in which the
+// even cut would fall, and characters the code page lacks.
+TEST(CodePageTest, ADocumentEncodedInStretchesIsTheWholeEncoding) {
+  struct Case {
+    const char* name;
+    const char* encoding;
+    std::string text;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::vector<Case> cases = {
+      // 22 bytes on two threads: the even cut falls in the fourth 日, the stretch ends at the
+      // space after the fifth.
+      {"a cut inside a character", "CP932", "日日日日日 日日"},
+      {"a character the code page lacks, in the second stretch", "CP932",
+       "<p>日本 語</p>\n<p>a b c " + emoji + " d</p>\n"},
+      {"a character the code page lacks, right after a cut", "CP932",
+       std::string(40, 'a') + " " + emoji + " " + std::string(40, 'b')},
+      {"a kept byte before the blank", "CP932", Page("CP932").Decode("ab\x81 \x81\n\xA0 cd")},
+      {"a pair the encoder joins", "SHIFT_JISX0213", "か\u309A か\u309A\nか \u309Aか"},
+      {"a pair the encoder joins", "EUC-JISX0213", "か\u309A か\u309A\nか \u309Aか"},
+      {"a pair the encoder joins", "BIG5-HKSCS", "\u00CA\u0304 \u00CA \u0304\n\u00CA\u0304"},
+      {"a character the code page lacks", "ISO-8859-1", "caf\u00E9 na\u00EFve \u65E5 x"},
+      {"shift states: whole", "ISO-2022-JP", "a 日本 b\n日 c 本"},
+      {"ASCII not as itself: whole", "UTF-16", "a b\nc d"},
+      {"ASCII not as itself: whole", "UTF-7", "a+b c\n日 d"},
+  };
+  const auto check = [](const std::string& what, const CodePage& page, const std::string& text) {
+    std::string wholeProblem;
+    const std::optional<std::string> whole = page.EncodeDocument(text, &wholeProblem);
+    for (unsigned threads = 2; threads <= 9; threads += 7) {
+      for (std::size_t least : {1, 3, 16}) {
+        SCOPED_TRACE(what + ", " + std::to_string(threads) + " threads, stretches of " +
+                     std::to_string(least) + ": " + Hex(text));
+        std::string problem;
+        const std::optional<std::string> bytes =
+            page.EncodeDocument(text, &problem, threads, least);
+        ASSERT_EQ(bytes.has_value(), whole.has_value()) << problem;
+        if (whole) {
+          ASSERT_EQ(Hex(*bytes), Hex(*whole));
+        } else {
+          ASSERT_EQ(problem, wholeProblem);
+        }
+      }
+    }
+  };
+  for (const Case& c : cases) check(c.name, Page(c.encoding), c.text);
+
+  // Texts read from random bytes, with blanks among them.
+  const char* chosen = std::getenv("TINTEL_SEED");
+  const std::uint32_t seed = chosen ? static_cast<std::uint32_t>(std::stoul(chosen)) : 20270102u;
+  std::mt19937 random(seed);
+  for (const std::string encoding : {"CP932", "EUC-JP", "GB18030", "SHIFT_JISX0213"}) {
+    const CodePage page = Page(encoding.c_str());
+    for (int round = 0; round < 150; ++round) {
+      std::string bytes = RandomBytes(random, 80, encoding == "GB18030" ? "" : encoding);
+      for (char& b : bytes) {
+        if (random() % 6 == 0) b = random() % 2 ? ' ' : '\n';
+      }
+      check("seed " + std::to_string(seed) + ", " + encoding, page, page.Decode(bytes));
+    }
+  }
 }
 
 }  // namespace
