@@ -550,9 +550,10 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const ReadingFile reading(path);
-  // A page of the CSS reach on its way to standard output is read once, from start to end, a part
-  // of its scan at a time: the bytes written need not stay.
-  const bool passing = sink == Sink::kStandardOutput && request.reach.Kind() == ReachKind::kCss;
+  // A page of the CSS reach on its way to standard output, or counted, is read once from start to
+  // end, a part of its scan at a time: the bytes handed on need not stay.
+  const bool passing = (sink == Sink::kStandardOutput || sink == Sink::kCount) &&
+                       request.reach.Kind() == ReachKind::kCss;
   std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
