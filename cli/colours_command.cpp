@@ -187,6 +187,11 @@ class CodeRows {
     }
   }
 
+  bool Empty() const {
+    return std::all_of(std::begin(shards_), std::end(shards_),
+                       [](const Shard& shard) { return shard.rows.empty(); });
+  }
+
   // Most values first; among equals, the first met first. Once every document is added.
   std::vector<const CodeRow*> ByCount() {
     std::vector<const CodeRow*> order;
@@ -396,7 +401,7 @@ int CountCodeColours(const Arguments& arguments, const Setup& setup,
   } else {
     WriteCountPlain(count, out);
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, FoundStatus(status, count.RowCount() > 0));
 }
 
 int RunCodeColours(const Arguments& arguments, const Setup& setup) {
@@ -427,7 +432,7 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   } else {
     WriteCodesPlain(rows, out);
   }
-  return FinishOutput(out, status);
+  return FinishOutput(out, FoundStatus(status, !rows.Empty()));
 }
 
 }  // namespace

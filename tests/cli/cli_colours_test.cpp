@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,35 @@ TEST_F(CliColoursTest, CountsTheReadableFilesAndFailsForTheOthers) {
   const CliRun wrong = Colours({"--in-place", b_.string()});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
+}
+
+// Found or not, as grep says it, in either reach and with one document or several (each counted
+// by a path of its own).
+TEST_F(CliColoursTest, TheStatusSaysWhetherAColourWasFoundInEitherReach) {
+  const fs::path none = folder_ / "none.html";
+  const fs::path sheet = folder_ / "one.css";
+  std::ofstream(none) << "<p>no colour here</p>\n";
+  std::ofstream(sheet) << "a { color: red }\n";
+  struct Case {
+    const char* reach;
+    std::vector<fs::path> files;
+    int status;
+  };
+  const Case cases[] = {
+      {"css", {none}, 1},        {"css", {none, none}, 1}, {"css", {sheet}, 0},
+      {"css", {none, sheet}, 0}, {"color", {none}, 1},     {"color", {none, none}, 1},
+      {"color", {none, b_}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--reach", c.reach};
+    std::string names;
+    for (const fs::path& file : c.files) {
+      args.push_back(file.string());
+      names += " " + file.filename().string();
+    }
+    const CliRun run = Colours(args);
+    EXPECT_EQ(run.status, c.status) << "--reach " << c.reach << names << ": " << run.err;
+  }
 }
 
 // A page large enough to be mapped and counted in many parts of its scan: the count and the first
