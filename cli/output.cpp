@@ -4,6 +4,7 @@
 
 #include <langinfo.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +18,10 @@ namespace tintel::cli {
 namespace {
 constexpr std::size_t kFlushAt = 256 * 1024;
 thread_local const std::string* lostFileLine = nullptr;
+// The line of the file begun last, and how many files are being read: while one alone is, the
+// threads that help read it (a large page's scan) lose its content too.
+std::atomic<const std::string*> lastFileLine = nullptr;
+std::atomic<int> filesBeingRead = 0;
 // The character set messages are written in, where it is not UTF-8 (nor ASCII).
 std::optional<CodePage> messageCodePage;
 
@@ -61,11 +66,21 @@ ReadingFile::ReadingFile(const std::string& path)
             '\n'),
       previous_(lostFileLine) {
   lostFileLine = &line_;
+  filesBeingRead.fetch_add(1);
+  lastFileLine.store(&line_);
 }
 
-ReadingFile::~ReadingFile() { lostFileLine = previous_; }
+ReadingFile::~ReadingFile() {
+  const std::string* mine = &line_;
+  lastFileLine.compare_exchange_strong(mine, nullptr);
+  filesBeingRead.fetch_sub(1);
+  lostFileLine = previous_;
+}
 
-const std::string* LostFileLine() { return lostFileLine; }
+const std::string* LostFileLine() {
+  if (lostFileLine) return lostFileLine;
+  return filesBeingRead.load() == 1 ? lastFileLine.load() : nullptr;
+}
 
 void Output::Write(std::string_view text) {
   if (buffer_.size() + text.size() > kFlushAt) Flush();

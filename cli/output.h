@@ -38,8 +38,8 @@ class ReadingFile {
   std::string line_;
   const std::string* previous_;
 };
-// The whole line for standard error about the file this thread reads, or null; for a signal
-// handler.
+// The whole line for standard error about the file this thread reads (or, on a thread reading
+// none, the one file being read), or null; for a signal handler.
 const std::string* LostFileLine();
 
 // Chooses the language of the messages from the locale's name (see messages::LanguageOfLocale)

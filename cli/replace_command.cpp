@@ -27,6 +27,7 @@
 #include "cli/unified_diff.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
+#include "colour/css_reach.h"
 #include "colour/source_view.h"
 #include "files/document_file.h"
 #include "files/text_position.h"
@@ -65,8 +66,10 @@ struct Plan {
 
 bool IsStandardInput(const std::string& path) { return path == "-"; }
 
-// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set.
-std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error) {
+// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. A file
+// read once from start to end and released behind (passing) is mapped as it is read.
+std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error,
+                             bool passing = false) {
   std::optional<Plan> plan(std::in_place);
   plan->path = path;
   if (IsStandardInput(path)) {
@@ -74,7 +77,7 @@ std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::s
     plan->bytes = plan->standardInput;
   } else {
     plan->resolved = ResolveLinks(path);
-    if (const FileResult read = MapWholeFile(plan->resolved, plan->file); !read.ok) {
+    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !passing); !read.ok) {
       *error = read.error;
       return std::nullopt;
     }
@@ -161,6 +164,12 @@ class ConvertedPieces {
 constexpr std::size_t kBatchPieces = 1024;
 // A document of at least two stretches of this size is walked on several threads.
 constexpr std::size_t kParallelStretchBytes = std::size_t{2} << 20;
+// The CSS reach scans a document in parts of this many bytes for each thread: a part's values
+// are all that is held of the scan at a time.
+constexpr std::size_t kCssStretchBytes = std::size_t{1} << 20;
+// The bytes of a file released behind the conversion at a time: each release stops every core
+// the process runs on.
+constexpr std::size_t kReleaseStepBytes = std::size_t{32} << 20;
 
 // The conversion of one document: the values convert-all replaces whose text the new value
 // changes (a value already written as its new value is no change), as pieces of the new document
@@ -185,11 +194,24 @@ class DocumentConversion {
                              [&](const ColourChange& change) {
                                return ChangeKeyOf(change.after, request.reach) == change.before;
                              })),
-        words_(words) {}
+        words_(words),
+        css_(request.reach.Kind() == ReachKind::kCss) {}
 
   // Whether the document changes at all: walks to the first value that changes (kept for the
   // first Give).
   bool Changes() {
+    if (css_) {
+      // The scan stops at the first part with a value that changes; Give scans again.
+      if (!cssChanges_) {
+        cssChanges_ = ConvertCssInParts(plan_.text, request_.changes, reach_, jobs_,
+                                        [&](std::span<CssConvertedValue> values) {
+                                          for (const CssConvertedValue& v : values)
+                                            if (Differs(CssSpan(v.value), v.written)) return 1;
+                                          return 0;
+                                        }) != 0;
+      }
+      return *cssChanges_;
+    }
     if (!head_) {
       walk_.emplace(plan_.text, request_.changes, reach_);
       head_ = NextChange(*walk_);
@@ -205,6 +227,9 @@ class DocumentConversion {
     return GiveText(sink, batchBytes);
   }
 
+  // The file's bytes behind what has been handed on go back to the system as it goes.
+  void ReleaseBehind(FileBytes* file) { release_ = file; }
+
   std::size_t Changed() const { return changed_; }
   std::size_t InsideWords() const { return insideWords_; }
   const std::string& Error() const { return error_; }
@@ -219,6 +244,9 @@ class DocumentConversion {
 
   ReplacedSpan Span(const Replacement& replacement) const {
     return ClampedSpan(replacement, copied_, plan_.text.size());
+  }
+  ReplacedSpan CssSpan(Selection value) const {
+    return ClampedSpan(Replacement{value.start, value.length, {}}, copied_, plan_.text.size());
   }
 
   // Looks at the text only where it may stay as it is.
@@ -246,6 +274,10 @@ class DocumentConversion {
       if (pieces.Bytes() < batchBytes && pieces.Count() < kBatchPieces) return 0;
       const int failed = sink(pieces.Get());
       pieces.Clear();
+      if (release_ && !plan_.decoded && copied_ >= released_ + kReleaseStepBytes) {
+        release_->ReleaseBefore(copied_);
+        released_ = copied_;
+      }
       return failed;
     };
     const auto add = [&](ReplacedSpan span, std::string&& written, std::string_view code) {
@@ -255,7 +287,22 @@ class DocumentConversion {
       return flush();
     };
     int error = 0;
-    if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
+    if (css_) {
+      // Converted as the scan's parts come, so that the scan of a large page is never held whole.
+      error = ConvertCssInParts(
+          plan_.text, request_.changes, reach_, jobs_,
+          [&](std::span<CssConvertedValue> values) {
+            for (CssConvertedValue& changed : values) {
+              const ReplacedSpan span = CssSpan(changed.value);
+              if (!Differs(span, changed.written)) continue;
+              if (const int failed =
+                      add(span, std::move(changed.written), request_.changes[changed.change].after))
+                return failed;
+            }
+            return 0;
+          },
+          cssStretchBytes_);
+    } else if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
       error = ConvertAllInParallel(
           plan_.text, request_.changes, reach_, jobs_, kParallelStretchBytes,
           [&](std::span<const ChangedValue> values, std::string_view) {
@@ -339,6 +386,11 @@ class DocumentConversion {
   std::size_t insideWords_ = 0;
   std::optional<std::string> encoded_;
   std::string error_;
+  bool css_;  // the CSS reach: its own conversion, a part of the scan at a time
+  std::optional<bool> cssChanges_;
+  std::size_t cssStretchBytes_ = kCssStretchBytes;
+  FileBytes* release_ = nullptr;
+  std::size_t released_ = 0;
 };
 
 // --- The sinks ---
@@ -498,10 +550,15 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const ReadingFile reading(path);
-  std::optional<Plan> plan = MakePlan(path, setup, &result.error);
+  // A page of the CSS reach on its way to standard output, or counted, is read once from start to
+  // end, a part of its scan at a time: the bytes handed on need not stay.
+  const bool passing = (sink == Sink::kStandardOutput || sink == Sink::kCount) &&
+                       request.reach.Kind() == ReachKind::kCss;
+  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
   DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);
+  if (passing) conversion.ReleaseBehind(&plan->file);
   switch (sink) {
     case Sink::kStandardOutput:
       ToStandardOutput(*plan, conversion, result);
@@ -567,9 +624,13 @@ Totals ConvertAll(const std::vector<std::string>& files, const Request& request,
                   Sink sink, bool colour, bool words, unsigned jobs, Output& out, int& status,
                   const std::function<void(std::size_t, Converted&)>& take) {
   Totals totals;
+  // One file has every thread to itself.
+  const unsigned each = files.size() == 1 ? jobs : 1;
   RunInOrder<Converted>(
       files.size(), jobs,
-      [&](std::size_t i) { return ConvertFile(files[i], request, setup, sink, colour, words); },
+      [&](std::size_t i) {
+        return ConvertFile(files[i], request, setup, sink, colour, words, each);
+      },
       [&](std::size_t i, Converted& converted) {
         if (converted.skipped) {
           ++totals.skipped;

@@ -65,6 +65,67 @@ std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& 
   return out;
 }
 
+int ConvertCssInParts(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                      unsigned jobs, const CssConvertedSink& take, std::size_t stretchBytes) {
+  // A value's key is its colour's code; a change's before key is a code too, or a text that no
+  // value's key equals. The first change of a key converts its values, as ChangeMatcher has it.
+  std::unordered_map<std::uint32_t, std::uint32_t> byColour;
+  // Each change's new colour, read once rather than at every value.
+  std::vector<std::optional<CssColour>> targets(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!IsColourCode(changes[i].after)) continue;
+    targets[i] = ColourOfCode(changes[i].after);
+    const std::string key = BeforeKey(changes[i].before, reach);
+    const auto colour = ColourOfCode(key);
+    if (!colour || colour->Code() != key) continue;
+    byColour.emplace(colour->Rgb(), static_cast<std::uint32_t>(i));
+  }
+  if (byColour.empty()) return 0;
+  const bool one = byColour.size() == 1;
+  const std::uint32_t oneRgb = byColour.begin()->first;
+  const std::uint32_t oneChange = byColour.begin()->second;
+  int stopped = 0;
+  std::vector<std::pair<CssValue, std::uint32_t>> found;
+  std::vector<CssConvertedValue> converted;
+  ScanCssInPartsWhile(
+      text, reach.Table(), reach.Document(), jobs,
+      [&](const CssValueList& values) {
+        found.clear();
+        for (const CssValue value : values) {
+          std::uint32_t change = oneChange;
+          if (one) {
+            if (value.colour.Rgb() != oneRgb) continue;
+          } else {
+            const auto it = byColour.find(value.colour.Rgb());
+            if (it == byColour.end()) continue;
+            change = it->second;
+          }
+          found.emplace_back(value, change);
+          // Each value's bytes are read again to be written anew, from a place of the text the
+          // scan left long ago: asked for now, they arrive while the others are found.
+          __builtin_prefetch(text.data() + value.start);
+        }
+        converted.clear();
+        for (const auto& [value, change] : found) {
+          const std::string_view code = changes[change].after;
+          // As WriteCssValue writes it, with the change's colour read already.
+          std::optional<std::string> written;
+          if (targets[change]) {
+            const CssFormRow& form = value.Form();
+            written = form.write(text.substr(value.start, value.length), form, value.place,
+                                 CssTarget{*targets[change], code});
+          }
+          converted.push_back({{value.start, value.length},
+                               change,
+                               written ? std::move(*written) : std::string(code)});
+        }
+        if (!converted.empty()) stopped = take(converted);
+        return stopped == 0;
+      },
+      stretchBytes);
+  return stopped;
+}
+
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values) {
   CssColourCount count;
   // The count reads its values in one piece, to fetch their slots ahead.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/colour_changes.h"
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
 #include "colour/css_colour_count.h"
@@ -71,6 +73,27 @@ std::optional<std::string> WriteCssValue(std::string_view text, const CssValue& 
 // order. Values that already read as their new colour are left as they are.
 std::vector<Replacement> PlanCssChanges(std::string_view text, const CssValues& values,
                                         const std::vector<CssColourChange>& changes);
+
+// A value that convert-all of the CSS reach converts: where it stands, the change of the set that
+// converts it, and its new text (the change's code written in the value's form).
+struct CssConvertedValue {
+  Selection value;
+  std::uint32_t change = 0;
+  std::string written;
+};
+// Takes the converted values of one part of the text, in order (the new texts may be moved
+// out); 0 to go on, anything else stops the conversion and is returned by it.
+using CssConvertedSink = std::function<int(std::span<CssConvertedValue>)>;
+
+// Convert-all by a set of changes in the CSS reach (reach is one; its document is the text's)
+// with the text scanned a part at a time (ScanCssInPartsWhile, parts of about jobs stretches of
+// stretchBytes): the values PlanConvertAll replaces there, in order, with the same new texts,
+// while no more than a part's values are ever held. A value written in its own form leaves the
+// scan around it as it was, so the scan of the text as it came serves every value. 0, or what
+// take returned to stop.
+int ConvertCssInParts(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                      unsigned jobs, const CssConvertedSink& take,
+                      std::size_t stretchBytes = std::size_t{1} << 20);
 
 // The rows of text's values, in the order of their first value.
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values);

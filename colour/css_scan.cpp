@@ -1151,6 +1151,20 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
 void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
                     unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
                     std::size_t stretchBytes) {
+  ScanCssInPartsWhile(
+      text, table, document, jobs,
+      [&](const CssValueList& values) {
+        // A part's values in one piece for take; a part is a few MiB of text, so this copy is
+        // small.
+        take(values.Flat());
+        return true;
+      },
+      stretchBytes);
+}
+
+void ScanCssInPartsWhile(std::string_view text, const ColorTable& table, CssDocument document,
+                         unsigned jobs, const std::function<bool(const CssValueList&)>& take,
+                         std::size_t stretchBytes) {
   document = Resolved(text, document);
   stretchBytes = std::max<std::size_t>(stretchBytes, 1);
   const std::size_t partBytes = std::max(jobs, 1u) * stretchBytes;
@@ -1160,15 +1174,11 @@ void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument 
         text.size() - at < 2 * partBytes ? std::string_view::npos : at + partBytes;
     return ScanStretches(text, table, document, jobs, stretchBytes, at, until);
   };
-  // A part's values in one piece for take; a part is a few MiB of text, so this copy is small.
-  const auto hand = [&](const ScannedPart& part) {
-    const std::vector<CssValue> values = part.scan.values.Flat();
-    take(values);
-  };
+  const auto hand = [&](const ScannedPart& part) { return take(part.scan.values); };
   ScannedPart part = scanFrom(0);
   if (jobs <= 1) {
     while (true) {
-      hand(part);
+      if (!hand(part)) return;
       if (!part.end) return;
       part = scanFrom(*part.end);
     }
@@ -1187,14 +1197,16 @@ void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument 
         }
       });
     }
+    bool goOn = false;
     try {
-      hand(part);
+      goOn = hand(part);
     } catch (...) {
       if (ahead.joinable()) ahead.join();
       throw;
     }
     if (!ahead.joinable()) return;
     ahead.join();
+    if (!goOn) return;
     if (failed) std::rethrow_exception(failed);
     part = std::move(next);
   }

@@ -179,6 +179,12 @@ CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocu
 void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
                     unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
                     std::size_t stretchBytes = std::size_t{1} << 20);
+// The same, each part's values as the scan holds them (not copied into one piece), for a reader
+// that may stop early: take returns whether to go on, and the scan ends at the first part it
+// declines.
+void ScanCssInPartsWhile(std::string_view text, const ColorTable& table, CssDocument document,
+                         unsigned jobs, const std::function<bool(const CssValueList&)>& take,
+                         std::size_t stretchBytes = std::size_t{1} << 20);
 
 // The scan of text made from before, the scan of the text it was, where the bytes [start,
 // oldEnd) of that text became [start, newEnd) of this one; the same as ScanCss(text).

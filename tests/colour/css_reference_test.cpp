@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "colour/color_table.h"
+#include "colour/conversion.h"
 #include "colour/css_colour_count.h"
 #include "colour/css_reach.h"
 #include "colour/css_scan.h"
@@ -242,6 +244,80 @@ TEST(CssReference, TheTextScannedOnThreadsIsTheWholeScan) {
     }
   }
   EXPECT_GT(inParts, 30u);
+}
+
+// Convert-all of the CSS reach a part of the scan at a time gives the replacements, new texts and
+// counts of each change that the conversion over the whole scan gives, on one thread or several,
+// with values, tags, comments and <style> elements crossing the edges of the parts. Each row of
+// changes is a set as a map gives it: the text's most common colours, a change that keeps its
+// colour, a later change of a key already taken, a code no value has, a name, a wrong code.
+TEST(CssReference, ConvertedInPartsIsTheWholeScansConversion) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO"});
+  const auto show = [](const std::vector<std::pair<Replacement, std::uint32_t>>& out) {
+    std::string shown;
+    for (const auto& [r, change] : out)
+      shown += std::to_string(r.start) + "+" + std::to_string(r.length) + " " + r.text + " @" +
+               std::to_string(change) + "\n";
+    return shown;
+  };
+  std::size_t manyParts = 0;  // conversions handed on in more than two dozen parts
+  for (std::uint32_t round = 0; round < 12; ++round) {
+    const bool sheet = round % 4 == 3;
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    std::string text = LongDocument(round + 300, sheet).substr(0, std::size_t{100} << 10);
+    if (round % 3 == 1) text.insert(text.size() / 3, "<!-- " + std::string(5000, 'x'));
+    if (round % 3 == 2) text.insert(text.size() / 2, "<style>" + std::string(3000, '{'));
+    // The colours of the text, most common first.
+    std::map<std::string, std::size_t> counted;
+    for (const CssValue& v : ScanCss(text, table, document).values) ++counted[v.colour.Code()];
+    std::vector<std::pair<std::size_t, std::string>> common;
+    for (const auto& [code, n] : counted) common.emplace_back(n, code);
+    std::sort(common.rbegin(), common.rend());
+    ASSERT_GE(common.size(), 4u) << "round " << round;
+    const std::vector<ColourChanges> sets = {
+        {{common[0].second, "00AA00"}},
+        {{common[1].second, "abcdef"},
+         {common[2].second, common[2].second},
+         {common[1].second, "111111"},
+         {"123457", "222222"},
+         {"FF0000", "0000FF"},
+         {common[3].second, "not a code"}},
+    };
+    const Reach reach = Reach::Css(table, document);
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+      const ColourChanges& changes = sets[set];
+      std::vector<std::pair<Replacement, std::uint32_t>> whole;
+      ConvertAllWalk walk(text, changes, reach);
+      while (std::optional<Replacement> next = walk.Next())
+        whole.emplace_back(std::move(*next), walk.LastChange());
+      ASSERT_GT(whole.size(), 10u) << "round " << round;
+      for (const unsigned jobs : {1u, 3u}) {
+        std::vector<std::pair<Replacement, std::uint32_t>> parts;
+        std::size_t calls = 0;
+        const int ended = ConvertCssInParts(
+            text, changes, reach, jobs,
+            [&](std::span<CssConvertedValue> values) {
+              ++calls;
+              for (CssConvertedValue& v : values)
+                parts.push_back({{v.value.start, v.value.length, std::move(v.written)}, v.change});
+              return 0;
+            },
+            512);
+        EXPECT_EQ(ended, 0);
+        ASSERT_EQ(show(parts), show(whole))
+            << "round " << round << ", set " << set << ", " << jobs << " threads";
+        if (calls > 24) ++manyParts;
+      }
+    }
+    // A take that stops ends the conversion, which returns what it said.
+    std::size_t calls = 0;
+    const int stopped = ConvertCssInParts(
+        text, sets[0], reach, 2, [&](std::span<CssConvertedValue>) { return ++calls == 3 ? 7 : 0; },
+        1024);
+    EXPECT_EQ(stopped, 7) << "round " << round;
+    EXPECT_EQ(calls, 3u) << "round " << round;
+  }
+  EXPECT_GT(manyParts, 20u);
 }
 
 // Rows and forms as a plain reading of the values finds them: one row per colour in the order
