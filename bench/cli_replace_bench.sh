@@ -43,24 +43,9 @@ if [[ -n "$other" ]]; then
   commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")
 fi
 
-# One turn of every command, in order; each appends "wall user system" to its file (bash's
-# own time: to the millisecond, with no process of its own between).
-TIMEFORMAT='%3R %3U %3S'
-for ((r = 0; r < runs; ++r)); do
-  for i in "${!commands[@]}"; do
-    # shellcheck disable=SC2086 # the command is split into its words on purpose
-    { time ${commands[$i]} >/dev/null 2>"$work/err"; } 2>>"$work/$i" ||
-      { cat "$work/err" >&2; exit 1; }
-  done
-done
-# Peak memory, from one more run of each.
-for i in "${!commands[@]}"; do
-  # shellcheck disable=SC2086
-  /usr/bin/time -f '%M' -o "$work/rss$i" ${commands[$i]} >/dev/null 2>/dev/null
-done
-
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-column_median() { awk -v c="$2" '{ print $c }' "$1" | median; }
+# shellcheck source=bench/turns.sh
+source "$(dirname "${BASH_SOURCE[0]}")/turns.sh"
+run_turns
 
 echo "page: $page ($(stat -c %s "$page") bytes); reach $reach; $(nproc) cores;" \
   "load $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs turns"

@@ -741,10 +741,8 @@ std::size_t CssValueList::FirstStartingAt(std::size_t pos) const {
   return found;
 }
 
-std::size_t CssValueList::Search(std::size_t pos) const {
-  const auto before = [](const CssValue& v, std::ptrdiff_t p) {
-    return static_cast<std::ptrdiff_t>(v.start) < p;
-  };
+template <typename Before>
+std::size_t CssValueList::FirstNotBeforeAll(std::size_t pos, Before before) const {
   // The first piece whose last value is not before pos holds the answer.
   std::size_t lo = 0;
   std::size_t hi = pieces_.size();
@@ -764,26 +762,16 @@ std::size_t CssValueList::Search(std::size_t pos) const {
                                          piece.shift, pos, before);
 }
 
+std::size_t CssValueList::Search(std::size_t pos) const {
+  return FirstNotBeforeAll(pos, [](const CssValue& v, std::ptrdiff_t p) {
+    return static_cast<std::ptrdiff_t>(v.start) < p;
+  });
+}
+
 std::size_t CssValueList::FirstEndingAfter(std::size_t pos) const {
-  const auto before = [](const CssValue& v, std::ptrdiff_t p) {
+  return FirstNotBeforeAll(pos, [](const CssValue& v, std::ptrdiff_t p) {
     return static_cast<std::ptrdiff_t>(v.End()) <= p;
-  };
-  std::size_t lo = 0;
-  std::size_t hi = pieces_.size();
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    const Piece& piece = pieces_[mid];
-    const CssValue& last = (*piece.block)[piece.first + ends_[mid] - PieceStart(mid) - 1];
-    if (before(last, static_cast<std::ptrdiff_t>(pos) - piece.shift)) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (lo == pieces_.size()) return size();
-  const Piece& piece = pieces_[lo];
-  return PieceStart(lo) + FirstNotBefore(*piece.block, piece.first, ends_[lo] - PieceStart(lo),
-                                         piece.shift, pos, before);
+  });
 }
 
 void CssValueList::Append(std::shared_ptr<const Block> block, std::size_t first, std::size_t last,

@@ -147,6 +147,9 @@ class CssValueList {
   };
   // FirstStartingAt without the hint.
   std::size_t Search(std::size_t pos) const;
+  // The index of the first value for which before(value, pos read moved by its piece) is false.
+  template <typename Before>
+  std::size_t FirstNotBeforeAll(std::size_t pos, Before before) const;
   // The piece that holds value i.
   std::size_t PieceOf(std::size_t i) const;
   std::size_t PieceStart(std::size_t p) const { return p == 0 ? 0 : ends_[p - 1]; }
