@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # runs, commands and work are the sourcing script's
 # Sourced by the benchmarks of whole tintel-cli processes. run_turns gives every command of the
 # array `commands` a turn, in order, `runs` times over, each appending "wall user system" to
 # "$work/INDEX" (bash's own time: to the millisecond, with no process of its own between), then

@@ -28,10 +28,27 @@ fi
 system="$(mktemp -d "${TMPDIR:-/tmp}/tintel-$release.XXXXXX")"
 chmod 755 "$system"
 cleanup() {
-  # Unmount before removing, and never follow a mount out of the folder.
-  for mounted in var/cache/apt/archives dev/pts dev/shm dev sys proc ""; do
-    umount "$system/$mounted" 2>/dev/null || true
+  # A process the tests left running in the system (a server still shutting down) keeps its
+  # mounts busy: it is ended first.
+  local p mounted
+  for p in /proc/[0-9]*; do
+    if [[ "$(readlink "$p/root" 2>/dev/null)" == "$system"* ]]; then
+      kill -KILL "${p#/proc/}" 2>/dev/null || true
+    fi
   done
+  # Unmount before removing, and never follow a mount out of the folder; a mount a process is
+  # just leaving may take a moment to be free.
+  for mounted in var/cache/apt/archives dev/pts dev/shm dev sys proc ""; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      mountpoint -q "$system/$mounted" || break
+      umount "$system/$mounted" 2>/dev/null && break
+      sleep 0.5
+    done
+  done
+  if mountpoint -q "$system"; then
+    echo "test-fresh-debian.sh: $system is still mounted; left in place" >&2
+    return
+  fi
   rm -rf --one-file-system "$system"
 }
 trap cleanup EXIT
