@@ -128,8 +128,7 @@ int ConvertCssInParts(std::string_view text, const ColourChanges& changes, const
 
 std::vector<CssColourRow> CountCssColours(std::string_view text, const CssValues& values) {
   CssColourCount count;
-  // The count reads its values in one piece, to fetch their slots ahead.
-  count.Add(text, values.All().Flat());
+  values.All().ForEachRun([&](std::span<const CssValue> run) { count.Add(text, run); });
   return count.Rows();
 }
 

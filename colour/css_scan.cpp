@@ -827,6 +827,24 @@ std::vector<CssValue> CssValueList::Flat() const {
   return out;
 }
 
+void CssValueList::ForEachRun(const std::function<void(std::span<const CssValue>)>& take) const {
+  std::vector<CssValue> moved;
+  for (std::size_t p = 0; p < pieces_.size(); ++p) {
+    const Piece& piece = pieces_[p];
+    const std::span<const CssValue> run(piece.block->data() + piece.first,
+                                        ends_[p] - PieceStart(p));
+    if (run.empty()) continue;
+    if (piece.shift == 0) {
+      take(run);
+      continue;
+    }
+    moved.assign(run.begin(), run.end());
+    for (CssValue& v : moved)
+      v.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v.start) + piece.shift);
+    take(moved);
+  }
+}
+
 std::size_t CssValueList::SharedWith(const CssValueList& other) const {
   std::size_t shared = 0;
   for (std::size_t p = 0; p < pieces_.size(); ++p) {
@@ -1142,9 +1160,7 @@ void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument 
   ScanCssInPartsWhile(
       text, table, document, jobs,
       [&](const CssValueList& values) {
-        // A part's values in one piece for take; a part is a few MiB of text, so this copy is
-        // small.
-        take(values.Flat());
+        values.ForEachRun(take);
         return true;
       },
       stretchBytes);

@@ -135,6 +135,9 @@ class CssValueList {
 
   // The values copied into one vector.
   std::vector<CssValue> Flat() const;
+  // Hands the values over in order, a piece's run at a time, without a copy where a piece is
+  // not read moved (every piece of a fresh scan); a moved piece is handed over as a moved copy.
+  void ForEachRun(const std::function<void(std::span<const CssValue>)>& take) const;
   // How many of the values are held in blocks other holds too (read as other holds them or
   // moved): what a scan made from other did not hold anew.
   std::size_t SharedWith(const CssValueList& other) const;
@@ -176,15 +179,14 @@ CssScan ScanCss(std::string_view text, const ColorTable& table, CssDocument docu
 CssScan ScanCssOnThreads(std::string_view text, const ColorTable& table, CssDocument document,
                          unsigned jobs, std::size_t stretchBytes = std::size_t{256} << 10);
 
-// The same scan handed to take a part at a time, in order (each part's values live through its
-// call), for a reader that counts or converts and need not hold every value of a large text:
-// parts of about jobs stretches, each scanned as ScanCssOnThreads scans.
+// The same scan handed to take a part at a time, in order, each part as the runs its blocks hold
+// (values live through their call), for a reader that counts or converts and need not hold every
+// value of a large text: parts of about jobs stretches, each scanned as ScanCssOnThreads scans.
 void ScanCssInParts(std::string_view text, const ColorTable& table, CssDocument document,
                     unsigned jobs, const std::function<void(std::span<const CssValue>)>& take,
                     std::size_t stretchBytes = std::size_t{1} << 20);
-// The same, each part's values as the scan holds them (not copied into one piece), for a reader
-// that may stop early: take returns whether to go on, and the scan ends at the first part it
-// declines.
+// The same, each part's values as one list, for a reader that may stop early: take returns whether
+// to go on, and the scan ends at the first part it declines.
 void ScanCssInPartsWhile(std::string_view text, const ColorTable& table, CssDocument document,
                          unsigned jobs, const std::function<bool(const CssValueList&)>& take,
                          std::size_t stretchBytes = std::size_t{1} << 20);
