@@ -623,8 +623,9 @@ constexpr std::size_t kOtherDescriptors = 256;
 // than the slots that name temporary files for the signal handler.
 constexpr std::size_t kRenameThreads = 7;
 // The threads that close replaced files. Freeing a file's blocks may wait for the disk (with
-// discard, for each file), and the disk takes several such waits at once.
-constexpr std::size_t kClosingThreads = 16;
+// discard, once for each file), and the disk answers many such waits at once: over a site of
+// 20,000 pages, 32 to 64 of them finished sooner than 16.
+constexpr std::size_t kClosingThreads = 48;
 constexpr std::size_t kClosedTogether = 8;
 
 bool Holds(const std::vector<dev_t>& devices, dev_t device) {
