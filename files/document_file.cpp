@@ -708,8 +708,9 @@ void SharedSyncs::Run() {
     lock.unlock();
     PutInPlace(batch);
     lock.lock();
-    // The next batch's sync makes these renames durable; where none is due, a sync of their own.
-    if (!batchDue()) {
+    // The next batch's sync makes these renames durable; where no file waits for one, a sync of
+    // their own.
+    if (waiting_.empty()) {
       lock.unlock();
       SyncRenames();
       lock.lock();
@@ -750,8 +751,10 @@ void SharedSyncs::LetGo(std::vector<int>& replaced) {
     std::lock_guard lock(mutex_);
     replaced_.insert(replaced_.end(), replaced.begin(), replaced.end());
   }
+  // As many closing threads woken as there are files for them.
+  for (std::size_t i = 0; i < std::min(replaced.size(), kClosingThreads); ++i)
+    replacedWaiting_.notify_one();
   replaced.clear();
-  replacedWaiting_.notify_all();
 }
 
 void SharedSyncs::CloseReplaced() {

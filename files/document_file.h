@@ -164,8 +164,8 @@ FileResult WriteResolvedFileFrom(const std::filesystem::path& file, const PieceS
 // disk and hands the file in instead of syncing and renaming it. A thread of the object's own
 // takes the files handed in a batch at a time, all that wait once there are kMinBatch or a Flush
 // asks for them: one syncfs of each file system puts their bytes on the disk, each is renamed
-// over its file, and the next batch's syncfs, or one more where no batch follows at once, makes
-// the renames durable, while the writers go on. No file is renamed into place before its bytes
+// over its file, and the next batch's syncfs, or one more where no file waits for it, makes the
+// renames durable, while the writers go on. No file is renamed into place before its bytes
 // are on the disk; each file holds its old bytes or its new ones whatever ends the program, and
 // the new files have no name until they are renamed, so nothing is left behind. The replaced
 // files are let go on threads of their own: where freeing a file's blocks waits for the disk (a
