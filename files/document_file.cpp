@@ -852,7 +852,8 @@ void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
           continue;
         }
         // The file replaced, held open through the rename so that its blocks are freed when it
-        // is closed on another thread, not in the rename.
+        // is closed on another thread, not in the rename. (Only file systems with unnamed files
+        // come here, which keep a replaced file that is open without a name of its own.)
         FileDescriptor old(
             ::open(w.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         if (Calls().rename(temporary.c_str(), w.target.c_str()) != 0) {
