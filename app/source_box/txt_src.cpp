@@ -217,6 +217,17 @@ bool TxtSrc::LoadDocumentText(std::string_view text) {
 }
 
 bool TxtSrc::LoadDocument(Loading& loading) {
+  if (loading.before_) {
+    if (!FinishGrowing(loading)) return false;
+    // The text before is gone by now: an assistive client is told of the new one.
+    if (clientListens) {
+      const std::string_view text = Text();
+      QAccessibleTextUpdateEvent event(
+          this, 0, QString(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+      QAccessible::updateAccessibility(&event);
+    }
+    return true;
+  }
   if (!loading.Finish()) return false;
   // A new document is no insertion Scintilla tells of: an assistive client is told here.
   const auto whole = [this] {
