@@ -199,6 +199,8 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
     // load removes.
     conversion.Clear();
     if (!box.LoadDocument(loading)) return OutOfMemory(file);
+    // And again before the palette takes the document (its hash of the text is a slice too).
+    if (growing) QCoreApplication::processEvents();
   } catch (const std::bad_alloc&) {
     return OutOfMemory(file);
   }

@@ -322,6 +322,10 @@ class TxtSrc::Loading {
   // The next piece waiting, if any; whether every piece has been given and taken.
   bool Take(Piece& piece);
   bool AllTaken();
+  // The bytes of a piece the box has added, kept for a piece to come: a block of this size,
+  // fresh from the system each time, cost its pages and their return a tenth of the time the
+  // box spent adding the pieces.
+  void Recycle(std::string bytes);
 
   // What the box showed before the first part, given back when the loading is dropped.
   struct Before {
@@ -358,6 +362,7 @@ class TxtSrc::Loading {
   std::mutex mutex_;
   std::condition_variable taken_;
   std::deque<Piece> pieces_;
+  std::vector<std::string> spare_;
   std::size_t waiting_ = 0;  // bytes in pieces_
   bool given_ = false;       // the last piece is in pieces_
   bool dropped_ = false;

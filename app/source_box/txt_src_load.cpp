@@ -132,6 +132,11 @@ bool TxtSrc::Loading::Take(Piece& piece) {
   return true;
 }
 
+void TxtSrc::Loading::Recycle(std::string bytes) {
+  const std::lock_guard lock(mutex_);
+  if (spare_.size() < 2) spare_.push_back(std::move(bytes));
+}
+
 bool TxtSrc::Loading::AllTaken() {
   const std::lock_guard lock(mutex_);
   return given_ && pieces_.empty();
@@ -223,10 +228,22 @@ bool TxtSrc::Loading::Hand(bool last) {
     for (std::size_t i = known; i < cuts.size(); ++i) buffer_[cuts[i].first - base_] = '\n';
     const std::size_t handed = settled - base_;
     if (handed > 0) {
-      const bool given =
-          split_ ? Queue(Piece{std::string(buffer_.get(), handed), std::move(rest)})
-                 : loader_->AddData(buffer_.get(), static_cast<std::ptrdiff_t>(handed)) ==
-                       SC_STATUS_OK;
+      bool given = false;
+      if (split_) {
+        Piece piece{{}, std::move(rest)};
+        {
+          const std::lock_guard lock(mutex_);
+          if (!spare_.empty()) {
+            piece.bytes = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        piece.bytes.assign(buffer_.get(), handed);
+        given = Queue(std::move(piece));
+      } else {
+        given =
+            loader_->AddData(buffer_.get(), static_cast<std::ptrdiff_t>(handed)) == SC_STATUS_OK;
+      }
       if (!given) {
         failed_ = true;
         return false;
@@ -353,6 +370,7 @@ bool TxtSrc::Grow(Loading& loading, std::chrono::steady_clock::time_point until)
     SetNotices(events);
     if (!added) return false;
     if (!piece.cuts.empty()) TakeCuts(piece.cuts);
+    loading.Recycle(std::move(piece.bytes));
     if (std::chrono::steady_clock::now() >= until) break;
   }
   return true;
