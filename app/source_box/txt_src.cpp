@@ -217,6 +217,9 @@ bool TxtSrc::LoadDocumentText(std::string_view text) {
 }
 
 bool TxtSrc::LoadDocument(Loading& loading) {
+  // A first part made but not shown (the rest was read before the box could take it) is shown
+  // now, the rest added at once.
+  if (loading.split_ && !loading.before_ && loading.document_ != nullptr) ShowFirstPart(loading);
   if (loading.before_) {
     if (!FinishGrowing(loading)) return false;
     // The text before is gone by now: an assistive client is told of the new one.

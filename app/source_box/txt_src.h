@@ -66,7 +66,8 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // loading fails or is dropped. Nothing of the text is held twice on the way but the pieces.
   class Loading;
   // Makes loading's text the box's document as LoadDocumentText does; false, with the box as it
-  // was, when memory runs out (or ran out while loading).
+  // was, when memory runs out (or ran out while loading). Called once the bytes have all been
+  // given.
   bool LoadDocument(Loading& loading);
   // A large page shows its first screen as soon as it is read (Loading::ShowFirstPart): the
   // first part of the text becomes the box's document at once, the rest is added to it a piece

@@ -95,6 +95,7 @@ class DocumentsPiecesTest : public QObject {
   void theBoxKeepsItsSettingsOverANewDocument();
   void aLongOpenAnswersTheWindowsAndDropsTheirInput();
   void aLargePageShowsItsFirstScreenWhileTheRestIsRead();
+  void aLargePageReadBeforeItsFirstScreenIsShownIsWhole();
 };
 
 // The search for a line end or a blank reads short stretches byte by byte and long ones with
@@ -426,6 +427,23 @@ void DocumentsPiecesTest::aLargePageShowsItsFirstScreenWhileTheRestIsRead() {
   QTRY_COMPARE(w.processEnds, 1);
   QCOMPARE(w.desktop.saveQuestions, 1);
   QCOMPARE(ReadBytes(file), ToBytes(page));
+}
+
+// Read at once, the rest may be in before the box has shown the first part: it is all added then.
+void DocumentsPiecesTest::aLargePageReadBeforeItsFirstScreenIsShownIsWhole() {
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  const std::string page = PageAcrossPieces();
+  const QString file = folder.Write(QStringLiteral("large.html"), ToBytes(page));
+  TxtSrc::Loading::SetFirstScreenFrom(0);
+  for (int round = 0; round < 3; ++round) {
+    w.Open(file);
+    QVERIFY(w.txtSRC().Text() == page);
+    QVERIFY(!w.txtSRC().isModified());
+    QCOMPARE(w.txtSRC().LinesMisfit(), std::string());
+    QCOMPARE(w.Source().windowTitle(), file);
+  }
 }
 
 }  // namespace
