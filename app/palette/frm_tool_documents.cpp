@@ -159,13 +159,13 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
     std::atomic<std::size_t> read{0};
     FileResult result{true, {}};
     const auto work = [&] { result = ReadInto(reader, file, encoding, loading, codePage, read); };
-    const bool large = reader.Size() >= TxtSrc::Loading::FirstScreenFrom();
-    if (large) loading.ShowFirstPart();
+    loading.SplitAfterFirstPart(reader.Size() >= TxtSrc::Loading::FirstScreenFrom());
     std::future<void> done;
     try {
       done = std::async(std::launch::async, work);
     } catch (const std::system_error&) {
-      if (large) loading.Drop();  // no thread to give the rest to the box while it is read
+      // No thread to read the rest while the box takes it: read whole here.
+      loading.SplitAfterFirstPart(false);
       work();
     }
     // Whatever ends the wait, the reading thread is not left waiting for the box.

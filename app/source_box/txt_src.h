@@ -69,7 +69,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // was, when memory runs out (or ran out while loading). Called once the bytes have all been
   // given.
   bool LoadDocument(Loading& loading);
-  // A large page shows its first screen as soon as it is read (Loading::ShowFirstPart): the
+  // A large page shows its first screen as soon as it is read (Loading::SplitAfterFirstPart): the
   // first part of the text becomes the box's document at once, the rest is added to it a piece
   // at a time between the windows' events, and LoadDocument then makes it the document as a
   // load does. Scintilla's view keeps a record of each line's rows, made whole as the first
@@ -299,7 +299,7 @@ class TxtSrc::Loading {
   // (TxtSrc::ShowFirstPart), and what follows is held for the box a few pieces at a time
   // (TxtSrc::Grow; Took waits while the box has not taken them). Pages of at least
   // FirstScreenFrom() bytes are worth it.
-  void ShowFirstPart();
+  void SplitAfterFirstPart(bool split);
   static std::size_t FirstScreenFrom();
   static void SetFirstScreenFrom(std::size_t bytes);  // for tests
   static constexpr std::size_t FirstPart() { return 256 * 1024; }

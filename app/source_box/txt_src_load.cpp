@@ -101,7 +101,7 @@ std::size_t TxtSrc::Loading::FirstScreenFrom() { return firstScreenFrom; }
 
 void TxtSrc::Loading::SetFirstScreenFrom(std::size_t bytes) { firstScreenFrom = bytes; }
 
-void TxtSrc::Loading::ShowFirstPart() { grows_ = true; }
+void TxtSrc::Loading::SplitAfterFirstPart(bool split) { grows_ = split; }
 
 void TxtSrc::Loading::Drop() {
   {
@@ -213,7 +213,7 @@ bool TxtSrc::Loading::Hand(bool last) {
     loader_ = reinterpret_cast<ScintillaLoader*>(box_.LoaderHost().SendScintilla(
         SCI_CREATELOADER, static_cast<unsigned long>(RoomFor(std::max(size_, base_ + held_))),
         static_cast<long>(SC_DOCUMENTOPTION_DEFAULT)));
-    if (loader_ == nullptr && !split_) {
+    if (loader_ == nullptr) {
       failed_ = true;
       return false;
     }
