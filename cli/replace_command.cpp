@@ -66,10 +66,10 @@ struct Plan {
 
 bool IsStandardInput(const std::string& path) { return path == "-"; }
 
-// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. A file
-// read once from start to end and released behind (passing) is mapped as it is read.
+// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. With
+// asRead, a file is mapped as its pages are read rather than all at once.
 std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error,
-                             bool passing = false) {
+                             bool asRead = false) {
   std::optional<Plan> plan(std::in_place);
   plan->path = path;
   if (IsStandardInput(path)) {
@@ -77,7 +77,7 @@ std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::s
     plan->bytes = plan->standardInput;
   } else {
     plan->resolved = ResolveLinks(path);
-    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !passing); !read.ok) {
+    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !asRead); !read.ok) {
       *error = read.error;
       return std::nullopt;
     }
@@ -554,7 +554,10 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
   // end, a part of its scan at a time: the bytes handed on need not stay.
   const bool passing = (sink == Sink::kStandardOutput || sink == Sink::kCount) &&
                        request.reach.Kind() == ReachKind::kCss;
-  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing);
+  // Such a page, and one read by several threads, is mapped as it is read: released behind, it
+  // is never mapped whole, and the threads map their own stretches at once (mapped all at once
+  // first, the 200 MiB page took 10 ms on one thread before the walk began).
+  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing || jobs > 1);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
   DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);
