@@ -81,9 +81,9 @@ struct CssConvertedValue {
   std::uint32_t change = 0;
   std::string written;
 };
-// Takes the next converted values, a stretch of the text at a time, in order (the new texts may be
-// moved out); 0 to go on, anything else stops the conversion and is returned by it.
-using CssConvertedSink = std::function<int(std::span<CssConvertedValue>)>;
+// Takes the next converted values, a stretch of the text at a time, in order (they may be moved
+// out); 0 to go on, anything else stops the conversion and is returned by it.
+using CssConvertedSink = std::function<int(std::vector<CssConvertedValue>&)>;
 
 // Convert-all by a set of changes in the CSS reach (reach is one; its document is the text's)
 // with the text scanned a part at a time (ScanCssInPartsWhile, parts of about jobs stretches of
