@@ -173,7 +173,7 @@ constexpr std::size_t kCssStretchBytes = std::size_t{1} << 20;
 constexpr std::size_t kReleaseStepBytes = std::size_t{32} << 20;
 
 // Jobs of a document's pieces held at once on their way out (WriteInOrder).
-constexpr std::size_t kJobsHeld = 64;
+constexpr std::size_t kJobsHeld = 8;
 
 // A stretch of a large document's converted values on its way out (DocumentConversion::
 // GiveInOrder): the values as the scan or the walk handed them on, then the pieces of the new
