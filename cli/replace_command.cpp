@@ -656,10 +656,13 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const ReadingFile reading(path);
-  // A page on its way to standard output, or counted, is read once from start to end (the CSS
-  // reach's a part of its scan at a time): the bytes handed on need not stay. (The rare walk
-  // that goes back over them, ConvertAllInParallel's, has them mapped again.)
-  const bool passing = sink == Sink::kStandardOutput || sink == Sink::kCount;
+  // A page on its way to standard output, or counted, is read once from start to end, a part of
+  // the CSS reach's scan at a time or a stretch of the walk on several threads: the bytes handed
+  // on need not stay. (The rare walk that goes back over them, ConvertAllInParallel's, has them
+  // mapped again.) The windows' reach on one thread takes the page mapped whole at once: mapped
+  // as it was read and given back, the 200 MiB page took 0.24 s instead of 0.20 s.
+  const bool passing = (sink == Sink::kStandardOutput || sink == Sink::kCount) &&
+                       (request.reach.Kind() == ReachKind::kCss || jobs > 1);
   // Such a page, and one read by several threads, is mapped as it is read: released behind, it
   // is never mapped whole, and the threads map their own stretches at once (mapped all at once
   // first, the 200 MiB page took 10 ms on one thread before the walk began).
