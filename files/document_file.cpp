@@ -409,16 +409,12 @@ int FillTemporary(int fd, const PieceSource& source, const struct stat* existing
   struct stat made{};
   const bool known = (existing || device) && ::fstat(fd, &made) == 0;
   if (device) *device = known ? made.st_dev : 0;
-  if (existing) {
-    // Only what the new file lacks is set: each change of a file's owner or mode is a write of
-    // its inode. The owner goes first because a change of owner clears set-id bits. Where it
-    // cannot be kept, the caller has chosen to write in place and this file only proves the room.
-    const bool owner = !known || made.st_uid != existing->st_uid || made.st_gid != existing->st_gid;
-    if (owner && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-    }
-    if ((owner || (made.st_mode & 07777) != (existing->st_mode & 07777)) &&
-        ::fchmod(fd, existing->st_mode & 07777) != 0)
-      return errno;
+  // Only what the new file lacks is set: each change of a file's owner or mode is a write of its
+  // inode. The owner goes first because a change of owner clears set-id bits. Where it cannot be
+  // kept, the caller has chosen to write in place and this file only proves the room.
+  const bool owner =
+      existing && (!known || made.st_uid != existing->st_uid || made.st_gid != existing->st_gid);
+  if (owner && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
   }
   size = 0;
   const int error = source([&](std::span<const std::string_view> pieces) {
@@ -426,6 +422,10 @@ int FillTemporary(int fd, const PieceSource& source, const struct stat* existing
     return WritePiecesTo(fd, pieces);
   });
   if (error) return error;
+  // The mode after the bytes: a write by a process that may not keep set-id bits clears them.
+  if (existing && (owner || (made.st_mode & 07777) != (existing->st_mode & 07777)) &&
+      ::fchmod(fd, existing->st_mode & 07777) != 0)
+    return errno;
   if (sync && Calls().fsync(fd) != 0) return errno;
   return 0;
 }

@@ -108,6 +108,19 @@ TEST_F(DocumentFileTest, KeepsPermissionBitsAndSymbolicLinks) {
   // A new file gets the mode the umask allows, as any program's new file would.
   ASSERT_TRUE(WriteWholeFile(folder_ / "fresh.html", "x").ok);
   ::umask(mask);
+  // Saved by a user who is not root, whose writes clear set-id bits, a set-gid file keeps its bit.
+  fs::permissions(folder_, fs::perms::all);
+  const fs::path setId = folder_ / "set-gid.cgi";
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  EXPECT_EQ(RunUnprivileged([&] {
+              Put(setId, "old");
+              if (::chmod(setId.c_str(), 02755) != 0 || modeOf(setId) != 02755u) return 2;
+              return WriteWholeFile(setId, "new").ok && modeOf(setId) == 02755u ? 0 : 1;
+            }),
+            0);
   EXPECT_EQ(Mode(folder_ / "fresh.html"), 0644u);
 
   fs::create_symlink("a.html", folder_ / "link.html");
