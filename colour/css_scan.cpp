@@ -145,7 +145,13 @@ class SheetScanner {
 
   std::size_t SkipComment(std::size_t pos, std::size_t end) const;
   std::size_t SkipString(std::size_t pos, std::size_t end) const;
-  std::size_t SkipSpacesAndComments(std::size_t pos, std::size_t end) const;
+  // Most places have no blank or comment to pass: told before any call.
+  std::size_t SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
+    return pos < end && !IsCssSpace(text_[pos]) && text_[pos] != '/'
+               ? pos
+               : PassSpacesAndComments(pos, end);
+  }
+  std::size_t PassSpacesAndComments(std::size_t pos, std::size_t end) const;
   std::size_t Prelude(std::size_t pos, std::size_t end) const;
   ValueEnd Value(std::size_t pos, std::size_t end, bool names);
   std::size_t Function(std::size_t nameStart, std::size_t open, std::size_t end);
@@ -183,7 +189,7 @@ std::size_t SheetScanner::SkipString(std::size_t pos, std::size_t end) const {
   }
 }
 
-std::size_t SheetScanner::SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
+std::size_t SheetScanner::PassSpacesAndComments(std::size_t pos, std::size_t end) const {
   while (pos < end) {
     if (IsCssSpace(text_[pos])) {
       ++pos;
@@ -632,17 +638,42 @@ CssDocument CssDocumentOfText(std::string_view text) {
   return pos < text.size() && text[pos] == '<' ? CssDocument::kPage : CssDocument::kStyleSheet;
 }
 
+namespace {
+
+// The properties that take a colour name besides the custom ones and any *-color, and the
+// beginnings of those that take one too.
+constexpr std::array<std::string_view, 12> kTakingColour = {
+    "color",      "fill",        "stroke",      "background",
+    "border",     "outline",     "column-rule", "text-decoration",
+    "box-shadow", "text-shadow", "caret-color", "accent-color"};
+constexpr std::array<std::string_view, 3> kTakingColourPrefixes = {"background-", "border-",
+                                                                   "outline-"};
+// The first letters of both, either case: most declarations of a style sheet (margin,
+// padding, width, display) are told by theirs.
+constexpr std::array<bool, 256> kTakingColourFirst = [] {
+  std::array<bool, 256> first{};
+  const auto mark = [&](std::string_view name) {
+    first[static_cast<unsigned char>(name[0])] = true;
+    first[static_cast<unsigned char>(name[0] - 'a' + 'A')] = true;
+  };
+  for (std::string_view name : kTakingColour) mark(name);
+  for (std::string_view prefix : kTakingColourPrefixes) mark(prefix);
+  return first;
+}();
+
+}  // namespace
+
 bool PropertyTakesColourName(std::string_view property) {
-  static constexpr std::array<std::string_view, 12> kTakingColour = {
-      "color",      "fill",        "stroke",      "background",
-      "border",     "outline",     "column-rule", "text-decoration",
-      "box-shadow", "text-shadow", "caret-color", "accent-color"};
-  if (property.starts_with("--")) return true;
+  if (property.starts_with("--") || EndsWithLower(property, "-color")) return true;
+  if (property.empty() || !kTakingColourFirst[static_cast<unsigned char>(property[0])])
+    return false;
   for (std::string_view name : kTakingColour) {
     if (EqualsAsciiLower(property, name)) return true;
   }
-  return EndsWithLower(property, "-color") || StartsWithLower(property, "background-") ||
-         StartsWithLower(property, "border-") || StartsWithLower(property, "outline-");
+  for (std::string_view prefix : kTakingColourPrefixes) {
+    if (StartsWithLower(property, prefix)) return true;
+  }
+  return false;
 }
 
 namespace {
