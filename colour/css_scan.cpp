@@ -648,16 +648,13 @@ constexpr std::array<std::string_view, 12> kTakingColour = {
     "box-shadow", "text-shadow", "caret-color", "accent-color"};
 constexpr std::array<std::string_view, 3> kTakingColourPrefixes = {"background-", "border-",
                                                                    "outline-"};
-// The first letters of both, either case: most declarations of a style sheet (margin,
-// padding, width, display) are told by theirs.
+// The first letters of both: most declarations of a style sheet (margin, padding, width,
+// display) are told by theirs.
 constexpr std::array<bool, 256> kTakingColourFirst = [] {
   std::array<bool, 256> first{};
-  const auto mark = [&](std::string_view name) {
-    first[static_cast<unsigned char>(name[0])] = true;
-    first[static_cast<unsigned char>(name[0] - 'a' + 'A')] = true;
-  };
-  for (std::string_view name : kTakingColour) mark(name);
-  for (std::string_view prefix : kTakingColourPrefixes) mark(prefix);
+  for (std::string_view name : kTakingColour) first[static_cast<unsigned char>(name[0])] = true;
+  for (std::string_view prefix : kTakingColourPrefixes)
+    first[static_cast<unsigned char>(prefix[0])] = true;
   return first;
 }();
 
@@ -665,13 +662,16 @@ constexpr std::array<bool, 256> kTakingColourFirst = [] {
 
 bool PropertyTakesColourName(std::string_view property) {
   if (property.starts_with("--") || EndsWithLower(property, "-color")) return true;
-  if (property.empty() || !kTakingColourFirst[static_cast<unsigned char>(property[0])])
-    return false;
+  if (property.empty()) return false;
+  const char first = AsciiLower(property[0]);
+  if (!kTakingColourFirst[static_cast<unsigned char>(first)]) return false;
+  // Compared whole only where the length and first letter agree.
   for (std::string_view name : kTakingColour) {
-    if (EqualsAsciiLower(property, name)) return true;
+    if (name.size() == property.size() && name[0] == first && EqualsAsciiLower(property, name))
+      return true;
   }
   for (std::string_view prefix : kTakingColourPrefixes) {
-    if (StartsWithLower(property, prefix)) return true;
+    if (prefix[0] == first && StartsWithLower(property, prefix)) return true;
   }
   return false;
 }
