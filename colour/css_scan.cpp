@@ -1054,6 +1054,11 @@ class ScanHelpers {
   // Runs work on the calling thread and on up to helpers more at once; returns when every run
   // has returned. work takes its share of a job itself (each run until nothing is left).
   void Run(std::size_t helpers, const std::function<void()>& work) {
+    // A text of one stretch (every small file of a site) is scanned here, waking no helper.
+    if (helpers == 0) {
+      work();
+      return;
+    }
     Job job{&work, helpers};
     {
       std::lock_guard lock(mutex_);
