@@ -334,19 +334,27 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
   const CssValueList& all = values->All();
   std::size_t index = after ? all.FirstStartingAt(after->start + 1) : 0;
   auto it = all.IteratorAt(index);
-  const std::optional<CssColour> want = wanted.empty() ? std::nullopt : ColourOfCode(wanted);
   WalkValues walked;
+  if (wanted.empty()) {
+    // Every value: only their places are read, the walk of the whole page hands out each.
+    for (; it != all.end() && walked.count < out.size(); ++it, ++index)
+      out[walked.count++] = {it.Start(), it.Length()};
+    if (walked.count > 0) walked.last = out[walked.count - 1];
+    all.Expect(index);
+    walked.ended = it == all.end();
+    return walked;
+  }
+  const std::optional<CssColour> want = ColourOfCode(wanted);
   for (; it != all.end() && walked.count < out.size(); ++it, ++index) {
     const CssValue value = *it;
     walked.last = AsSelection(value);
-    if (wanted.empty() || (want && value.colour.Rgb() == want->Rgb())) {
+    if (want && value.colour.Rgb() == want->Rgb()) {
       out[walked.count++] = AsSelection(value);
       // The values searched for are read next (to be written again), each in a place of the
       // text not read for long: asked for now, they arrive while the others are found.
-      if (!wanted.empty() && value.start < text.size())
-        __builtin_prefetch(text.data() + value.start);
+      if (value.start < text.size()) __builtin_prefetch(text.data() + value.start);
     }
-    if (!wanted.empty() && value.start >= until) {
+    if (value.start >= until) {
       ++it;
       ++index;
       break;
