@@ -138,31 +138,41 @@ void IgnoreFileSizeSignal() {
 }
 
 // The name of a temporary file for name, hidden and named after it so a user who finds one
-// after a power cut knows what it was; a generic one where that would be longer than the
-// folder's names may be.
-std::string TemporaryName(const fs::path& folder, const fs::path& name, std::uint64_t number) {
+// after a power cut knows what it was; generic, a short one, where the folder has refused that as
+// too long.
+std::string TemporaryName(const fs::path& name, std::uint64_t number, bool generic) {
   const std::string digits = std::to_string(number % 1000000000);
+  if (generic) return ".tintel." + digits + ".tmp";
   // Appended piece by piece: GCC 12 warns of an overlap that cannot happen in "." + string.
   std::string hidden = ".";
   hidden += name.string();
   hidden += '.';
   hidden += digits;
   hidden += ".tmp";
-  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (longest <= 0) longest = NAME_MAX;
-  if (hidden.size() > static_cast<std::size_t>(longest)) hidden = ".tintel." + digits + ".tmp";
   return hidden;
 }
 
-// A fresh, exclusively created file in folder. Created with mode 0666 so the umask applies.
-int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temporary) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
+// The numbers of temporary names, seeded once for each thread (a random_device for each name cost
+// more than the rest of the name's making).
+std::uint64_t TemporaryNumber() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return random();
+}
+
+// A fresh, exclusively created file in folder with mode (as the umask allows it).
+int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temporary,
+                    mode_t mode = 0666) {
+  bool generic = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder / TemporaryName(folder, name, random());
+    temporary = folder / TemporaryName(name, TemporaryNumber(), generic);
     const int fd =
-        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) return fd;
+    if (errno == ENAMETOOLONG && !generic) {
+      generic = true;
+      continue;
+    }
+    if (errno != EEXIST) return fd;
   }
   return -1;
 }
@@ -172,10 +182,9 @@ int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& temp
 int NameTemporary(int fd, const fs::path& folder, const fs::path& name, fs::path& temporary,
                   int& noted) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  std::random_device seed;
-  std::mt19937_64 random(seed());
+  bool generic = false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = folder / TemporaryName(folder, name, random());
+    const fs::path candidate = folder / TemporaryName(name, TemporaryNumber(), generic);
     // Noted first: a signal between the link and the note would leave the name behind.
     noted = NoteTemporary(candidate);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -185,6 +194,10 @@ int NameTemporary(int fd, const fs::path& folder, const fs::path& name, fs::path
     const int error = errno;
     ForgetTemporary(noted);
     if (error == EEXIST) continue;
+    if (error == ENAMETOOLONG && !generic) {
+      generic = true;
+      continue;
+    }
     // No /proc: the file cannot be given a name by this process.
     if (error == ENOENT || error == ENOTDIR) return 0;
     return error;
@@ -389,15 +402,19 @@ FileResult WriteFailure(const fs::path& path, int error) {
 }
 
 // Writes what source gives to the new file fd, with the mode (and owner) it is to have, and
-// makes it durable; size is how many bytes went in. 0 or the errno of the failure.
+// makes it durable unless told not to; size is how many bytes went in, device (if asked for)
+// the file system the file is on, 0 where it cannot be told. 0 or the errno of the failure.
 int FillTemporary(int fd, const PieceSource& source, const struct stat* existing, std::size_t& size,
-                  bool sync = true) {
-  if (existing) {
-    // The owner goes first because a change of owner clears set-id bits. Where it cannot be
-    // kept, the caller has chosen to write in place and this file only proves the room.
-    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-    }
-    if (::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
+                  bool sync = true, dev_t* device = nullptr) {
+  struct stat made{};
+  const bool known = (existing || device) && ::fstat(fd, &made) == 0;
+  if (device) *device = known ? made.st_dev : 0;
+  // Only what the new file lacks is set: each change of a file's owner or mode is a write of its
+  // inode. The owner goes first because a change of owner clears set-id bits. Where it cannot be
+  // kept, the caller has chosen to write in place and this file only proves the room.
+  const bool owner =
+      existing && (!known || made.st_uid != existing->st_uid || made.st_gid != existing->st_gid);
+  if (owner && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
   }
   size = 0;
   const int error = source([&](std::span<const std::string_view> pieces) {
@@ -405,6 +422,10 @@ int FillTemporary(int fd, const PieceSource& source, const struct stat* existing
     return WritePiecesTo(fd, pieces);
   });
   if (error) return error;
+  // The mode after the bytes: a write by a process that may not keep set-id bits clears them.
+  if (existing && (owner || (made.st_mode & 07777) != (existing->st_mode & 07777)) &&
+      ::fchmod(fd, existing->st_mode & 07777) != 0)
+    return errno;
   if (sync && Calls().fsync(fd) != 0) return errno;
   return 0;
 }
@@ -485,11 +506,13 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::path temporary;
   int noted = -1;  // the slot that names temporary for the signal handler
+  // Made with the mode it is to have where the umask allows, so that it seldom needs a change.
+  const mode_t mode = exists ? existing.st_mode & 0777 : 0666;
   // Unnamed while it is written: nothing is left behind whatever ends the program.
-  FileDescriptor file(Calls().openUnnamed(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  FileDescriptor file(Calls().openUnnamed(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
   const bool unnamed = file.get() >= 0;
   if (!unnamed) {
-    file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
+    file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary, mode));
     if (file.get() < 0) return WriteFailure(path, errno);
     noted = NoteTemporary(temporary);
   }
@@ -504,12 +527,18 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
   };
   std::size_t size = 0;
   // With shared syncs, the unnamed file waits for one sync of many and its rename after it.
-  SharedSyncs* const shared = unnamed && !inPlace ? sharedSyncs.load() : nullptr;
-  if (const int error =
-          FillTemporary(file.get(), source, exists ? &existing : nullptr, size, shared == nullptr))
+  SharedSyncs* shared = unnamed && !inPlace ? sharedSyncs.load() : nullptr;
+  dev_t device = 0;
+  if (const int error = FillTemporary(file.get(), source, exists ? &existing : nullptr, size,
+                                      shared == nullptr, shared ? &device : nullptr))
     return fail(error);
+  // A file whose file system cannot be told is synced on its own, as without shared syncs.
+  if (shared != nullptr && device == 0) {
+    if (Calls().fsync(file.get()) != 0) return fail(errno);
+    shared = nullptr;
+  }
   if (shared != nullptr) {
-    shared->HandIn({file.Release(), path, target, folder});
+    shared->HandIn({file.Release(), device, path, target, folder});
     return FileResult{true, {}};
   }
 
@@ -525,7 +554,7 @@ FileResult WriteTo(const fs::path& path, const fs::path& target, const PieceSour
       return fail(error);
     if (temporary.empty()) {
       // The system made the file but cannot name it: once more as a named file.
-      file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary));
+      file = FileDescriptor(CreateTemporary(folder, target.filename(), temporary, mode));
       if (file.get() < 0) return WriteFailure(path, errno);
       noted = NoteTemporary(temporary);
       if (const int error = FillTemporary(file.get(), source, exists ? &existing : nullptr, size))
@@ -584,15 +613,45 @@ FileResult WriteResolvedFileFrom(const fs::path& file, const PieceSource& source
   return WriteTo(file, file, source);
 }
 
+namespace {
+
+// The most files SharedSyncs holds open (each with a descriptor, new or replaced), and the
+// descriptors left beside them for the rest of the program.
+constexpr std::size_t kMostHeld = 4096;
+constexpr std::size_t kOtherDescriptors = 256;
+// The threads that rename the files of a batch into place, beside the one that syncs it: fewer
+// than the slots that name temporary files for the signal handler.
+constexpr std::size_t kRenameThreads = 7;
+// The threads that close replaced files. Freeing a file's blocks may wait for the disk (with
+// discard, once for each file), and the disk answers many such waits at once: over a site of
+// 20,000 pages, 32 to 64 of them finished sooner than 16.
+constexpr std::size_t kClosingThreads = 48;
+constexpr std::size_t kClosedTogether = 8;
+
+bool Holds(const std::vector<dev_t>& devices, dev_t device) {
+  return std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+}  // namespace
+
 SharedSyncs::SharedSyncs() {
-  // Each waiting file holds a descriptor: room for two batches beside the program's own.
+  // Room for the files held open beside the program's own descriptors.
   struct rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur < 3 * kBatch) {
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 3 * kBatch);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
+  std::size_t descriptors = kMostHeld + kOtherDescriptors;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (limit.rlim_cur < descriptors) {
+      limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, descriptors);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    descriptors = static_cast<std::size_t>(limit.rlim_cur);
   }
+  const std::size_t room =
+      descriptors > 2 * kOtherDescriptors ? descriptors - kOtherDescriptors : descriptors / 2;
+  mostHeld_ = std::clamp<std::size_t>(room, kMinBatch + 1, kMostHeld);
   thread_ = std::thread([this] { Run(); });
+  closers_.resize(kClosingThreads);
+  for (std::thread& closer : closers_) closer = std::thread([this] { CloseReplaced(); });
   sharedSyncs.store(this);
 }
 
@@ -605,133 +664,227 @@ SharedSyncs::~SharedSyncs() {
   }
   changed_.notify_all();
   thread_.join();
+  // The replaced files closed on every closing thread before the end, not one by one at the
+  // program's exit.
+  {
+    std::lock_guard lock(mutex_);
+    closersEnding_ = true;
+  }
+  replacedWaiting_.notify_all();
+  for (std::thread& closer : closers_) closer.join();
+  for (const auto& [device, fd] : devices_) ::close(fd);
 }
 
 void SharedSyncs::HandIn(Waiting waiting) {
   // On its way to the disk now, so that the batch's sync finds little left to write.
   ::sync_file_range(waiting.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   std::unique_lock lock(mutex_);
-  filling_.push_back(std::move(waiting));
-  if (filling_.size() < kBatch) return;
-  // At most one batch waits behind the one being put in place: the descriptors are limited.
-  changed_.wait(lock, [&] { return batches_.empty(); });
-  batches_.push_back(std::exchange(filling_, {}));
-  changed_.notify_all();
+  room_.wait(lock, [&] { return held_ < mostHeld_; });
+  ++held_;
+  waiting_.push_back(std::move(waiting));
+  if (waiting_.size() == kMinBatch || flushing_ > 0) changed_.notify_all();
 }
 
 std::vector<SharedSyncs::Failed> SharedSyncs::Flush() {
   std::unique_lock lock(mutex_);
-  if (!filling_.empty()) {
-    changed_.wait(lock, [&] { return batches_.empty(); });
-    batches_.push_back(std::exchange(filling_, {}));
-    changed_.notify_all();
-  }
-  changed_.wait(lock, [&] { return batches_.empty() && !busy_; });
+  ++flushing_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+  --flushing_;
   return std::exchange(failed_, {});
 }
 
 void SharedSyncs::Run() {
   std::unique_lock lock(mutex_);
+  const auto batchDue = [&] {
+    return waiting_.size() >= kMinBatch || (flushing_ > 0 && !waiting_.empty());
+  };
   for (;;) {
-    changed_.wait(lock, [&] { return ending_ || !batches_.empty(); });
-    if (batches_.empty()) return;
-    std::vector<Waiting> batch = std::move(batches_.front());
-    batches_.erase(batches_.begin());
+    changed_.wait(lock, [&] { return ending_ || batchDue(); });
+    // Ending: Flush came first, so nothing is left.
+    if (waiting_.empty()) return;
+    std::vector<Waiting> batch = std::exchange(waiting_, {});
     busy_ = true;
-    changed_.notify_all();
     lock.unlock();
     PutInPlace(batch);
     lock.lock();
+    // The next batch's sync makes these renames durable; where no file waits for one, a sync of
+    // their own.
+    if (waiting_.empty()) {
+      lock.unlock();
+      SyncRenames();
+      lock.lock();
+    }
     busy_ = false;
     changed_.notify_all();
   }
 }
 
-// The threads that rename the files of a batch into place, beside the one that flushes it.
-constexpr std::size_t kRenameThreads = 7;
+int SharedSyncs::DeviceHandle(dev_t device, int fd) {
+  for (const auto& [known, handle] : devices_)
+    if (known == device) return handle;
+  const int handle = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (handle < 0) return fd;  // no descriptor to spare: synced through the file itself
+  devices_.emplace_back(device, handle);
+  return handle;
+}
+
+void SharedSyncs::SyncRenames() {
+  const auto syncfsCall = Calls().syncfs ? Calls().syncfs : &::syncfs;
+  // A file system that cannot be synced now is no failure of the saves: they are in place.
+  for (const auto& [device, folder] : renamedOn_) {
+    const auto kept = std::find_if(devices_.begin(), devices_.end(),
+                                   [&](const auto& known) { return known.first == device; });
+    if (kept != devices_.end()) {
+      syncfsCall(kept->second);
+      continue;
+    }
+    FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.get() >= 0) syncfsCall(handle.get());
+  }
+  renamedOn_.clear();
+}
+
+void SharedSyncs::LetGo(std::vector<int>& replaced) {
+  if (replaced.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    replaced_.insert(replaced_.end(), replaced.begin(), replaced.end());
+  }
+  // As many closing threads woken as there are files for them.
+  for (std::size_t i = 0; i < std::min(replaced.size(), kClosingThreads); ++i)
+    replacedWaiting_.notify_one();
+  replaced.clear();
+}
+
+void SharedSyncs::CloseReplaced() {
+  std::vector<int> taken;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    replacedWaiting_.wait(lock, [&] { return closersEnding_ || !replaced_.empty(); });
+    if (replaced_.empty()) return;
+    // A few at a time where many wait, so that the closing threads seldom meet at the lock.
+    const std::size_t take =
+        std::clamp<std::size_t>(replaced_.size() / kClosingThreads, 1, kClosedTogether);
+    taken.assign(replaced_.end() - static_cast<std::ptrdiff_t>(take), replaced_.end());
+    replaced_.resize(replaced_.size() - take);
+    lock.unlock();
+    // The last name of each old file is gone: its blocks are freed here.
+    for (const int fd : taken) ::close(fd);
+    lock.lock();
+    held_ -= take;
+    room_.notify_all();
+  }
+}
+
+void SharedSyncs::Release(std::size_t files) {
+  if (files == 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    held_ -= files;
+  }
+  room_.notify_all();
+}
 
 void SharedSyncs::PutInPlace(std::vector<Waiting>& batch) {
   const auto syncfsCall = Calls().syncfs ? Calls().syncfs : &::syncfs;
-  std::vector<Failed> failed;
-  // The new bytes on the disk before any rename: one sync of each file system. A file system
-  // that cannot say they are fails the files on it, which then stay as they were.
+  // The new bytes on the disk before any rename: one sync of each file system, which makes the
+  // renames before durable too. A file system that cannot say they are fails the files on it,
+  // which then stay as they were.
   std::vector<dev_t> synced, unsynced;
   int syncError = 0;
   for (const Waiting& w : batch) {
-    struct stat info{};
-    if (::fstat(w.fd, &info) != 0) continue;
-    if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end() ||
-        std::find(unsynced.begin(), unsynced.end(), info.st_dev) != unsynced.end())
-      continue;
-    if (syncfsCall(w.fd) == 0) {
-      synced.push_back(info.st_dev);
+    if (Holds(synced, w.device) || Holds(unsynced, w.device)) continue;
+    if (syncfsCall(DeviceHandle(w.device, w.fd)) == 0) {
+      synced.push_back(w.device);
     } else {
       syncError = errno;
-      unsynced.push_back(info.st_dev);
+      unsynced.push_back(w.device);
     }
   }
-  // Each rename over a file costs ext4 a start of that file's write-back: they go on several
-  // threads, the failures kept in the order of the batch.
+  std::erase_if(renamedOn_, [&](const auto& renamed) { return Holds(synced, renamed.first); });
+  // The files of a folder on one thread, in the order they came: two renames in one folder wait
+  // for each other's lock of it.
+  std::vector<std::size_t> order(batch.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return batch[a].folder.native() < batch[b].folder.native();
+  });
+  std::vector<std::size_t> folderStarts;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    if (k == 0 || batch[order[k]].folder != batch[order[k - 1]].folder) folderStarts.push_back(k);
+  folderStarts.push_back(order.size());
+  // The failures kept in the order of the batch.
   std::vector<std::optional<Failed>> outcomes(batch.size());
-  std::atomic<std::size_t> next = 0;
+  std::atomic<std::size_t> nextFolder = 0;
   const auto putInPlace = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < batch.size();) {
-      Waiting& w = batch[i];
-      FileDescriptor file(std::exchange(w.fd, -1));
-      struct stat info{};
-      if (::fstat(file.get(), &info) != 0 ||
-          std::find(synced.begin(), synced.end(), info.st_dev) == synced.end()) {
-        outcomes[i] = Failed{w.path, WriteFailure(w.path, syncError != 0 ? syncError : EIO)};
-        continue;
-      }
-      fs::path temporary;
-      int noted = -1;
-      const auto fail = [&](int error) {
+    std::vector<int> replaced;
+    std::size_t closed = 0;  // files whose descriptors are all closed here
+    for (std::size_t f; (f = nextFolder.fetch_add(1)) + 1 < folderStarts.size();) {
+      for (std::size_t k = folderStarts[f]; k < folderStarts[f + 1]; ++k) {
+        const std::size_t i = order[k];
+        Waiting& w = batch[i];
+        FileDescriptor file(std::exchange(w.fd, -1));
+        fs::path temporary;
+        int noted = -1;
+        const auto fail = [&](int error) {
+          ForgetTemporary(noted);
+          if (!temporary.empty()) ::unlink(temporary.c_str());
+          outcomes[i] = Failed{w.path, WriteFailure(w.path, error)};
+          ++closed;
+        };
+        if (!Holds(synced, w.device)) {
+          fail(syncError != 0 ? syncError : EIO);
+          continue;
+        }
+        if (const int error =
+                NameTemporary(file.get(), w.folder, w.target.filename(), temporary, noted)) {
+          fail(error);
+          continue;
+        }
+        // Without /proc the file cannot be given a name, so it cannot be put in place.
+        if (temporary.empty()) {
+          fail(ENOENT);
+          continue;
+        }
+        if (const int error = file.Close()) {
+          fail(error);
+          continue;
+        }
+        // The file replaced, held open through the rename so that its blocks are freed when it
+        // is closed on another thread, not in the rename. (Only file systems with unnamed files
+        // come here, which keep a replaced file that is open without a name of its own.)
+        FileDescriptor old(
+            ::open(w.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (Calls().rename(temporary.c_str(), w.target.c_str()) != 0) {
+          fail(errno);
+          continue;
+        }
         ForgetTemporary(noted);
-        if (!temporary.empty()) ::unlink(temporary.c_str());
-        outcomes[i] = Failed{w.path, WriteFailure(w.path, error)};
-      };
-      if (const int error =
-              NameTemporary(file.get(), w.folder, w.target.filename(), temporary, noted)) {
-        fail(error);
-        continue;
+        if (old.get() >= 0) {
+          replaced.push_back(old.Release());
+        } else {
+          ++closed;
+        }
       }
-      // Without /proc the file cannot be given a name, so it cannot be put in place.
-      if (temporary.empty()) {
-        fail(ENOENT);
-        continue;
-      }
-      if (const int error = file.Close()) {
-        fail(error);
-        continue;
-      }
-      if (Calls().rename(temporary.c_str(), w.target.c_str()) != 0) {
-        fail(errno);
-        continue;
-      }
-      ForgetTemporary(noted);
     }
+    LetGo(replaced);
+    Release(closed);
   };
   {
-    // Fewer than the slots that name temporary files for the signal handler.
     std::vector<std::thread> helpers(std::min<std::size_t>(kRenameThreads, batch.size() / 64));
     for (std::thread& helper : helpers) helper = std::thread(putInPlace);
     putInPlace();
     for (std::thread& helper : helpers) helper.join();
   }
+  for (const dev_t device : synced) {
+    const auto renamed = std::find_if(batch.begin(), batch.end(),
+                                      [&](const Waiting& w) { return w.device == device; });
+    renamedOn_.emplace_back(device, renamed->folder);
+  }
+  std::vector<Failed> failed;
   for (std::optional<Failed>& outcome : outcomes) {
     if (outcome) failed.push_back(std::move(*outcome));
-  }
-  // The renames durable: one sync more of each file system, through a folder of it.
-  std::vector<dev_t> seen;
-  for (const Waiting& w : batch) {
-    FileDescriptor folder(::open(w.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info{};
-    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 ||
-        std::find(seen.begin(), seen.end(), info.st_dev) != seen.end())
-      continue;
-    seen.push_back(info.st_dev);
-    syncfsCall(folder.get());
   }
   std::lock_guard lock(mutex_);
   failed_.insert(failed_.end(), failed.begin(), failed.end());

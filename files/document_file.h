@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -160,18 +162,21 @@ FileResult WriteResolvedFileFrom(const std::filesystem::path& file, const PieceS
 // replace --in-place over a site). While one is open, a save that replaces its file through an
 // unnamed temporary file (the usual case) writes the new bytes there, starts their way to the
 // disk and hands the file in instead of syncing and renaming it. A thread of the object's own
-// then takes the files handed in a batch at a time: one syncfs of each file system puts their
-// bytes on the disk, each is renamed over its file, and one syncfs more makes the renames
-// durable, two syncs for a batch instead of one for every file and every folder, while the next
-// batch is written. No file is renamed into place before its bytes are on the disk; each file
-// holds its old bytes or its new ones whatever ends the program, and the new files have no name
-// until they are renamed, so nothing is left behind. Saves of other kinds (written over in
-// place, or through a named temporary file) are made at once, as without it. One may be open at
-// a time; Flush, or its end, waits until every file handed in is in place.
+// takes the files handed in a batch at a time, all that wait once there are kMinBatch or a Flush
+// asks for them: one syncfs of each file system puts their bytes on the disk, each is renamed
+// over its file, and the next batch's syncfs, or one more where no file waits for it, makes the
+// renames durable, while the writers go on. No file is renamed into place before its bytes
+// are on the disk; each file holds its old bytes or its new ones whatever ends the program, and
+// the new files have no name until they are renamed, so nothing is left behind. The replaced
+// files are let go on threads of their own: where freeing a file's blocks waits for the disk (a
+// file system mounted with discard), that wait holds up neither the renames nor the writers.
+// Saves of other kinds (written over in place, or through a named temporary file) are made at
+// once, as without it. One may be open at a time; Flush, or its end, waits until every file
+// handed in is in place and its rename durable.
 class SharedSyncs {
  public:
-  // Files in a batch; each holds a descriptor open until it is renamed.
-  static constexpr std::size_t kBatch = 2048;
+  // Files waiting at which a batch is taken without a Flush.
+  static constexpr std::size_t kMinBatch = 64;
 
   // A file handed in whose replacement failed.
   struct Failed {
@@ -182,6 +187,7 @@ class SharedSyncs {
   // A file handed in: its new bytes, written to fd, unnamed, are to replace target.
   struct Waiting {
     int fd = -1;
+    dev_t device = 0;            // the file system fd's file is on
     std::filesystem::path path;  // as the save was asked for, for the messages
     std::filesystem::path target;
     std::filesystem::path folder;
@@ -192,25 +198,46 @@ class SharedSyncs {
   SharedSyncs(const SharedSyncs&) = delete;
   SharedSyncs& operator=(const SharedSyncs&) = delete;
 
-  // Waits until every file handed in so far is in place or has failed; the failures since the
-  // last call, in the order the files were handed in.
+  // Waits until every file handed in so far is in place, its rename durable, or has failed; the
+  // failures since the last call, in the order the files were handed in.
   std::vector<Failed> Flush();
 
-  // For the writer: takes fd, whose bytes are written, to replace target.
+  // For the writer: takes fd, whose bytes are written, to replace target. Waits while the files
+  // held open have used up the descriptors set aside for them.
   void HandIn(Waiting waiting);
 
  private:
-  void PutInPlace(std::vector<Waiting>& batch);
   void Run();
+  void PutInPlace(std::vector<Waiting>& batch);
+  // A descriptor to sync device through, kept open until the end (a copy of fd, of a file there).
+  int DeviceHandle(dev_t device, int fd);
+  // One syncfs of each file system with renames not yet made durable.
+  void SyncRenames();
+  // Hands the descriptors of replaced files to the threads that close them.
+  void LetGo(std::vector<int>& replaced);
+  void CloseReplaced();
+  // Files whose descriptors are closed: room for as many more.
+  void Release(std::size_t files);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Waiting> filling_;               // the batch being handed in
-  std::vector<std::vector<Waiting>> batches_;  // full batches for the thread, in order
-  bool busy_ = false;                          // the thread is putting a batch in place
+  std::condition_variable changed_;  // for the thread and for Flush
+  std::condition_variable room_;     // for writers waiting for descriptors
+  std::condition_variable replacedWaiting_;
+  std::vector<Waiting> waiting_;  // handed in, not yet taken
+  std::size_t held_ = 0;          // files handed in whose descriptors are still open
+  std::size_t mostHeld_ = 0;      // the descriptors set aside for them
+  std::size_t flushing_ = 0;      // callers of Flush waiting
+  bool busy_ = false;             // the thread is putting a batch in place
   bool ending_ = false;
+  bool closersEnding_ = false;
   std::vector<Failed> failed_;
+  std::vector<int> replaced_;  // the old files of the renames, still open, to be closed
+  // The thread's alone: the file systems it syncs through, and those whose renames are not yet
+  // durable (with a folder there, should no descriptor be kept).
+  std::vector<std::pair<dev_t, int>> devices_;
+  std::vector<std::pair<dev_t, std::filesystem::path>> renamedOn_;
   std::thread thread_;
+  std::vector<std::thread> closers_;
 };
 
 // Removes the named temporary files of saves in progress, at once. Safe in a signal handler: for

@@ -97,16 +97,30 @@ TEST_F(DocumentFileTest, WritesExactlyTheBytesAndNothingOfTheOldFile) {
 
 TEST_F(DocumentFileTest, KeepsPermissionBitsAndSymbolicLinks) {
   const fs::path file = folder_ / "a.html";
-  for (unsigned mode : {0640u, 0755u, 0600u}) {
+  // Under a umask of 022: the last two are modes the new file is not made with, and must be given.
+  const mode_t mask = ::umask(022);
+  for (unsigned mode : {0640u, 0755u, 0600u, 0666u, 02755u}) {
     Put(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
     ASSERT_TRUE(WriteWholeFile(file, "new").ok);
-    EXPECT_EQ(Mode(file), mode);
+    EXPECT_EQ(Mode(file), mode) << std::oct << mode;
   }
   // A new file gets the mode the umask allows, as any program's new file would.
-  const mode_t mask = ::umask(022);
   ASSERT_TRUE(WriteWholeFile(folder_ / "fresh.html", "x").ok);
   ::umask(mask);
+  // Saved by a user who is not root, whose writes clear set-id bits, a set-gid file keeps its bit.
+  fs::permissions(folder_, fs::perms::all);
+  const fs::path setId = folder_ / "set-gid.cgi";
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  EXPECT_EQ(RunUnprivileged([&] {
+              Put(setId, "old");
+              if (::chmod(setId.c_str(), 02755) != 0 || modeOf(setId) != 02755u) return 2;
+              return WriteWholeFile(setId, "new").ok && modeOf(setId) == 02755u ? 0 : 1;
+            }),
+            0);
   EXPECT_EQ(Mode(folder_ / "fresh.html"), 0644u);
 
   fs::create_symlink("a.html", folder_ / "link.html");

@@ -3,14 +3,22 @@
 // nothing is left in the folders.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/document_file.h"
@@ -24,18 +32,27 @@ namespace fs = std::filesystem;
 struct Faults {
   int syncfsError = 0;        // syncfs fails with this errno
   std::string renameFailsTo;  // rename onto a path ending so fails with EACCES
+  bool slowSyncs = false;     // each syncfs takes 20 ms, as on a busy disk
 };
 Faults faults;
 std::mutex callsMutex;
 std::vector<std::string> calls;  // the calls made, in order; "rename NAME" names the target
+// The same calls with the file each wrote or renamed (its inode number; 0 for a sync).
+std::vector<std::pair<std::string, ino_t>> filesCalled;
 
-void Note(std::string call) {
+void Note(std::string call, ino_t file = 0) {
   std::lock_guard lock(callsMutex);
+  filesCalled.emplace_back(call.substr(0, call.find(' ')), file);
   calls.push_back(std::move(call));
 }
 
+ino_t InodeOf(int fd) {
+  struct stat info{};
+  return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
 ssize_t FakeWritev(int fd, const iovec* pieces, int count) {
-  Note("writev");
+  Note("writev", InodeOf(fd));
   return SystemFileCalls().writev(fd, pieces, count);
 }
 int FakeFsync(int fd) {
@@ -44,7 +61,8 @@ int FakeFsync(int fd) {
 }
 int FakeRename(const char* from, const char* to) {
   const std::string target = fs::path(to).filename().string();
-  Note("rename " + target);
+  struct stat info{};
+  Note("rename " + target, ::lstat(from, &info) == 0 ? info.st_ino : 0);
   if (!faults.renameFailsTo.empty() && target == faults.renameFailsTo) {
     errno = EACCES;
     return -1;
@@ -53,6 +71,7 @@ int FakeRename(const char* from, const char* to) {
 }
 int FakeSyncfs(int fd) {
   Note("syncfs");
+  if (faults.slowSyncs) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (faults.syncfsError != 0) {
     errno = faults.syncfsError;
     return -1;
@@ -70,6 +89,7 @@ class SharedSyncsTest : public TempFolderTest {
     TempFolderTest::SetUp();
     faults = Faults{};
     calls.clear();
+    filesCalled.clear();
     SetFileCalls(&kFakeCalls);
     Fill(folder_);
   }
@@ -165,6 +185,95 @@ TEST_F(SharedSyncsTest, AFailedSyncOrRenameLeavesItsFilesAsTheyWere) {
     EXPECT_EQ(Entries(folder), std::set<std::string>(std::begin(kNames), std::end(kNames)))
         << c.what;
   }
+}
+
+TEST_F(SharedSyncsTest, ABatchWhoseSyncFailsLeavesItsFilesAsTheyWereAndNotTheBatchBefore) {
+  std::vector<SharedSyncs::Failed> first, second;
+  {
+    SharedSyncs shared;
+    ASSERT_TRUE(WriteResolvedFile(folder_ / "a.html", "new a").ok);
+    ASSERT_TRUE(WriteResolvedFile(folder_ / "b.html", "new b").ok);
+    first = shared.Flush();
+    faults.syncfsError = EIO;
+    ASSERT_TRUE(WriteResolvedFile(folder_ / "c.css", "new c").ok);
+    second = shared.Flush();
+  }
+  EXPECT_TRUE(first.empty());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].path, folder_ / "c.css");
+  EXPECT_EQ(Get(folder_ / "a.html"), "new a");
+  EXPECT_EQ(Get(folder_ / "b.html"), "new b");
+  EXPECT_EQ(Get(folder_ / "c.css"), "old c.css");
+  EXPECT_EQ(Entries(), std::set<std::string>(std::begin(kNames), std::end(kNames)));
+  // No batch followed the first at once: its renames had a sync of their own before the Flush
+  // returned. The second batch's failed sync renamed nothing.
+  EXPECT_EQ(calls, (std::vector<std::string>{"writev", "writev", "syncfs", "rename a.html",
+                                             "rename b.html", "syncfs", "writev", "syncfs"}));
+}
+
+TEST_F(SharedSyncsTest, OverManyBatchesEachFileIsSyncedAfterItsWriteAndBeforeItsRename) {
+  // Files written on several threads at once, in batches that the writers and the slow syncs
+  // cut as they go; where the test may raise the limit again (as root), under a limit of
+  // descriptors that holds the writers back.
+  constexpr int kFiles = 600;
+  constexpr int kThreads = 4;
+  for (int i = 0; i < kFiles; ++i) {
+    fs::create_directories(folder_ / std::to_string(i % 7));
+    Put(folder_ / std::to_string(i % 7) / (std::to_string(i) + ".html"), "old");
+  }
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  if (::geteuid() == 0) {
+    const rlimit few{150, 150};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  }
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const auto descriptorsBefore = openDescriptors();
+  std::vector<SharedSyncs::Failed> failed;
+  std::atomic<int> writeFailures = 0;
+  faults.slowSyncs = true;
+  {
+    SharedSyncs shared;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+      writers.emplace_back([&, t] {
+        for (int i = t; i < kFiles; i += kThreads) {
+          const fs::path file = folder_ / std::to_string(i % 7) / (std::to_string(i) + ".html");
+          if (!WriteResolvedFile(file, "new " + std::to_string(i)).ok) ++writeFailures;
+        }
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+    failed = shared.Flush();
+  }
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(writeFailures.load(), 0);
+  EXPECT_TRUE(failed.empty());
+  for (int i = 0; i < kFiles; ++i)
+    ASSERT_EQ(Get(folder_ / std::to_string(i % 7) / (std::to_string(i) + ".html")),
+              "new " + std::to_string(i));
+  // The replaced files were all let go, none left open.
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
+  // Each rename has a sync between it and the last write of its file, and a sync follows the
+  // last rename.
+  std::map<ino_t, std::size_t> lastWrite;
+  std::size_t lastSync = 0, lastRename = 0, renames = 0;
+  for (std::size_t at = 1; at <= filesCalled.size(); ++at) {
+    const auto& [call, file] = filesCalled[at - 1];
+    if (call == "writev") lastWrite[file] = at;
+    if (call == "syncfs") lastSync = at;
+    if (call != "rename") continue;
+    ++renames;
+    lastRename = at;
+    ASSERT_TRUE(lastWrite.count(file)) << "a rename of a file never written, call " << at;
+    EXPECT_GT(lastSync, lastWrite[file]) << "renamed before a sync of its bytes, call " << at;
+  }
+  EXPECT_EQ(renames, static_cast<std::size_t>(kFiles));
+  EXPECT_GT(lastSync, lastRename);
+  // Batched: far fewer syncs than files.
+  EXPECT_LT(std::count(calls.begin(), calls.end(), "syncfs"), kFiles / 8);
 }
 
 // Saves made without shared syncs, or written over in place, sync each file as before.
