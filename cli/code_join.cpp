@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <queue>
 #include <span>
 #include <thread>
 #include <utility>
@@ -306,7 +305,9 @@ bool CodeJoin::Empty() const {
 void CodeJoin::Write(bool json, const std::vector<std::string>& paths, unsigned jobs,
                      const Writer& write) {
   // Each shard joined, sorted and printed on whichever thread takes it next.
-  std::vector<JoinedShard> joined(kShards);
+  const auto shards = std::make_shared<std::vector<JoinedShard>>(kShards);
+  joined_ = shards;
+  std::vector<JoinedShard>& joined = *shards;
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureMutex;
@@ -328,26 +329,33 @@ void CodeJoin::Write(bool json, const std::vector<std::string>& paths, unsigned 
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
 
-  // The shards' rows merged in order, the first row of each shard waiting in a heap.
+  // The shards' rows merged in order, the first row of each shard waiting in a heap with what
+  // orders it.
   struct Head {
+    std::size_t count;
+    std::uint64_t met;
     std::size_t shard;
     std::size_t row;
   };
-  const auto later = [&](const Head& a, const Head& b) {
-    const Printed& x = joined[a.shard].Rows()[a.row];
-    const Printed& y = joined[b.shard].Rows()[b.row];
-    return Before(y.count, y.met, x.count, x.met);
+  const auto later = [](const Head& a, const Head& b) {
+    return Before(b.count, b.met, a.count, a.met);
   };
-  std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+  std::vector<Head> heads;
+  const auto push = [&](std::size_t s, std::size_t row) {
+    const Printed& printed = joined[s].Rows()[row];
+    heads.push_back({printed.count, printed.met, s, row});
+    std::push_heap(heads.begin(), heads.end(), later);
+  };
   for (std::size_t s = 0; s < kShards; ++s)
-    if (!joined[s].Empty()) heads.push({s, 0});
+    if (!joined[s].Empty()) push(s, 0);
   while (!heads.empty()) {
-    const Head head = heads.top();
-    heads.pop();
+    std::pop_heap(heads.begin(), heads.end(), later);
+    const Head head = heads.back();
+    heads.pop_back();
     const std::span<const Printed> rows = joined[head.shard].Rows();
     const std::size_t begin = head.row == 0 ? 0 : rows[head.row - 1].end;
     write(joined[head.shard].Text().substr(begin, rows[head.row].end - begin));
-    if (head.row + 1 < rows.size()) heads.push({head.shard, head.row + 1});
+    if (head.row + 1 < rows.size()) push(head.shard, head.row + 1);
   }
 }
 

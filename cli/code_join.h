@@ -90,6 +90,7 @@ class CodeJoin {
   static inline std::atomic<std::uint64_t> nextId_{1};
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Table>> tables_;
+  std::shared_ptr<void> joined_;  // the shards joined by Write, held as long as the tables
 };
 
 }  // namespace tintel::cli

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "cli/each_document.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/parallel.h"
 #include "colour/colour_count.h"
 #include "colour/css_colour_count.h"
 #include "colour/css_reach.h"
@@ -173,7 +175,9 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   // worker and joined. Both give the rows in the same order.
   if (files.size() <= 1 || arguments.mapTemplate)
     return CountCodeColours(arguments, setup, files, status);
-  CodeJoin rows(arguments.json);
+  // Left to the process's end (see kFreeTablesAtEnd).
+  std::unique_ptr<CodeJoin> join = std::make_unique<CodeJoin>(arguments.json);
+  CodeJoin& rows = *join;
   Output out(stdout);
   // Each document is scanned, counted and joined to the others on a worker; the order of the
   // paths still decides the first place of each code, so the output is the same at every run.
@@ -204,7 +208,9 @@ int RunCodeColours(const Arguments& arguments, const Setup& setup) {
   } else {
     rows.Write(false, files, JobsFor(arguments), [&](std::string_view line) { out.Write(line); });
   }
-  return FinishOutput(out, FoundStatus(status, !rows.Empty()));
+  const int finished = FinishOutput(out, FoundStatus(status, !rows.Empty()));
+  if (!kFreeTablesAtEnd) static_cast<void>(join.release());
+  return finished;
 }
 
 }  // namespace
