@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,9 +232,17 @@ const std::string& MountTable() {
   return table;
 }
 
-// Whether the entries of the folders below top tell which file each is: no other file system
-// is mounted below it (a file mounted over another keeps the other's entry).
+// Whether the entries of the folders below top tell which file each is: top is on a file
+// system whose entries carry the inode that stat gives, with one device for all its files (not
+// so on btrfs, whose subvolumes each have their own device and inode numbers, nor on an overlay
+// whose layers may number theirs alike), and no other file system is mounted below it (a file
+// mounted over another keeps the other's entry).
 bool EntriesTell(const std::string& top) {
+  constexpr long kExt4 = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+  struct statfs system{};
+  if (::statfs(top.c_str(), &system) != 0) return false;
+  const long type = static_cast<long>(system.f_type);
+  if (type != kExt4 && type != kXfs && type != kTmpfs) return false;
   const std::string& table = MountTable();
   if (table.empty()) return false;
   char* real = ::realpath(top.c_str(), nullptr);
