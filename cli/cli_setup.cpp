@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -37,38 +38,34 @@ fs::path DefaultTablePath() {
       .colourTable;
 }
 
-// The file a name leads to, and whether the name is a symbolic link.
-struct Identity {
-  bool known = false;
-  bool link = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// The identity of each file, looked up on up to jobs threads: one call for a file, two for a link
-// (the file it leads to), which over a site of thousands of pages held up the start of the work
-// on one thread. One that fails stays unknown: the file is read anyway, and the read says why.
-std::vector<Identity> IdentitiesOf(const std::vector<std::string>& files, unsigned jobs) {
-  std::vector<Identity> identities(files.size());
+// The identity of each file the walk could not tell (a file named, or one where the walk's
+// folder entries do not tell), looked up on up to jobs threads: one call for a file, two for a
+// link (the file it leads to). One that fails stays unknown: the file is read anyway, and the
+// read says why.
+void LookUpIdentities(const std::vector<std::string>& files, std::vector<FileIdentity>& identities,
+                      unsigned jobs) {
+  std::vector<std::size_t> unknown;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!identities[i].known) unknown.push_back(i);
   const auto lookUp = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t u = begin; u < end; ++u) {
+      const std::size_t i = unknown[u];
       struct stat info{};
       if (::lstat(files[i].c_str(), &info) != 0) continue;
       const bool link = S_ISLNK(info.st_mode);
       if (link && ::stat(files[i].c_str(), &info) != 0) continue;
-      identities[i] = Identity{true, link, info.st_dev, info.st_ino};
+      identities[i] = FileIdentity{true, link, info.st_dev, info.st_ino};
     }
   };
   constexpr std::size_t kFilesEach = 512;  // fewer are not worth a thread
   const std::size_t threads =
-      std::clamp<std::size_t>(files.size() / kFilesEach, 1, std::max(1u, jobs));
+      std::clamp<std::size_t>(unknown.size() / kFilesEach, 1, std::max(1u, jobs));
   std::vector<std::thread> helpers;
-  const std::size_t share = (files.size() + threads - 1) / threads;
+  const std::size_t share = (unknown.size() + threads - 1) / threads;
   for (std::size_t t = 1; t < threads; ++t)
-    helpers.emplace_back(lookUp, t * share, std::min(files.size(), (t + 1) * share));
-  lookUp(0, std::min(files.size(), share));
+    helpers.emplace_back(lookUp, t * share, std::min(unknown.size(), (t + 1) * share));
+  lookUp(0, std::min(unknown.size(), share));
   for (std::thread& helper : helpers) helper.join();
-  return identities;
 }
 
 }  // namespace
@@ -120,7 +117,7 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   const auto input = std::remove(paths.begin(), paths.end(), std::string("-"));
   const bool standardInput = input != paths.end();
   paths.erase(input, paths.end());
-  WalkResult walked = WalkPaths(paths, arguments.filter);
+  WalkResult walked = WalkPaths(paths, arguments.filter, JobsFor(arguments));
   for (const std::string& problem : walked.problems) PrintError(problem);
   if (!walked.problems.empty()) *status = kFileError;
   std::vector<std::string> files;
@@ -133,7 +130,8 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   }
   // A file reached through several names is worked on once: under the first name that is no
   // symbolic link (which a diff's patch would refuse to write through), else the first.
-  const std::vector<Identity> identities = IdentitiesOf(walked.files, JobsFor(arguments));
+  std::vector<FileIdentity>& identities = walked.identities;
+  LookUpIdentities(walked.files, identities, JobsFor(arguments));
   struct Chosen {
     std::size_t index;
     bool link;
@@ -149,7 +147,7 @@ std::vector<std::string> FilesToWork(const Arguments& arguments, int* status, bo
   chosen.reserve(walked.files.size());
   std::vector<bool> kept(walked.files.size(), true);
   for (std::size_t i = 0; i < walked.files.size(); ++i) {
-    const Identity& identity = identities[i];
+    const FileIdentity& identity = identities[i];
     if (!identity.known) continue;
     const bool link = identity.link;
     const auto [at, first] = chosen.try_emplace({identity.device, identity.inode}, Chosen{i, link});
@@ -196,23 +194,78 @@ bool ReadStandardInput(std::string& bytes, std::string* error) {
   }
 }
 
-std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
-                                            std::string* error) {
-  FileBytes file;
-  std::string bytes;
-  if (path == "-") {
-    if (!ReadStandardInput(bytes, error)) return std::nullopt;
-  } else if (const FileResult read = MapWholeFile(path, file, false); !read.ok) {
-    *error = read.error;
+std::span<char> ReadBuffer::Room(std::size_t bytes, std::size_t keep) {
+  if (bytes > size_) {
+    const std::size_t size = std::max(bytes, std::max<std::size_t>(size_ * 2, 64 * 1024));
+    std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
+    if (keep > 0) std::memcpy(larger.get(), bytes_.get(), std::min(keep, size_));
+    bytes_ = std::move(larger);
+    size_ = size;
+  }
+  return {bytes_.get(), size_};
+}
+
+ReadBuffer& ReadBuffer::OfThisThread() {
+  thread_local ReadBuffer buffer;
+  return buffer;
+}
+
+namespace {
+
+// The bytes of a file smaller than kMapFilesFrom, read into buffer; nothing with *error set
+// when it cannot be read; a larger file is left to MapWholeFile (false, *error empty).
+std::optional<std::string_view> ReadIntoBuffer(const std::string& path, ReadBuffer& buffer,
+                                               std::string* error) {
+  DocumentReader reader;
+  if (const FileResult opened = reader.Open(path); !opened.ok) {
+    *error = opened.error;
     return std::nullopt;
   }
-  const std::string_view view = path == "-" ? std::string_view(bytes) : file.View();
+  if (reader.Size() >= kMapFilesFrom) return std::nullopt;
+  // One byte more than its length: a file that has grown since is read on to its end.
+  std::size_t have = 0;
+  for (std::size_t room = reader.Size() + 1;; room = have * 2) {
+    const std::span<char> into = buffer.Room(room, have);
+    std::size_t got = 0;
+    if (const FileResult read = reader.Read(into.subspan(have, room - have), got); !read.ok) {
+      *error = read.error;
+      return std::nullopt;
+    }
+    have += got;
+    if (have < room) return std::string_view(into.data(), have);
+  }
+}
+
+}  // namespace
+
+std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
+                                            std::string* error, ReadBuffer* buffer) {
+  FileBytes file;
+  std::string bytes;
+  std::optional<std::string_view> read;
+  if (path == "-") {
+    if (!ReadStandardInput(bytes, error)) return std::nullopt;
+    read = bytes;
+  } else if (buffer != nullptr) {
+    read = ReadIntoBuffer(path, *buffer, error);
+    if (!read && !error->empty()) return std::nullopt;
+  }
+  if (!read) {
+    if (const FileResult mapped = MapWholeFile(path, file, false); !mapped.ok) {
+      *error = mapped.error;
+      return std::nullopt;
+    }
+  }
+  const std::string_view view = read ? *read : file.View();
   std::optional<CodePage> found = CodePageOf(path, view, setup, error);
   if (!found) return std::nullopt;
   CodePage codePage = std::move(*found);
   // A file in UTF-8 is its own text: it is read where it lies.
-  if (codePage.IsUtf8() && path != "-")
-    return DecodedDocument{std::move(file), {}, std::move(codePage)};
+  if (codePage.IsUtf8() && path != "-") {
+    DecodedDocument document{std::move(file), {}, std::move(codePage), {}};
+    if (read) document.borrowed = *read;
+    return document;
+  }
   if (path != "-") bytes.assign(view);
   file = FileBytes();
   std::string problem;
@@ -221,7 +274,7 @@ std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup
     *error = messages::CannotRead(path, problem);
     return std::nullopt;
   }
-  return DecodedDocument{FileBytes(), std::move(text), std::move(codePage)};
+  return DecodedDocument{FileBytes(), std::move(text), std::move(codePage), {}};
 }
 
 }  // namespace tintel::cli

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,22 +52,42 @@ std::optional<CodePage> CodePageOf(const std::string& path, std::string_view byt
 // The whole of standard input, for the path "-"; false with *error set when it cannot be read.
 bool ReadStandardInput(std::string& bytes, std::string* error);
 
+// The memory that the documents read on one thread go into one after the other, kept from one
+// to the next: over a site of small pages, a buffer of each page's own was most of the cost of
+// reading it.
+class ReadBuffer {
+ public:
+  // Room for at least bytes, of which the first keep are kept from before.
+  std::span<char> Room(std::size_t bytes, std::size_t keep = 0);
+  // This thread's own buffer.
+  static ReadBuffer& OfThisThread();
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 // A document read and decoded in its code page (see Setup::encoding): a large file in UTF-8 is
-// its mapped bytes, any other its decoding.
+// its mapped bytes, a small one the bytes read (into a ReadBuffer, where one was given), any
+// other its decoding.
 struct DecodedDocument {
   FileBytes bytes;
   std::optional<std::string> decoded;
   CodePage codePage;
+  std::optional<std::string_view> borrowed;  // in the buffer given to ReadDocument
 
-  std::string_view Text() const { return decoded ? std::string_view(*decoded) : bytes.View(); }
+  std::string_view Text() const {
+    return decoded ? std::string_view(*decoded) : borrowed ? *borrowed : bytes.View();
+  }
   // The text before end will not be read again soon (FileBytes::ReleaseBefore).
   void ReleaseBefore(std::size_t end) {
-    if (!decoded) bytes.ReleaseBefore(end);
+    if (!decoded && !borrowed) bytes.ReleaseBefore(end);
   }
 };
 // Nothing when the file cannot be read or decoded exactly; *error then says why. "-" is
-// standard input.
+// standard input. With buffer, a file that is not mapped is read into it, and the document is
+// good until the next read into the same buffer.
 std::optional<DecodedDocument> ReadDocument(const std::string& path, const Setup& setup,
-                                            std::string* error);
+                                            std::string* error, ReadBuffer* buffer = nullptr);
 
 }  // namespace tintel::cli

@@ -39,7 +39,7 @@ void ForEachDocumentOf(const std::vector<std::string>& files, const Arguments& a
         Worked worked;
         const ReadingFile reading(files[i]);
         if (std::optional<DecodedDocument> document =
-                ReadDocument(files[i], setup, &worked.error)) {
+                ReadDocument(files[i], setup, &worked.error, &ReadBuffer::OfThisThread())) {
           worked.read = true;
           worked.result = work(i, *document);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -29,6 +30,9 @@ constexpr std::uint32_t kShownIsValue = 0xFFFFFFFF;
 constexpr std::size_t kStopCheckEvery = 1024;
 constexpr std::size_t kFirstSlots = std::size_t{1} << 12;
 constexpr std::size_t kBytesPerNewValue = 512;
+// Rows below this many a thread are sorted on one; a sort is cut in at most so many pieces.
+constexpr std::size_t kRowsSortedEach = std::size_t{1} << 16;
+constexpr std::size_t kMostSortPieces = 16;
 
 std::optional<std::uint64_t> PackedKey(std::string_view value) {
   if (value.empty() || value.size() > kMaxPacked) return std::nullopt;
@@ -457,11 +461,36 @@ std::vector<ColourCount::Ranked> ColourCount::RankByCount() const {
     const Entry& e = entries_[i];
     records[i] = {e.key, slots_[e.slot].count, static_cast<std::uint32_t>(i), e.shown};
   }
-  std::sort(records.begin(), records.end(), [this](const Ranked& a, const Ranked& b) {
+  const auto before = [this](const Ranked& a, const Ranked& b) {
     if (a.count != b.count) return a.count > b.count;
     if (!(a.key & kLongKey) && !(b.key & kLongKey)) return a.key < b.key;
     return ValueLess(a.entry, b.entry);
-  });
+  };
+  // Sorted in stretches on several threads and merged: the rows of a page of a million values
+  // took a sixth of the whole count on one thread. No two rows are equal in the order, so the
+  // result is the one a sort on one thread gives.
+  const unsigned threads = walkThreads_ != 0 ? walkThreads_ : WalkThreads();
+  const std::size_t pieces = std::bit_floor(std::clamp<std::size_t>(
+      std::min<std::size_t>(threads, records.size() / kRowsSortedEach), 1, kMostSortPieces));
+  std::vector<std::size_t> bounds(pieces + 1);
+  for (std::size_t k = 0; k <= pieces; ++k) bounds[k] = records.size() / pieces * k;
+  bounds[pieces] = records.size();
+  const auto at = [&](std::size_t k) {
+    return records.begin() + static_cast<std::ptrdiff_t>(bounds[k]);
+  };
+  const auto onThreads = [&](std::size_t count, const std::function<void(std::size_t)>& job) {
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < count; ++k) helpers.emplace_back(job, k);
+    job(0);
+    for (std::thread& helper : helpers) helper.join();
+  };
+  onThreads(pieces, [&](std::size_t k) { std::sort(at(k), at(k + 1), before); });
+  for (std::size_t width = 1; width < pieces; width *= 2) {
+    onThreads(pieces / (2 * width), [&](std::size_t m) {
+      const std::size_t first = 2 * width * m;
+      std::inplace_merge(at(first), at(first + width), at(first + 2 * width), before);
+    });
+  }
   return records;
 }
 

@@ -196,6 +196,35 @@ void CssColourCount::ListByCount(
     take(i, MakeRow(i, all.subspan(starts[i], starts[i + 1] - starts[i])));
 }
 
+void CssColourCount::ForEachRow(const RowTaker& take) {
+  FormsByRow(byRow_, starts_);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    formCounts_.clear();
+    for (std::uint32_t k = starts_[i]; k < starts_[i + 1]; ++k) {
+      const Form& form = forms_[byRow_[k]];
+      formCounts_.push_back({TextOf(form), form.count, form.clipped});
+    }
+    // Most first, then in the order first met, as MakeRow has them.
+    std::stable_sort(formCounts_.begin(), formCounts_.end(),
+                     [](const FormCount& a, const FormCount& b) { return a.count > b.count; });
+    take(i, rows_[i].rgb, rows_[i].first, formCounts_);
+  }
+}
+
+void CssColourCount::Clear() {
+  rows_.clear();
+  forms_.clear();
+  text_.clear();
+  // A table grown for a large text is let go; a small one is wiped.
+  for (std::vector<std::uint64_t>* slots : {&rowSlots_, &formSlots_}) {
+    if (slots->size() > kFirstSlots * 16) {
+      std::vector<std::uint64_t>().swap(*slots);
+    } else {
+      std::fill(slots->begin(), slots->end(), 0);
+    }
+  }
+}
+
 std::vector<CssColourRow> CssColourCount::Rows() const {
   std::vector<std::uint32_t> forms, starts;
   FormsByRow(forms, starts);

@@ -49,6 +49,21 @@ class CssColourCount {
   // The rows in the order of their first values.
   std::vector<CssColourRow> Rows() const;
 
+  // A written form of a row as the count holds it: its bytes (in the count, until it changes).
+  struct FormCount {
+    std::string_view value;
+    std::size_t count = 0;
+    bool clipped = false;
+  };
+  // Hands take every row in the order of its first value, as Rows() would give it but without
+  // making one: its colour, where its first value begins, and its forms in their order.
+  using RowTaker = std::function<void(std::size_t row, std::uint32_t rgb, std::size_t first,
+                                      std::span<const FormCount> forms)>;
+  void ForEachRow(const RowTaker& take);
+
+  // Forgets what was counted, keeping the memory for the next text.
+  void Clear();
+
  private:
   // A row's count and clipping are its forms': a value touches its form alone.
   struct Row {
@@ -82,6 +97,9 @@ class CssColourCount {
   // open addressing: the hash's top half above form + 1, 0 empty
   std::vector<std::uint64_t> formSlots_;
   std::string text_;  // every form's bytes, one after the other
+  // ForEachRow's own, kept from one call to the next.
+  std::vector<std::uint32_t> byRow_, starts_;
+  std::vector<FormCount> formCounts_;
 };
 
 }  // namespace tintel

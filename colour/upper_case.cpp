@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <span>
 
 namespace tintel {
 
@@ -34,16 +35,18 @@ class UpperCaseLocale {
   locale_t locale_;
 };
 
+// The characters beyond ASCII whose upper case is ASCII (U+0131 dotless i to I, U+017F long s to
+// S): Unicode has no others. Written out rather than found by trying every character, which took
+// a millisecond and a half at the start of every process; the test of this file tries them all.
+constexpr std::array<char32_t, 2> kUpperToAscii = {0x0131, 0x017F};
+
 // For every lead byte, the ASCII characters that some character beginning with it upper-cases
-// to (such as U+0131 dotless i to I). Found once by trying every character that can have a
-// case: Unicode gives case mappings only in its first two planes.
+// to.
 class AsciiUpperLeads {
  public:
   AsciiUpperLeads() {
-    constexpr char32_t kPastCasedPlanes = 0x20000;
     std::string encoded;
-    for (char32_t c = 0x80; c < kPastCasedPlanes; ++c) {
-      if (c >= 0xD800 && c < 0xE000) continue;
+    for (const char32_t c : kUpperToAscii) {
       const char32_t upper = UpperCaseOfNonAscii(c);
       if (upper >= 0x80) continue;
       encoded.clear();
@@ -94,6 +97,8 @@ std::string UpperCase(std::string_view text) {
   }
   return out;
 }
+
+std::span<const char32_t> CharactersUpperCasedToAscii() { return kUpperToAscii; }
 
 bool LeadByteMayUpperTo(unsigned char lead, char target) {
   return AsciiUpperLeads::Get().MayUpperTo(lead, target);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ constexpr std::uint64_t AsciiBytesBetween(std::uint64_t word, char lo, char hi) 
 constexpr std::uint64_t UpperAsciiLetters(std::uint64_t word) {
   return word ^ (AsciiBytesBetween(word, 'a', 'z') >> 2);
 }
+
+// The characters beyond ASCII whose upper case is an ASCII character.
+std::span<const char32_t> CharactersUpperCasedToAscii();
 
 // True when some non-ASCII character that begins with this byte upper-cases to the ASCII
 // character target. Lets a scan for ASCII text skip bytes that cannot be part of a match.

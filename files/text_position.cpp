@@ -1,5 +1,6 @@
 #include "files/text_position.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -37,16 +38,27 @@ std::size_t NonAsciiLengthAt(std::string_view text, std::size_t pos) {
 LineColumn LineColumnCounter::At(std::size_t pos) {
   if (pos > text_.size()) pos = text_.size();
   while (pos_ < pos) {
-    // Eight plain ASCII bytes without a line end are eight columns.
+    // Eight plain ASCII bytes without a CR: eight columns, or the lines their LFs end and the
+    // columns after the last of them.
     if (pos - pos_ >= 8) {
       std::uint64_t word;
       std::memcpy(&word, text_.data() + pos_, 8);
       constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-      const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
-      if (((word & kHighs) | zeroByte(word ^ (kOnes * '\n')) | zeroByte(word ^ (kOnes * '\r'))) ==
-          0) {
-        here_.column += 8;
+      constexpr std::uint64_t kLows = kOnes * 0x7F;
+      // 0x80 in each byte of an ASCII word that is 0, exactly (no borrow between bytes).
+      const auto zeroBytes = [](std::uint64_t w) { return ~(((w & kLows) + kLows) | w) & kHighs; };
+      if ((word & kHighs) == 0 && zeroBytes(word ^ (kOnes * '\r')) == 0) {
+        const std::uint64_t ends = zeroBytes(word ^ (kOnes * '\n'));
         pos_ += 8;
+        if (ends == 0) {
+          here_.column += 8;
+          continue;
+        }
+        here_.line += static_cast<std::size_t>(std::popcount(ends));
+        // The last LF is the byte marked last in the text.
+        const int after = std::endian::native == std::endian::little ? std::countl_zero(ends)
+                                                                     : std::countr_zero(ends) - 7;
+        here_.column = 1 + static_cast<std::size_t>(after) / 8;
         continue;
       }
     }

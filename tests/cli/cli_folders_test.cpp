@@ -132,6 +132,20 @@ TEST_F(CliFoldersTest, OutputIsTheSameWhateverTheNumberOfThreads) {
   EXPECT_EQ(got, expected);
 }
 
+// A file is read to its end, not to the length it had when it was opened: files under /proc
+// say they are empty.
+TEST_F(CliFoldersTest, AFileLongerThanItsStatedLengthIsReadWhole) {
+  Add("a.html", "<p color=#123456>");
+  CliStart how;
+  how.directory = folder_;
+  how.environment = {"TINTEL_TEST_PAGE=<p color=#ff0000>"};
+  const CliRun run = Run({"list", "site/a.html", "/proc/self/environ"}, how);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("/proc/self/environ:1:")) << run.out;
+  EXPECT_NE(run.out.find(": ff0000\tFF0000\nsite/a.html:1:11: 123456\t123456\n"), std::string::npos)
+      << run.out;
+}
+
 TEST_F(CliFoldersTest, FilesFromReadsLinesOrNulSeparatedPathsFromAFileOrStandardInput) {
   Add("a.html", "<p color=#ff0000>");
   Add("b c.html", "<p color=#ff0000>");

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -193,6 +195,37 @@ TEST(ColourCount, OneWalkThreadCountsTheSame) {
   EXPECT_EQ(DescribeRows(one), DescribeRows(aside));
   EXPECT_EQ(one.OrderByCount(), aside.OrderByCount());
   EXPECT_EQ(one.Occurrences().size(), aside.Occurrences().size());
+}
+
+// Many rows are sorted in pieces on several threads and merged: the order is the one the rule
+// gives (most counted first, then by value byte for byte), whatever the number of threads.
+TEST(ColourCount, ManyRowsAreOrderedByTheRuleOnEveryThreadCount) {
+  std::string text;
+  char value[16];
+  for (int i = 0; i < 300'000; ++i) {
+    // Codes in no order, each written one to three times, some names among them.
+    std::snprintf(value, sizeof value, "%06X", static_cast<unsigned>(i) * 2654435761u >> 8);
+    for (int k = 0; k <= i % 3; ++k) text += std::string(" color=") + value;
+    if (i % 1000 == 0) text += " color=navy color=Red";
+  }
+  ColourCount one;
+  one.WalkOn(1);
+  ASSERT_TRUE(one.Add(text, Reach::Color(ExampleTable())));
+  const std::vector<ColourRow> rows = one.Rows();
+  ASSERT_GT(rows.size(), 250'000u);
+  std::vector<std::uint32_t> expected(rows.size());
+  for (std::uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rows[a].count != rows[b].count) return rows[a].count > rows[b].count;
+    return rows[a].value < rows[b].value;
+  });
+  EXPECT_TRUE(one.OrderByCount() == expected);
+  for (const unsigned threads : {3u, 8u, 16u}) {
+    ColourCount many;
+    many.WalkOn(threads);
+    ASSERT_TRUE(many.Add(text, Reach::Color(ExampleTable())));
+    EXPECT_TRUE(many.OrderByCount() == expected) << threads << " threads";
+  }
 }
 
 // The walk beside the count hands its values over in chunks of a thousand or so, found on

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
@@ -59,6 +61,18 @@ TEST(UpperCase, NonAsciiLettersThatBecomeAsciiAreKnownByTheirLeadByte) {
   EXPECT_TRUE(LeadByteMayUpperTo(0xC5, 'S'));  // U+017F
   EXPECT_FALSE(LeadByteMayUpperTo(0xC5, 'C'));
   EXPECT_FALSE(LeadByteMayUpperToAscii(0xE8));
+}
+
+// The list of such characters is written out: every character that can have a case (Unicode
+// gives case mappings only in its first two planes) is tried against it.
+TEST(UpperCase, TheCharactersThatUpperCaseToAsciiAreAllListed) {
+  std::vector<char32_t> found;
+  for (char32_t c = 0x80; c < 0x20000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    if (UpperCaseOfNonAscii(c) < 0x80) found.push_back(c);
+  }
+  const std::span<const char32_t> listed = CharactersUpperCasedToAscii();
+  EXPECT_EQ(found, std::vector<char32_t>(listed.begin(), listed.end()));
 }
 
 // Random byte strings, half of them built from awkward pieces: the engine's decoding and

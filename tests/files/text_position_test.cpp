@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tintel::testing {
 namespace {
@@ -52,6 +54,44 @@ TEST(TextPositionTest, LinesEndAtLfCrLfAndALoneCr) {
     const LineColumn at = counter.At(c.pos);
     EXPECT_EQ(at.line, c.line) << c.pos;
     EXPECT_EQ(at.column, c.column) << c.pos;
+  }
+}
+
+// Eight bytes at a time where it can: random lines of ASCII with LFs close together, CRs, CR
+// LFs and characters beyond ASCII among them, asked about at steps of every length, give the
+// lines and columns of the one-character-at-a-time count.
+TEST(TextPositionTest, TheCountByWordsAgreesWithTheCountByCharacters) {
+  std::mt19937 random(20270102);
+  const std::vector<std::string> pieces = {
+      "a", "bc", "\n", "\n\n", "\r", "\r\n", "\xE6\x97\xA5", "\x80", "\x0B", "\t", "0123456789"};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    while (text.size() < 300) text += pieces[random() % pieces.size()];
+    std::vector<LineColumn> expected(text.size() + 1);
+    std::vector<bool> starts(text.size() + 1, false);
+    LineColumn here;
+    for (std::size_t pos = 0; pos < text.size();) {
+      expected[pos] = here;
+      starts[pos] = true;
+      const char c = text[pos];
+      if (c == '\n' || (c == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n'))) {
+        ++here.line;
+        here.column = 1;
+      } else {
+        ++here.column;
+      }
+      pos += CharLengthAt(text, pos);
+    }
+    expected[text.size()] = here;
+    starts[text.size()] = true;
+    LineColumnCounter counter(text);
+    const std::size_t step = 1 + random() % 40;
+    for (std::size_t pos = 0; pos <= text.size(); pos += step) {
+      if (!starts[pos]) continue;  // asked at the start of a character only, as values begin
+      const LineColumn at = counter.At(pos);
+      ASSERT_EQ(at.line, expected[pos].line) << "round " << round << " at " << pos;
+      ASSERT_EQ(at.column, expected[pos].column) << "round " << round << " at " << pos;
+    }
   }
 }
 
