@@ -1,6 +1,7 @@
 #include "colour/memory_source_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "colour/parallel_walk.h"
@@ -46,7 +47,7 @@ constexpr std::size_t kAhead = 16;
 
 }  // namespace
 
-void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
+void MemorySourceView::ReplaceRangeEdits(std::span<const RangeEdit> edits) {
   selStart_ = 0;
   selLength_ = 0;
   // Ranges sorted, inside the text and apart are what ClampedSpan leaves as they are; where
@@ -54,43 +55,43 @@ void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
   // can be written over on its own.
   bool inPlace = true;
   std::size_t end = 0;
-  for (const Replacement& r : ranges) {
+  for (const RangeEdit& r : edits) {
     inPlace = inPlace && r.start >= end && r.start <= text_.size() &&
-              r.length <= text_.size() - r.start && r.text.size() == r.length;
+              r.length <= text_.size() - r.start && r.textLength == r.length;
     end = r.start + r.length;
   }
   if (!inPlace) {
-    ReplaceRangesInTurn(ranges);
+    ReplaceInTurn(edits);
     return;
   }
-  const std::size_t parts = (ranges.size() + kPartRanges - 1) / kPartRanges;
+  const std::size_t parts = (edits.size() + kPartRanges - 1) / kPartRanges;
   WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
-    const std::size_t last = std::min(ranges.size(), (p + 1) * kPartRanges);
+    const std::size_t last = std::min(edits.size(), (p + 1) * kPartRanges);
     for (std::size_t i = p * kPartRanges; i < last; ++i) {
       // The text was read last on the cores that walked it: asked for ahead, a few of its lines
       // come at once.
-      if (i + kAhead < last) __builtin_prefetch(text_.data() + ranges[i + kAhead].start, 1);
-      ranges[i].text.copy(text_.data() + ranges[i].start, ranges[i].length);
+      if (i + kAhead < last) __builtin_prefetch(text_.data() + edits[i + kAhead].start, 1);
+      std::memcpy(text_.data() + edits[i].start, edits[i].text, edits[i].length);
     }
   });
 }
 
-void MemorySourceView::ReplaceRangesInTurn(const std::vector<Replacement>& ranges) {
+void MemorySourceView::ReplaceInTurn(std::span<const RangeEdit> edits) {
   // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
   std::size_t size = text_.size();
   std::size_t copied = 0;
-  for (const Replacement& r : ranges) {
+  for (const RangeEdit& r : edits) {
     const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    size = size - (span.end - span.start) + r.text.size();
+    size = size - (span.end - span.start) + r.textLength;
     copied = span.end;
   }
   std::string result;
   result.reserve(size);
   copied = 0;  // text_ is copied up to here
-  for (const Replacement& r : ranges) {
+  for (const RangeEdit& r : edits) {
     const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
     result.append(text_, copied, span.start - copied);
-    result.append(r.text);
+    result.append(r.Text());
     copied = span.end;
   }
   result.append(text_, copied, std::string::npos);

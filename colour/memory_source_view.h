@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,11 @@ class MemorySourceView : public SourceView {
 
   // Builds the new text in one pass (writes over the ranges, on every core, where they keep
   // their lengths); afterwards the caret stands at 0 with nothing selected.
-  void ReplaceRanges(const std::vector<Replacement>& ranges) override;
+  void ReplaceRangeEdits(std::span<const RangeEdit> edits) override;
 
  private:
   // Ranges that move the text, or that ClampedSpan clamps, one after the other.
-  void ReplaceRangesInTurn(const std::vector<Replacement>& ranges);
+  void ReplaceInTurn(std::span<const RangeEdit> edits);
 
   std::string text_;
   std::size_t selStart_ = 0;
