@@ -340,8 +340,8 @@ class ConvertedEdits {
   // Room for count values with earlierBytes of their bytes in all, before any part is made.
   void Reserve(std::size_t count, std::size_t earlierBytes) {
     count_ = count;
-    // Left unset: each is written once, by the thread of its part, which takes its page.
-    edits_.reset(new RangeEdit[count]);
+    // Left unmade: each is made once, by the thread of its part, which takes its page.
+    edits_.reset(static_cast<RangeEdit*>(::operator new(count * sizeof(RangeEdit))));
     if (earlier_ != nullptr) room_ = earlier_->Extend(count, earlierBytes);
   }
 
@@ -362,11 +362,11 @@ class ConvertedEdits {
     void Add(Selection value, std::uint32_t change, std::string_view earlier,
              std::optional<std::string_view> written = std::nullopt) {
       const std::string_view code = all_.changes_[change].after;
-      RangeEdit& edit = all_.edits_[next_];
+      RangeEdit* const edit = all_.edits_.get() + next_;
       std::size_t length = code.size();
       if (all_.bare_) {
-        edit = {value.start, code.data(), LengthOfEdit(value.length),
-                static_cast<std::uint32_t>(code.size())};
+        ::new (edit) RangeEdit{value.start, code.data(), LengthOfEdit(value.length),
+                               static_cast<std::uint32_t>(code.size())};
       } else {
         // Its text is placed once the part's bytes stop growing: here, where in them it begins.
         const std::size_t at = done_.texts.size();
@@ -376,8 +376,8 @@ class ConvertedEdits {
           done_.texts.append(WriteCode(all_.text_, value, code, all_.reach_));
         }
         length = done_.texts.size() - at;
-        edit = {value.start, nullptr, LengthOfEdit(value.length),
-                static_cast<std::uint32_t>(length)};
+        ::new (edit) RangeEdit{value.start, nullptr, LengthOfEdit(value.length),
+                               static_cast<std::uint32_t>(length)};
       }
       if (all_.earlier_ != nullptr) {
         // Placed as if the parts before this one moved nothing; Placed moves it on.
@@ -398,8 +398,8 @@ class ConvertedEdits {
       if (all_.bare_) return;
       const char* at = done_.texts.data();
       for (std::size_t i = done_.first; i < next_; ++i) {
-        all_.edits_[i].text = at;
-        at += all_.edits_[i].textLength;
+        all_.edits_.get()[i].text = at;
+        at += all_.edits_.get()[i].textLength;
       }
     }
 
@@ -431,7 +431,11 @@ class ConvertedEdits {
   EarlierText* earlier_;
   EarlierText::Room room_;
   std::vector<Done> parts_;
-  std::unique_ptr<RangeEdit[]> edits_;
+  // Raw memory the edits are made in (each trivially destroyed).
+  struct Free {
+    void operator()(RangeEdit* edits) const { ::operator delete(edits); }
+  };
+  std::unique_ptr<RangeEdit, Free> edits_;
   std::size_t count_ = 0;
 };
 

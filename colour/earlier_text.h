@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/source_view.h"
+#include "colour/unset_allocator.h"
 
 namespace tintel {
 
@@ -75,24 +76,6 @@ class EarlierText {
     std::size_t offset;
     std::size_t size;
   };
-  // Makes ranges with no value: those Extend makes room for are written by Place alone, on the
-  // threads that find them (made here as well, each was taken from this thread's cache).
-  template <typename T>
-  struct UnsetAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-      using other = UnsetAllocator<U>;
-    };
-    template <typename U>
-    void construct(U* at) noexcept {
-      ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-  };
-
   // Ranges from shiftFrom_ on are stored shiftBy_ bytes before where they are: a change moves
   // every range after it, and changes made one after the other from the start to the end (the
   // box's own undo of a convert-all) then cost only the ranges between them.
@@ -104,6 +87,8 @@ class EarlierText {
   }
   void Append(std::string_view bytes) { pool_.insert(pool_.end(), bytes.begin(), bytes.end()); }
 
+  // Those Extend makes room for are written by Place alone, on the threads that find them (made
+  // here as well, each was taken from this thread's cache).
   std::vector<Range, UnsetAllocator<Range>> ranges_;
   // Its bytes, too, are written by Place alone.
   std::vector<char, UnsetAllocator<char>> pool_;

@@ -1,7 +1,6 @@
 #include "colour/memory_source_view.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "colour/parallel_walk.h"
@@ -10,13 +9,15 @@
 namespace tintel {
 
 MemorySourceView::MemorySourceView(std::string text, std::size_t selStart, std::size_t selLength)
-    : text_(std::move(text)) {
+    : text_(text.size()) {
+  std::copy(text.begin(), text.end(), text_.data());
   SetSelStart(selStart);
   SetSelLength(selLength);
 }
 
 void MemorySourceView::SetText(std::string_view text) {
-  text_.assign(text.data(), text.size());
+  text_.resize(text.size());
+  std::copy(text.begin(), text.end(), text_.data());
   selStart_ = 0;
   selLength_ = 0;
 }
@@ -30,10 +31,14 @@ void MemorySourceView::SetSelLength(std::size_t length) {
   selLength_ = std::min(length, text_.size() - selStart_);
 }
 
-std::string MemorySourceView::SelText() const { return text_.substr(selStart_, selLength_); }
+std::string MemorySourceView::SelText() const {
+  return std::string(Text().substr(selStart_, selLength_));
+}
 
 void MemorySourceView::SetSelText(std::string_view text) {
-  text_.replace(selStart_, selLength_, text.data(), text.size());
+  const auto at = text_.begin() + static_cast<std::ptrdiff_t>(selStart_);
+  text_.erase(at, at + static_cast<std::ptrdiff_t>(selLength_));
+  text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(selStart_), text.begin(), text.end());
   selStart_ += text.size();
   selLength_ = 0;
 }
@@ -61,7 +66,7 @@ void MemorySourceView::ReplaceRangeEdits(std::span<const RangeEdit> edits) {
     end = r.start + r.length;
   }
   if (!inPlace) {
-    ReplaceInTurn(edits);
+    ReplaceMoving(edits);
     return;
   }
   const std::size_t parts = (edits.size() + kPartRanges - 1) / kPartRanges;
@@ -71,30 +76,44 @@ void MemorySourceView::ReplaceRangeEdits(std::span<const RangeEdit> edits) {
       // The text was read last on the cores that walked it: asked for ahead, a few of its lines
       // come at once.
       if (i + kAhead < last) __builtin_prefetch(text_.data() + edits[i + kAhead].start, 1);
-      std::memcpy(text_.data() + edits[i].start, edits[i].text, edits[i].length);
+      std::copy_n(edits[i].text, edits[i].length, text_.data() + edits[i].start);
     }
   });
 }
 
-void MemorySourceView::ReplaceInTurn(std::span<const RangeEdit> edits) {
+void MemorySourceView::ReplaceMoving(std::span<const RangeEdit> edits) {
+  if (edits.empty()) return;
   // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
-  std::size_t size = text_.size();
+  // Where each part's copy begins, in the text as it is (the end of the range before its first)
+  // and in the new text.
+  const std::size_t size = text_.size();
+  const std::size_t parts = (edits.size() + kPartRanges - 1) / kPartRanges;
+  std::vector<std::size_t> from(parts), to(parts);
   std::size_t copied = 0;
-  for (const RangeEdit& r : edits) {
-    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    size = size - (span.end - span.start) + r.textLength;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (i % kPartRanges == 0) {
+      from[i / kPartRanges] = copied;
+      to[i / kPartRanges] = written;
+    }
+    const ReplacedSpan span = ClampedSpan(edits[i], copied, size);
+    written += span.start - copied + edits[i].textLength;
     copied = span.end;
   }
-  std::string result;
-  result.reserve(size);
-  copied = 0;  // text_ is copied up to here
-  for (const RangeEdit& r : edits) {
-    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    result.append(text_, copied, span.start - copied);
-    result.append(r.Text());
-    copied = span.end;
-  }
-  result.append(text_, copied, std::string::npos);
+  // Made as large as it will be without being filled: each part's thread takes its pages.
+  Bytes result(written + (size - copied));
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    std::size_t at = from[p];
+    char* out = result.data() + to[p];
+    const std::size_t last = std::min(edits.size(), (p + 1) * kPartRanges);
+    for (std::size_t i = p * kPartRanges; i < last; ++i) {
+      const ReplacedSpan span = ClampedSpan(edits[i], at, size);
+      out = std::copy(text_.data() + at, text_.data() + span.start, out);
+      out = std::copy(edits[i].text, edits[i].text + edits[i].textLength, out);
+      at = span.end;
+    }
+    if (p + 1 == parts) std::copy(text_.data() + at, text_.data() + size, out);
+  });
   text_ = std::move(result);
 }
 
