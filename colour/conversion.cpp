@@ -459,6 +459,9 @@ void ConvertCssValues(std::string_view text, const ColourChanges& changes, const
                                   [&](const auto& row) { return row.first == colour->Rgb(); });
     if (!seen) byColour.emplace_back(colour->Rgb(), static_cast<std::uint32_t>(i));
   }
+  // Each change's new colour, read once rather than at every value.
+  std::vector<std::optional<CssColour>> targets(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) targets[i] = ColourOfCode(changes[i].after);
   const std::shared_ptr<const CssValues> held =
       reach.Cache().ValuesOf(text, reach.Table(), reach.Document(), reach.Generation());
   const CssValueList& values = held->All();
@@ -519,10 +522,18 @@ void ConvertCssValues(std::string_view text, const ColourChanges& changes, const
       const CssValue value = *it;
       const std::uint32_t change = changeOf(value);
       if (change == ChangeMatcher::kNone) continue;
-      // As WriteCode writes a value of the scan, without looking for it there again.
+      // As WriteCode writes a value of the scan (WriteCssValue), without looking for it there
+      // again.
       const std::string_view code = changes[change].after;
-      const std::optional<std::string> written = WriteCssValue(text, value, code);
-      part.Add({value.start, value.length}, change, text.substr(value.start, value.length),
+      const std::string_view was = text.substr(value.start, value.length);
+      if (!targets[change]) {
+        part.Add({value.start, value.length}, change, was, code);
+        continue;
+      }
+      const CssFormRow& form = value.Form();
+      const std::optional<std::string> written =
+          form.write(was, form, value.place, CssTarget{*targets[change], code});
+      part.Add({value.start, value.length}, change, was,
                written ? std::string_view(*written) : code);
     }
   });
