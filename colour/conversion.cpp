@@ -562,14 +562,22 @@ void ConvertWalkedValues(std::string_view text, const ColourChanges& changes, co
   };
   std::vector<PartOf> parts;
   std::vector<std::size_t> pieceBytes(pieces.size() + 1, 0);  // where each piece's bytes begin
+  // The parts of each piece not yet made: the piece's lists are let go after its last, so that
+  // the walk's lists and the edits made of them are not all held at once (their 28 and 62 bytes
+  // a value).
+  const std::unique_ptr<std::atomic<std::size_t>[]> left(
+      new std::atomic<std::size_t>[pieces.size()]);
   std::size_t count = 0;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const HandedValues& piece = pieces[k];
+    std::size_t its = 0;
     for (std::size_t from = piece.first; from < piece.values.size(); from += kPartValues) {
       const std::size_t to = std::min(piece.values.size(), from + kPartValues);
       parts.push_back({k, from, to, count});
       count += to - from;
+      ++its;
     }
+    left[k].store(its, std::memory_order_relaxed);
     pieceBytes[k + 1] =
         pieceBytes[k] + (earlier != nullptr ? piece.bytes.size() - piece.firstByte : 0);
   }
@@ -583,17 +591,20 @@ void ConvertWalkedValues(std::string_view text, const ColourChanges& changes, co
     if (earlier != nullptr) {
       for (std::size_t i = piece.first; i < at.from; ++i) byte += piece.values[i].length;
     }
-    ConvertedEdits::Part part(*edits, p, at.first, pieceBytes[at.piece] + byte - piece.firstByte);
-    const std::string_view held = piece.bytes;
-    for (std::size_t i = at.from; i < at.to; ++i) {
-      const Selection value = piece.values[i];
-      std::string_view bytes;
-      if (earlier != nullptr) {
-        bytes = held.substr(byte, value.length);
-        byte += value.length;
+    {
+      ConvertedEdits::Part part(*edits, p, at.first, pieceBytes[at.piece] + byte - piece.firstByte);
+      const std::string_view held = piece.bytes;
+      for (std::size_t i = at.from; i < at.to; ++i) {
+        const Selection value = piece.values[i];
+        std::string_view bytes;
+        if (earlier != nullptr) {
+          bytes = held.substr(byte, value.length);
+          byte += value.length;
+        }
+        part.Add(value, piece.tags[i], bytes);
       }
-      part.Add(value, piece.tags[i], bytes);
     }
+    if (left[at.piece].fetch_sub(1, std::memory_order_acq_rel) == 1) pieces[at.piece] = {};
   });
 }
 
