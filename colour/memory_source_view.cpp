@@ -8,7 +8,8 @@
 
 namespace tintel {
 
-MemorySourceView::MemorySourceView(std::string text, std::size_t selStart, std::size_t selLength)
+MemorySourceView::MemorySourceView(std::string_view text, std::size_t selStart,
+                                   std::size_t selLength)
     : text_(text.size()) {
   std::copy(text.begin(), text.end(), text_.data());
   SetSelStart(selStart);

@@ -15,7 +15,7 @@ namespace tintel {
 // to the text, so the selection always lies inside it.
 class MemorySourceView : public SourceView {
  public:
-  explicit MemorySourceView(std::string text = {}, std::size_t selStart = 0,
+  explicit MemorySourceView(std::string_view text = {}, std::size_t selStart = 0,
                             std::size_t selLength = 0);
 
   std::string_view Text() const override { return {text_.data(), text_.size()}; }
