@@ -6,8 +6,8 @@
 #   bench/cli_replace_bench.sh [BUILD_BIN_DIR] [RUNS] [OTHER_BIN_DIR]
 #
 # BUILD_BIN_DIR holds tintel-cli and tintel-make-page (default build/bin); RUNS defaults to 11.
-# OTHER_BIN_DIR, when given, is a second build whose tintel-cli takes its turn as well (a build
-# from before a change). The page is made once, in TINTEL_BENCH_PAGE (default
+# OTHER_BIN_DIR, when given, is a second build whose tintel-cli takes its turns as well (a build
+# from before a change), with the one colour and the map. The page is made once, in TINTEL_BENCH_PAGE (default
 # /tmp/tintel-page200.html): 200 MiB with 4,000,000 values; TINTEL_BENCH_SIZE and
 # TINTEL_BENCH_VALUES choose others. Beside --from/--to, a map of the page's 20 most counted
 # colours, each into the next, converts them all in one pass (replace --map). TINTEL_BENCH_REACH
@@ -39,8 +39,9 @@ commands=("cat $page" "$bin/tintel-cli replace $args" "$bin/tintel-cli replace -
   "$bin/tintel-cli replace --reach $reach --map $work/map $page"
   "$bin/tintel-cli replace --reach $reach -j 1 --map $work/map $page")
 if [[ -n "$other" ]]; then
-  names+=("other tintel-cli" "other tintel-cli -j 1")
-  commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args")
+  names+=("other tintel-cli" "other tintel-cli -j 1" "other --map (20)")
+  commands+=("$other/tintel-cli replace $args" "$other/tintel-cli replace -j 1 $args"
+    "$other/tintel-cli replace --reach $reach --map $work/map $page")
 fi
 
 # shellcheck source=bench/turns.sh
@@ -57,3 +58,10 @@ for i in "${!commands[@]}"; do
   printf '%-24s %8s %8s %8s %10s %8s\n' "${names[$i]}" "$wall" "$(column_median "$work/$i" 2)" \
     "$(column_median "$work/$i" 3)" "$(cat "$work/rss$i")" "$ratio"
 done
+# The map's wall time over the one colour's, turn by turn (their median).
+pair_ratio() {
+  paste -d' ' "$work/$1" "$work/$2" | awk '{ if ($4 > 0) print $1 / $4 }' | median
+}
+printf 'map / one colour: %.2f' "$(pair_ratio 3 1)"
+[[ -n "$other" ]] && printf ', other %.2f' "$(pair_ratio 7 5)"
+echo

@@ -140,6 +140,19 @@ void CssScan(benchmark::State& state, const Text& t, const ColorTable& table) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
 }
 
+// The scan alone on every core, as the walk has it made for a changed text: what the walk adds
+// to it is handing out the values.
+void CssScanOnThreads(benchmark::State& state, const Text& t, const ColorTable& table) {
+  std::size_t values = 0;
+  for (auto _ : state) {
+    const auto found = tintel::ScanCssOnThreads(t.text, table, t.document, tintel::WalkThreads());
+    values = found.values.size();
+    benchmark::DoNotOptimize(&found);
+  }
+  state.counters["values"] = static_cast<double>(values);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * t.text.size()));
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -200,6 +213,11 @@ int main(int argc, char** argv) {
                                                                       &table](benchmark::State& s) {
       CssScan(s, t, table);
     })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        ("CssReach/scan_on_threads" + suffix).c_str(),
+        [&t, &table](benchmark::State& s) { CssScanOnThreads(s, t, table); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(
         ("ColorReach/convert_all" + suffix).c_str(),
         [&t, &table](benchmark::State& s) { ColorConvertAll(s, t, table); })

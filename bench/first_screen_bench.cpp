@@ -5,9 +5,11 @@
 // document, up to the first paint of its empty box. The programs take turns run after run; the
 // median and the slowest of each are printed, in milliseconds from the process's start.
 //
-//   tintel-bench-first-screen [--runs N] PROGRAM [PAGE...]
+//   tintel-bench-first-screen [--runs N] [--beside OTHER] PROGRAM [PAGE...]
 //
-// PROGRAM is tintel; each PAGE is timed with it. Run it on an X server with a window manager
+// PROGRAM is tintel; each PAGE is timed with it, and with OTHER (another build of it) in the same
+// turns when given, so that two builds are compared under the same load. Run it on an X server
+// with a window manager
 // (bench/first_screen_bench.sh does so), since that is where the frame and the place of each
 // window come late.
 
@@ -87,37 +89,48 @@ std::optional<double> TimeOnce(const std::string& program, const std::string& fi
 
 int main(int argc, char** argv) {
   int runs = 9;
+  std::vector<std::string> programs;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
-    runs = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  for (; first + 1 < argc; first += 2) {
+    if (std::strcmp(argv[first], "--runs") == 0) {
+      runs = std::max(1, std::atoi(argv[first + 1]));
+    } else if (std::strcmp(argv[first], "--beside") == 0) {
+      programs.emplace_back(argv[first + 1]);
+    } else {
+      break;
+    }
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: %s [--runs N] PROGRAM [PAGE...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--runs N] [--beside OTHER] PROGRAM [PAGE...]\n", argv[0]);
     return 2;
   }
   ::setenv("TINTEL_REPORT_PAINT", "1", 1);
-  const std::string program = argv[first];
+  programs.insert(programs.begin(), argv[first]);
   std::vector<std::string> files{""};  // the floor: no document
   for (int i = first + 1; i < argc; ++i) files.emplace_back(argv[i]);
-  std::vector<std::vector<double>> times(files.size());
+  // One row per program and page, each run taking them all in turn.
+  std::vector<std::vector<double>> times(programs.size() * files.size());
   for (int run = 0; run < runs; ++run) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (const std::optional<double> ms = TimeOnce(program, files[i])) times[i].push_back(*ms);
+      for (std::size_t p = 0; p < programs.size(); ++p) {
+        if (const std::optional<double> ms = TimeOnce(programs[p], files[i]))
+          times[i * programs.size() + p].push_back(*ms);
+      }
     }
   }
-  std::printf("%-50s %10s %10s %5s\n", "first screen from the process's start", "median ms",
+  std::printf("%-64s %10s %10s %5s\n", "first screen from the process's start", "median ms",
               "max ms", "runs");
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::vector<double>& t = times[i];
+  for (std::size_t row = 0; row < times.size(); ++row) {
+    const std::string& file = files[row / programs.size()];
+    std::string name = file.empty() ? "(no document: the floor)" : file;
+    if (programs.size() > 1) name += " [" + programs[row % programs.size()] + "]";
+    std::vector<double>& t = times[row];
     if (t.empty()) {
-      std::printf("%-50s %10s\n", files[i].empty() ? "(no document)" : files[i].c_str(), "-");
+      std::printf("%-64s %10s\n", name.c_str(), "-");
       continue;
     }
     std::sort(t.begin(), t.end());
-    std::printf("%-50s %10.0f %10.0f %5zu\n",
-                files[i].empty() ? "(no document: the floor)" : files[i].c_str(), t[t.size() / 2],
-                t.back(), t.size());
+    std::printf("%-64s %10.0f %10.0f %5zu\n", name.c_str(), t[t.size() / 2], t.back(), t.size());
   }
   return 0;
 }

@@ -214,8 +214,19 @@ int main(int argc, char** argv) {
   peaks = {rssBefore, static_cast<double>(bytes), rssBefore, true};
 
   std::printf("page: %zu bytes, %s\n", bytes, oneLine ? "one line" : "with line ends");
+  // When the page's first screen is painted, from the start of the open.
+  QElapsedTimer sinceOpenStarted;
+  double firstScreenMs = -1;
+  const QMetaObject::Connection painted =
+      QObject::connect(&box, &tintel::TxtSrc::viewportPainted, [&] {
+        if (firstScreenMs < 0 && box.length() > 0)
+          firstScreenMs = static_cast<double>(sinceOpenStarted.nsecsElapsed()) / 1e6;
+      });
   const double cpuOpen = CpuSeconds();
+  sinceOpenStarted.start();
   Measure("open", [&] { tool.mOpen_Click(); }, 0);
+  QObject::disconnect(painted);
+  std::printf("first screen painted %.1f ms into the open\n", firstScreenMs);
   if (findAtOnce) {
     // ▲前の色 at once, while the lines still wait to be wrapped: the value it finds, the last
     // of the page, and whether it is shown.

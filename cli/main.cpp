@@ -1,5 +1,6 @@
 // tintel-cli: lists and replaces the colour values of HTML documents with the engine of
 // tintel, without a display.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,6 +47,16 @@ void StopCleanlyOnLostFileContent() {
   action.sa_handler = OnLostFileContent;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGBUS, &action, nullptr);
+}
+
+// Memory freed stays with the process for the next allocation: the scans of a large page hold
+// their values in blocks made and freed a part at a time on every core, and given back to the
+// system at each free (blocks over the threshold mapped on their own, the arenas trimmed) they
+// came back as fresh pages, faulted and zeroed again: 80 ms of CPU in the replace of the 200 MiB
+// page. The process is short-lived; its peak is what it holds at once either way.
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 // The help of one command, or of them all.
@@ -98,6 +109,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   tintel::cli::ChooseMessageLocale();
   StopCleanlyOnLostFileContent();
+  KeepFreedMemory();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

@@ -25,6 +25,7 @@
 #include "cli/output.h"
 #include "cli/parallel.h"
 #include "cli/unified_diff.h"
+#include "cli/write_in_order.h"
 #include "colour/colour_code.h"
 #include "colour/conversion.h"
 #include "colour/css_reach.h"
@@ -66,10 +67,10 @@ struct Plan {
 
 bool IsStandardInput(const std::string& path) { return path == "-"; }
 
-// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. A file
-// read once from start to end and released behind (passing) is mapped as it is read.
+// Reads path (mapped, or standard input) and decodes it; nothing on failure, *error set. With
+// asRead, a file is mapped as its pages are read rather than all at once.
 std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::string* error,
-                             bool passing = false) {
+                             bool asRead = false) {
   std::optional<Plan> plan(std::in_place);
   plan->path = path;
   if (IsStandardInput(path)) {
@@ -77,7 +78,7 @@ std::optional<Plan> MakePlan(const std::string& path, const Setup& setup, std::s
     plan->bytes = plan->standardInput;
   } else {
     plan->resolved = ResolveLinks(path);
-    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !passing); !read.ok) {
+    if (const FileResult read = MapWholeFile(plan->resolved, plan->file, !asRead); !read.ok) {
       *error = read.error;
       return std::nullopt;
     }
@@ -171,6 +172,27 @@ constexpr std::size_t kCssStretchBytes = std::size_t{1} << 20;
 // the process runs on.
 constexpr std::size_t kReleaseStepBytes = std::size_t{32} << 20;
 
+// Jobs of a document's pieces held at once on their way out (WriteInOrder).
+constexpr std::size_t kJobsHeld = 8;
+
+// A stretch of a large document's converted values on its way out (DocumentConversion::
+// GiveInOrder): the values as the scan or the walk handed them on, then the pieces of the new
+// text made of them and what they counted.
+struct PieceJob {
+  std::vector<CssConvertedValue> css;  // the CSS reach's, their new texts written
+  std::vector<ChangedValue> plain;     // the windows' reach's
+  std::size_t from = 0;                // where the first value begins
+  // The pieces from the first value that changes (at first) to the end of the last (at end),
+  // pieces[0] left for the text before; none changes where first is unset.
+  std::vector<std::string_view> pieces;
+  std::optional<std::size_t> first;
+  std::size_t end = 0;
+  std::vector<std::string> owned;  // new texts the values do not hold
+  std::size_t changed = 0;
+  std::size_t insideWords = 0;
+  std::vector<Selection> words;
+};
+
 // The conversion of one document: the values convert-all replaces whose text the new value
 // changes (a value already written as its new value is no change), as pieces of the new document
 // from its start. A PieceSource: each call of Give walks the text again and gives the same bytes.
@@ -204,7 +226,7 @@ class DocumentConversion {
       // The scan stops at the first part with a value that changes; Give scans again.
       if (!cssChanges_) {
         cssChanges_ = ConvertCssInParts(plan_.text, request_.changes, reach_, jobs_,
-                                        [&](std::span<CssConvertedValue> values) {
+                                        [&](std::vector<CssConvertedValue>& values) {
                                           for (const CssConvertedValue& v : values)
                                             if (Differs(CssSpan(v.value), v.written)) return 1;
                                           return 0;
@@ -254,18 +276,22 @@ class DocumentConversion {
     return !mayStay_ || plan_.text.substr(span.start, span.end - span.start) != written;
   }
 
+  // Whether the value at span stands inside a word: a letter or digit touches it.
+  bool IsInsideWord(ReplacedSpan span) const {
+    const std::string_view text = plan_.text;
+    return (span.start > 0 && IsWordByte(text[span.start - 1])) ||
+           (span.end < text.size() && IsWordByte(text[span.end]));
+  }
+
   void Count(ReplacedSpan span) {
     ++changed_;
-    if (!countWords_) return;
-    const std::string_view text = plan_.text;
-    if ((span.start > 0 && IsWordByte(text[span.start - 1])) ||
-        (span.end < text.size() && IsWordByte(text[span.end]))) {
-      ++insideWords_;
-      if (words_) words_->push_back({span.start, span.end - span.start});
-    }
+    if (!countWords_ || !IsInsideWord(span)) return;
+    ++insideWords_;
+    if (words_) words_->push_back({span.start, span.end - span.start});
   }
 
   int GiveText(const PieceSink& sink, std::size_t batchBytes) {
+    if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) return GiveInOrder(sink);
     ConvertedPieces pieces(plan_.text);
     changed_ = insideWords_ = 0;
     copied_ = 0;
@@ -291,7 +317,7 @@ class DocumentConversion {
       // Converted as the scan's parts come, so that the scan of a large page is never held whole.
       error = ConvertCssInParts(
           plan_.text, request_.changes, reach_, jobs_,
-          [&](std::span<CssConvertedValue> values) {
+          [&](std::vector<CssConvertedValue>& values) {
             for (CssConvertedValue& changed : values) {
               const ReplacedSpan span = CssSpan(changed.value);
               if (!Differs(span, changed.written)) continue;
@@ -302,32 +328,6 @@ class DocumentConversion {
             return 0;
           },
           cssStretchBytes_);
-    } else if (jobs_ > 1 && plan_.text.size() >= 2 * kParallelStretchBytes) {
-      error = ConvertAllInParallel(
-          plan_.text, request_.changes, reach_, jobs_, kParallelStretchBytes,
-          [&](std::span<const ChangedValue> values, std::string_view) {
-            for (const ChangedValue& changed : values) {
-              const Selection value = changed.value;
-              const ReplacedSpan span =
-                  ClampedSpan(value.start, value.length, copied_, plan_.text.size());
-              const std::string_view code = request_.changes[changed.change].after;
-              if (bareCode_) {
-                // The values go past on this one thread: nothing is made for each but its
-                // pieces (a string for each and its comparison with the code took a third of
-                // the time of a map of 20 colours on the 200 MB page).
-                if (!Differs(span, code)) continue;
-                Count(span);
-                pieces.AddCode(span, code);
-                copied_ = span.end;
-                if (const int failed = flush()) return failed;
-                continue;
-              }
-              std::string written = WriteCode(plan_.text, value, code, reach_);
-              if (!Differs(span, written)) continue;
-              if (const int failed = add(span, std::move(written), code)) return failed;
-            }
-            return 0;
-          });
     } else {
       // The first call goes on from where Changes stopped; a later one walks from the start.
       std::optional<Replacement> next;
@@ -344,6 +344,112 @@ class DocumentConversion {
     if (error != 0) return error;
     pieces.Finish();
     return sink(pieces.Get());
+  }
+
+  // A large document on several threads: the values the walk or the scan finds go on a stretch
+  // at a time, the pieces of the new text are made of them on other threads and handed to sink
+  // in order on one more. Made on the one thread that the values pass through in order, with
+  // the writes, they took 0.07 s of a map of 20 colours on the 200 MiB page.
+  int GiveInOrder(const PieceSink& sink) {
+    changed_ = insideWords_ = 0;
+    if (words_) words_->clear();
+    const std::string_view text = plan_.text;
+    std::size_t written = 0;  // the text before this has gone to sink
+    const auto write = [&](PieceJob& job) {
+      // A first value that begins inside the last one written is clamped as on one thread.
+      if (job.from < written) Build(job, written);
+      changed_ += job.changed;
+      insideWords_ += job.insideWords;
+      if (words_) words_->insert(words_->end(), job.words.begin(), job.words.end());
+      if (!job.first) return 0;
+      job.pieces.front() = text.substr(written, *job.first - written);
+      written = job.end;
+      const int failed = sink(job.pieces);
+      if (release_ && written >= released_ + kReleaseStepBytes) {
+        release_->ReleaseBefore(written);
+        released_ = written;
+      }
+      return failed;
+    };
+    const unsigned builders = std::clamp(jobs_ / 4, 1u, 4u);
+    WriteInOrder<PieceJob> out(
+        builders, kJobsHeld, [&](PieceJob& job) { Build(job, job.from); }, write);
+    constexpr int kStopped = -2;  // the writing stopped: Finish says why
+    const auto hand = [&](PieceJob&& job) { return out.Put(std::move(job)) ? 0 : kStopped; };
+    int error = 0;
+    if (css_) {
+      error = ConvertCssInParts(
+          text, request_.changes, reach_, jobs_,
+          [&](std::vector<CssConvertedValue>& values) {
+            if (values.empty()) return 0;
+            PieceJob job;
+            job.from = values.front().value.start;
+            job.css = std::move(values);
+            return hand(std::move(job));
+          },
+          cssStretchBytes_);
+    } else {
+      error = ConvertAllInParallel(text, request_.changes, reach_, jobs_, kParallelStretchBytes,
+                                   [&](std::span<const ChangedValue> values, std::string_view) {
+                                     if (values.empty()) return 0;
+                                     PieceJob job;
+                                     job.from = values.front().value.start;
+                                     job.plain.assign(values.begin(), values.end());
+                                     return hand(std::move(job));
+                                   });
+    }
+    if (const int failed = out.Finish()) return failed;
+    if (error != 0) return error;
+    const std::string_view rest = text.substr(written);
+    return sink(Pieces(&rest, 1));
+  }
+
+  // Makes job's pieces, from its first value that changes to the end of its last, with the
+  // text before that first one left out (pieces[0], for the writer), as the one thread would
+  // make them after a replacement that ended at copied.
+  void Build(PieceJob& job, std::size_t copied) const {
+    const std::string_view text = plan_.text;
+    job.pieces.assign(1, {});
+    job.first.reset();
+    job.changed = job.insideWords = 0;
+    job.words.clear();
+    job.owned.clear();
+    const auto add = [&](ReplacedSpan span, std::string_view written) {
+      if (job.first) {
+        job.pieces.push_back(text.substr(copied, span.start - copied));
+      } else {
+        job.first = span.start;
+      }
+      job.pieces.push_back(written);
+      copied = job.end = span.end;
+      ++job.changed;
+      if (countWords_ && IsInsideWord(span)) {
+        ++job.insideWords;
+        if (words_) job.words.push_back({span.start, span.end - span.start});
+      }
+    };
+    // The new texts point into the job's own values (a vector's move keeps them in place).
+    for (const CssConvertedValue& value : job.css) {
+      const ReplacedSpan span =
+          ClampedSpan(value.value.start, value.value.length, copied, text.size());
+      if (Differs(span, value.written)) add(span, value.written);
+    }
+    if (!bareCode_) job.owned.reserve(job.plain.size());
+    for (const ChangedValue& changed : job.plain) {
+      const ReplacedSpan span =
+          ClampedSpan(changed.value.start, changed.value.length, copied, text.size());
+      const std::string_view code = request_.changes[changed.change].after;
+      if (bareCode_) {
+        if (Differs(span, code)) add(span, code);
+        continue;
+      }
+      job.owned.push_back(WriteCode(text, changed.value, code, reach_));
+      if (Differs(span, job.owned.back())) {
+        add(span, job.owned.back());
+      } else {
+        job.owned.pop_back();
+      }
+    }
   }
 
   // A decoded document is encoded whole, so that the round trip is checked before anything is
@@ -550,11 +656,17 @@ Converted ConvertFile(const std::string& path, const Request& request, const Set
     return result;
   }
   const ReadingFile reading(path);
-  // A page of the CSS reach on its way to standard output, or counted, is read once from start to
-  // end, a part of its scan at a time: the bytes handed on need not stay.
+  // A page on its way to standard output, or counted, is read once from start to end, a part of
+  // the CSS reach's scan at a time or a stretch of the walk on several threads: the bytes handed
+  // on need not stay. (The rare walk that goes back over them, ConvertAllInParallel's, has them
+  // mapped again.) The windows' reach on one thread takes the page mapped whole at once: mapped
+  // as it was read and given back, the 200 MiB page took 0.24 s instead of 0.20 s.
   const bool passing = (sink == Sink::kStandardOutput || sink == Sink::kCount) &&
-                       request.reach.Kind() == ReachKind::kCss;
-  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing);
+                       (request.reach.Kind() == ReachKind::kCss || jobs > 1);
+  // Such a page, and one read by several threads, is mapped as it is read: released behind, it
+  // is never mapped whole, and the threads map their own stretches at once (mapped all at once
+  // first, the 200 MiB page took 10 ms on one thread before the walk began).
+  std::optional<Plan> plan = MakePlan(path, setup, &result.error, passing || jobs > 1);
   if (!plan) return result;
   const bool countWords = sink == Sink::kFile || sink == Sink::kCount;
   DocumentConversion conversion(*plan, request, jobs, countWords, words ? &result.words : nullptr);

@@ -6,8 +6,17 @@
 #include "colour/color_table.h"
 #include "colour/parallel_walk.h"
 #include "colour/reach.h"
+#include "colour/work_crew.h"
 
 namespace tintel {
+
+namespace {
+
+// The values of a part converted together on one thread, at least (a part of a small page is
+// converted on the calling thread alone).
+constexpr std::size_t kConvertStretchValues = 8192;
+
+}  // namespace
 
 std::optional<CssValue> CssValues::NextAfter(Selection from) const {
   const std::size_t after = from.length > 0 ? from.start + 1 : from.start;
@@ -84,43 +93,64 @@ int ConvertCssInParts(std::string_view text, const ColourChanges& changes, const
   const bool one = byColour.size() == 1;
   const std::uint32_t oneRgb = byColour.begin()->first;
   const std::uint32_t oneChange = byColour.begin()->second;
+  // The values [first, last) of a part that a change converts, with their new texts, into out.
+  const auto convert = [&](const CssValueList& values, std::size_t first, std::size_t last,
+                           std::vector<CssConvertedValue>& out) {
+    std::vector<std::pair<CssValue, std::uint32_t>> found;
+    auto it = values.IteratorAt(first);
+    for (std::size_t i = first; i < last; ++i, ++it) {
+      const CssValue value = *it;
+      std::uint32_t change = oneChange;
+      if (one) {
+        if (value.colour.Rgb() != oneRgb) continue;
+      } else {
+        const auto match = byColour.find(value.colour.Rgb());
+        if (match == byColour.end()) continue;
+        change = match->second;
+      }
+      found.emplace_back(value, change);
+      // Each value's bytes are read again to be written anew, from a place of the text the
+      // scan left long ago: asked for now, they arrive while the others are found.
+      __builtin_prefetch(text.data() + value.start);
+    }
+    out.reserve(found.size());
+    for (const auto& [value, change] : found) {
+      const std::string_view code = changes[change].after;
+      // As WriteCssValue writes it, with the change's colour read already.
+      std::optional<std::string> written;
+      if (targets[change]) {
+        const CssFormRow& form = value.Form();
+        written = form.write(text.substr(value.start, value.length), form, value.place,
+                             CssTarget{*targets[change], code});
+      }
+      out.push_back(
+          {{value.start, value.length}, change, written ? std::move(*written) : std::string(code)});
+    }
+  };
   int stopped = 0;
-  std::vector<std::pair<CssValue, std::uint32_t>> found;
-  std::vector<CssConvertedValue> converted;
+  std::vector<std::vector<CssConvertedValue>> converted;
   ScanCssInPartsWhile(
       text, reach.Table(), reach.Document(), jobs,
       [&](const CssValueList& values) {
-        found.clear();
-        for (const CssValue value : values) {
-          std::uint32_t change = oneChange;
-          if (one) {
-            if (value.colour.Rgb() != oneRgb) continue;
-          } else {
-            const auto it = byColour.find(value.colour.Rgb());
-            if (it == byColour.end()) continue;
-            change = it->second;
-          }
-          found.emplace_back(value, change);
-          // Each value's bytes are read again to be written anew, from a place of the text the
-          // scan left long ago: asked for now, they arrive while the others are found.
-          __builtin_prefetch(text.data() + value.start);
+        // A part's values are converted in stretches on every core, then handed on in order:
+        // on the one thread that hands them on, the values' bytes (read last by the cores that
+        // scanned them) and their new texts cost more than the scan of the next part.
+        const std::size_t stretches =
+            jobs <= 1 ? 1
+                      : std::clamp<std::size_t>(values.size() / kConvertStretchValues, 1,
+                                                std::size_t{4} * jobs);
+        converted.assign(stretches, {});
+        const std::size_t each = values.size() / stretches;
+        const auto bound = [&](std::size_t k) { return k == stretches ? values.size() : k * each; };
+        WorkCrew::Shared().Run(stretches, jobs, [&](std::size_t k) {
+          convert(values, bound(k), bound(k + 1), converted[k]);
+        });
+        for (std::vector<CssConvertedValue>& stretch : converted) {
+          if (stretch.empty()) continue;
+          stopped = take(stretch);
+          if (stopped != 0) return false;
         }
-        converted.clear();
-        for (const auto& [value, change] : found) {
-          const std::string_view code = changes[change].after;
-          // As WriteCssValue writes it, with the change's colour read already.
-          std::optional<std::string> written;
-          if (targets[change]) {
-            const CssFormRow& form = value.Form();
-            written = form.write(text.substr(value.start, value.length), form, value.place,
-                                 CssTarget{*targets[change], code});
-          }
-          converted.push_back({{value.start, value.length},
-                               change,
-                               written ? std::move(*written) : std::string(code)});
-        }
-        if (!converted.empty()) stopped = take(converted);
-        return stopped == 0;
+        return true;
       },
       stretchBytes);
   return stopped;
@@ -304,19 +334,27 @@ WalkValues FindWalkValues(std::string_view text, std::optional<Selection> after,
   const CssValueList& all = values->All();
   std::size_t index = after ? all.FirstStartingAt(after->start + 1) : 0;
   auto it = all.IteratorAt(index);
-  const std::optional<CssColour> want = wanted.empty() ? std::nullopt : ColourOfCode(wanted);
   WalkValues walked;
+  if (wanted.empty()) {
+    // Every value: only their places are read, the walk of the whole page hands out each.
+    for (; it != all.end() && walked.count < out.size(); ++it, ++index)
+      out[walked.count++] = {it.Start(), it.Length()};
+    if (walked.count > 0) walked.last = out[walked.count - 1];
+    all.Expect(index);
+    walked.ended = it == all.end();
+    return walked;
+  }
+  const std::optional<CssColour> want = ColourOfCode(wanted);
   for (; it != all.end() && walked.count < out.size(); ++it, ++index) {
     const CssValue value = *it;
     walked.last = AsSelection(value);
-    if (wanted.empty() || (want && value.colour.Rgb() == want->Rgb())) {
+    if (want && value.colour.Rgb() == want->Rgb()) {
       out[walked.count++] = AsSelection(value);
       // The values searched for are read next (to be written again), each in a place of the
       // text not read for long: asked for now, they arrive while the others are found.
-      if (!wanted.empty() && value.start < text.size())
-        __builtin_prefetch(text.data() + value.start);
+      if (value.start < text.size()) __builtin_prefetch(text.data() + value.start);
     }
-    if (!wanted.empty() && value.start >= until) {
+    if (value.start >= until) {
       ++it;
       ++index;
       break;

@@ -81,16 +81,17 @@ struct CssConvertedValue {
   std::uint32_t change = 0;
   std::string written;
 };
-// Takes the converted values of one part of the text, in order (the new texts may be moved
+// Takes the next converted values, a stretch of the text at a time, in order (they may be moved
 // out); 0 to go on, anything else stops the conversion and is returned by it.
-using CssConvertedSink = std::function<int(std::span<CssConvertedValue>)>;
+using CssConvertedSink = std::function<int(std::vector<CssConvertedValue>&)>;
 
 // Convert-all by a set of changes in the CSS reach (reach is one; its document is the text's)
 // with the text scanned a part at a time (ScanCssInPartsWhile, parts of about jobs stretches of
 // stretchBytes): the values PlanConvertAll replaces there, in order, with the same new texts,
 // while no more than a part's values are ever held. A value written in its own form leaves the
-// scan around it as it was, so the scan of the text as it came serves every value. 0, or what
-// take returned to stop.
+// scan around it as it was, so the scan of the text as it came serves every value. Each part's
+// values are converted on up to jobs threads too, and handed to take on the calling thread. 0,
+// or what take returned to stop.
 int ConvertCssInParts(std::string_view text, const ColourChanges& changes, const Reach& reach,
                       unsigned jobs, const CssConvertedSink& take,
                       std::size_t stretchBytes = std::size_t{1} << 20);

@@ -81,12 +81,6 @@ std::size_t IdentEnd(std::string_view text, std::size_t pos, std::size_t end) {
   return pos;
 }
 
-bool AllHex(std::string_view text) {
-  int bad = 0;
-  for (char c : text) bad |= HexDigitOfByte(c);
-  return bad >= 0;
-}
-
 // What a scan does at each place where it stands at the top of the text: records a
 // checkpoint now and then, and once past an edit stops where the scan before the edit stood.
 struct TopPlaces {
@@ -151,12 +145,21 @@ class SheetScanner {
 
   std::size_t SkipComment(std::size_t pos, std::size_t end) const;
   std::size_t SkipString(std::size_t pos, std::size_t end) const;
-  std::size_t SkipSpacesAndComments(std::size_t pos, std::size_t end) const;
+  // Most places have no blank or comment to pass: told before any call.
+  std::size_t SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
+    return pos < end && !IsCssSpace(text_[pos]) && text_[pos] != '/'
+               ? pos
+               : PassSpacesAndComments(pos, end);
+  }
+  std::size_t PassSpacesAndComments(std::size_t pos, std::size_t end) const;
   std::size_t Prelude(std::size_t pos, std::size_t end) const;
   ValueEnd Value(std::size_t pos, std::size_t end, bool names);
   std::size_t Function(std::size_t nameStart, std::size_t open, std::size_t end);
   void Word(std::size_t start, std::size_t wordEnd);
-  void Push(std::size_t start, std::size_t end, std::size_t row, const CssColour& colour);
+  void Push(std::size_t start, std::size_t end, std::size_t row, const CssColour& colour) {
+    out_.push_back({origin_ + start, static_cast<std::uint32_t>(end - start),
+                    static_cast<std::uint8_t>(row), place_, colour});
+  }
   std::optional<CssColour> NameColour(std::string_view word) const;
 
   std::string_view text_;
@@ -165,12 +168,6 @@ class SheetScanner {
   std::size_t origin_;  // where text_ begins in the whole text
   CssPlace place_ = CssPlace::kStyleSheet;
 };
-
-void SheetScanner::Push(std::size_t start, std::size_t end, std::size_t row,
-                        const CssColour& colour) {
-  out_.push_back({origin_ + start, static_cast<std::uint32_t>(end - start),
-                  static_cast<std::uint8_t>(row), place_, colour});
-}
 
 std::size_t SheetScanner::SkipComment(std::size_t pos, std::size_t end) const {
   const std::size_t close = text_.substr(0, end).find("*/", pos + 2);
@@ -192,7 +189,7 @@ std::size_t SheetScanner::SkipString(std::size_t pos, std::size_t end) const {
   }
 }
 
-std::size_t SheetScanner::SkipSpacesAndComments(std::size_t pos, std::size_t end) const {
+std::size_t SheetScanner::PassSpacesAndComments(std::size_t pos, std::size_t end) const {
   while (pos < end) {
     if (IsCssSpace(text_[pos])) {
       ++pos;
@@ -309,12 +306,9 @@ SheetScanner::ValueEnd SheetScanner::Value(std::size_t pos, std::size_t end, boo
         break;
       case '#': {
         const std::size_t hashEnd = IdentEnd(text_, pos + 1, end);
-        const std::size_t digits = hashEnd - pos - 1;
-        if ((digits == 3 || digits == 4 || digits == 6 || digits == 8) &&
-            AllHex(text_.substr(pos + 1, digits))) {
-          if (const auto colour = HexColour(text_.substr(pos, hashEnd - pos)))
-            Push(pos, hashEnd, kHexRow, *colour);
-        }
+        // HexColour takes only 3, 4, 6 or 8 hexadecimal digits.
+        if (const auto colour = HexColour(text_.substr(pos, hashEnd - pos)))
+          Push(pos, hashEnd, kHexRow, *colour);
         pos = hashEnd;
         break;
       }
@@ -410,9 +404,11 @@ std::optional<CssColour> SheetScanner::NameColour(std::string_view word) const {
 // A word of a property that takes a colour name: quirks mode's bare six digits, or a name.
 void SheetScanner::Word(std::size_t start, std::size_t wordEnd) {
   const std::string_view word = text_.substr(start, wordEnd - start);
-  if (word.size() == 6 && AllHex(word)) {
-    if (const auto colour = ColourOfCode(word)) Push(start, wordEnd, kBareHexRow, *colour);
-    return;
+  if (word.size() == 6) {
+    if (const auto colour = ColourOfCode(word)) {
+      Push(start, wordEnd, kBareHexRow, *colour);
+      return;
+    }
   }
   if (const auto colour = NameColour(word)) Push(start, wordEnd, kNameRow, *colour);
 }
@@ -430,16 +426,17 @@ void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace p
     const std::size_t digits = value.size() - 1;
     const bool length = legacy ? (digits == 3 || digits == 6)
                                : (digits == 3 || digits == 4 || digits == 6 || digits == 8);
-    if (length && AllHex(value.substr(1))) {
+    if (length) {
       if (const auto colour = HexColour(value)) Push(start, end, kHexRow, *colour);
     }
     return;
   }
   // Bare six digits: what the plain search takes behind COLOR, and legacy HTML reads.
-  if (value.size() == 6 && AllHex(value)) {
-    if (!bareHex) return;
-    if (const auto colour = ColourOfCode(value)) Push(start, end, kBareHexRow, *colour);
-    return;
+  if (value.size() == 6) {
+    if (const auto colour = ColourOfCode(value)) {
+      if (bareHex) Push(start, end, kBareHexRow, *colour);
+      return;
+    }
   }
   if (!legacy && value.back() == ')') {
     const std::size_t open = value.find('(');
@@ -451,9 +448,7 @@ void SheetScanner::AttributeValue(std::size_t start, std::size_t end, CssPlace p
     }
     return;
   }
-  bool word = true;
-  for (char c : value) word = word && IsIdentByte(c);
-  if (word) {
+  if (IdentEnd(text_, start, end) == end) {
     if (const auto colour = NameColour(value)) Push(start, end, kNameRow, *colour);
   }
 }
@@ -466,6 +461,14 @@ constexpr std::array<std::uint8_t, 256> kTagByte = [] {
   for (char c : {'=', '>', '/'}) bytes[static_cast<unsigned char>(c)] = kTagEnd;
   return bytes;
 }();
+
+// Whether an attribute's name may be one of those PageScanner::Attribute reads: most attributes
+// of a page are none of them, told from their length and last letter before any call.
+bool MayBeColourAttribute(std::string_view name) {
+  if (name.size() < 4 || name.size() > 24) return false;
+  const char last = AsciiLower(name.back());
+  return last == 'e' || last == 'l' || last == 'r' || last == 'k' || last == 't';
+}
 
 // Elements whose text is no markup: a style sheet, or passed over whole.
 constexpr std::array<std::string_view, 4> kRawTextElements = {"style", "script", "textarea",
@@ -499,6 +502,9 @@ void PageScanner::Scan(std::size_t pos, TopPlaces& top) {
     const std::size_t open = FindAny<'<'>(text_, pos, end);
     if (open >= end) return;
     if (!top.At(open, out_.size())) return;
+    // The text further on, asked for now: read from memory in a scan on several threads, the
+    // tags ahead would wait for it.
+    __builtin_prefetch(text_.data() + std::min(open + 2048, end - 1));
     if (open + 4 <= end && std::memcmp(text_.data() + open, "<!--", 4) == 0) {
       const std::size_t close = text_.find("-->", open + 4);
       if (close == std::string_view::npos) return;
@@ -574,32 +580,49 @@ std::size_t PageScanner::Attributes(std::size_t pos) {
                                                   : FindAny<'\''>(text_, pos + 1, end);
       // A quote never closed: the rest of the text is this value, and is left alone.
       if (close >= end) return end;
-      Attribute(name, pos + 1, close);
+      if (MayBeColourAttribute(name)) Attribute(name, pos + 1, close);
       pos = close + 1;
     } else {
       const std::size_t start = pos;
       while (pos < end && cls(pos) != kTagSpace && text_[pos] != '>') ++pos;
-      Attribute(name, start, pos);
+      if (MayBeColourAttribute(name)) Attribute(name, start, pos);
     }
   }
 }
 
 void PageScanner::Attribute(std::string_view name, std::size_t start, std::size_t end) {
-  if (name.size() < 4 || name.size() > 24) return;
-  // Most attributes of a page are none of these: told from their last letter.
-  const char last = AsciiLower(name.back());
-  if (last != 'e' && last != 'l' && last != 'r' && last != 'k' && last != 't') return;
-  if (EqualsAsciiLower(name, "style")) {
-    sheet_.Statements(start, end, true);
-  } else if (EqualsAsciiLower(name, "fill") || EqualsAsciiLower(name, "stroke") ||
-             EqualsAsciiLower(name, "stop-color") || EqualsAsciiLower(name, "flood-color") ||
-             EqualsAsciiLower(name, "lighting-color")) {
-    sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, EndsWithLower(name, "color"));
-  } else if (EndsWithLower(name, "color")) {
-    sheet_.AttributeValue(start, end, CssPlace::kLegacyColorAttribute, true);
-  } else if (EqualsAsciiLower(name, "text") || EqualsAsciiLower(name, "link") ||
-             EqualsAsciiLower(name, "vlink") || EqualsAsciiLower(name, "alink")) {
-    sheet_.AttributeValue(start, end, CssPlace::kLegacyAttribute, true);
+  switch (AsciiLower(name.back())) {
+    case 'e':
+      if (EqualsAsciiLower(name, "style")) {
+        sheet_.Statements(start, end, true);
+      } else if (EqualsAsciiLower(name, "stroke")) {
+        sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, false);
+      }
+      return;
+    case 'l':
+      if (EqualsAsciiLower(name, "fill"))
+        sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, false);
+      return;
+    case 'r':
+      if (!EndsWithLower(name, "color")) return;
+      if (EqualsAsciiLower(name, "stop-color") || EqualsAsciiLower(name, "flood-color") ||
+          EqualsAsciiLower(name, "lighting-color")) {
+        sheet_.AttributeValue(start, end, CssPlace::kSvgAttribute, true);
+      } else {
+        sheet_.AttributeValue(start, end, CssPlace::kLegacyColorAttribute, true);
+      }
+      return;
+    case 'k':
+      if (EqualsAsciiLower(name, "link") || EqualsAsciiLower(name, "vlink") ||
+          EqualsAsciiLower(name, "alink"))
+        sheet_.AttributeValue(start, end, CssPlace::kLegacyAttribute, true);
+      return;
+    case 't':
+      if (EqualsAsciiLower(name, "text"))
+        sheet_.AttributeValue(start, end, CssPlace::kLegacyAttribute, true);
+      return;
+    default:
+      return;
   }
 }
 
@@ -615,17 +638,42 @@ CssDocument CssDocumentOfText(std::string_view text) {
   return pos < text.size() && text[pos] == '<' ? CssDocument::kPage : CssDocument::kStyleSheet;
 }
 
+namespace {
+
+// The properties that take a colour name besides the custom ones and any *-color, and the
+// beginnings of those that take one too.
+constexpr std::array<std::string_view, 12> kTakingColour = {
+    "color",      "fill",        "stroke",      "background",
+    "border",     "outline",     "column-rule", "text-decoration",
+    "box-shadow", "text-shadow", "caret-color", "accent-color"};
+constexpr std::array<std::string_view, 3> kTakingColourPrefixes = {"background-", "border-",
+                                                                   "outline-"};
+// The first letters of both: most declarations of a style sheet (margin, padding, width,
+// display) are told by theirs.
+constexpr std::array<bool, 256> kTakingColourFirst = [] {
+  std::array<bool, 256> first{};
+  for (std::string_view name : kTakingColour) first[static_cast<unsigned char>(name[0])] = true;
+  for (std::string_view prefix : kTakingColourPrefixes)
+    first[static_cast<unsigned char>(prefix[0])] = true;
+  return first;
+}();
+
+}  // namespace
+
 bool PropertyTakesColourName(std::string_view property) {
-  static constexpr std::array<std::string_view, 12> kTakingColour = {
-      "color",      "fill",        "stroke",      "background",
-      "border",     "outline",     "column-rule", "text-decoration",
-      "box-shadow", "text-shadow", "caret-color", "accent-color"};
-  if (property.starts_with("--")) return true;
+  if (property.starts_with("--") || EndsWithLower(property, "-color")) return true;
+  if (property.empty()) return false;
+  const char first = AsciiLower(property[0]);
+  if (!kTakingColourFirst[static_cast<unsigned char>(first)]) return false;
+  // Compared whole only where the length and first letter agree.
   for (std::string_view name : kTakingColour) {
-    if (EqualsAsciiLower(property, name)) return true;
+    if (name.size() == property.size() && name[0] == first && EqualsAsciiLower(property, name))
+      return true;
   }
-  return EndsWithLower(property, "-color") || StartsWithLower(property, "background-") ||
-         StartsWithLower(property, "border-") || StartsWithLower(property, "outline-");
+  for (std::string_view prefix : kTakingColourPrefixes) {
+    if (prefix[0] == first && StartsWithLower(property, prefix)) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -1006,6 +1054,11 @@ class ScanHelpers {
   // Runs work on the calling thread and on up to helpers more at once; returns when every run
   // has returned. work takes its share of a job itself (each run until nothing is left).
   void Run(std::size_t helpers, const std::function<void()>& work) {
+    // A text of one stretch (every small file of a site) is scanned here, waking no helper.
+    if (helpers == 0) {
+      work();
+      return;
+    }
     Job job{&work, helpers};
     {
       std::lock_guard lock(mutex_);

@@ -104,6 +104,11 @@ class CssValueList {
       return was;
     }
     friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+    // The value's place alone, without a copy of the rest.
+    std::size_t Start() const {
+      return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at_->start) + shift_);
+    }
+    std::uint32_t Length() const { return at_->length; }
 
    private:
     friend class CssValueList;

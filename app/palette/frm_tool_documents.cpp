@@ -1,11 +1,13 @@
 // The document commands of the palette: open, drop, save, save as and the browser preview.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <span>
@@ -21,6 +25,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/palette/background_encoding.h"
 #include "app/palette/convert_progress.h"
@@ -139,10 +144,14 @@ FileResult ReadInto(DocumentReader& reader, const std::filesystem::path& file,
 // Reads the file and only then makes its text the box's (caret at 0, nothing selected), so a
 // failure leaves the box as it was. The file is read on a thread of its own while the windows
 // stay answered through progress (reading, checking and handing 300 MiB to Scintilla took half
-// a second in one event).
+// a second in one event). A large page shows its first screen as soon as it is read (shown is
+// called then): the rest is given to the box between the windows' events, a slice at a time.
 FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncoding& encoding,
                         TxtSrc& box, Conversion& conversion, std::optional<CodePage>* codePage,
-                        ConvertProgress& progress) {
+                        ConvertProgress& progress, const std::function<void()>& shown) {
+  using Clock = std::chrono::steady_clock;
+  // Each slice of the rest, short beside the progress's answers every 40 ms.
+  constexpr auto kSlice = std::chrono::milliseconds(10);
   DocumentReader reader;
   if (FileResult opened = reader.Open(file); !opened.ok) return opened;
   try {
@@ -150,22 +159,48 @@ FileResult ReadDocument(const std::filesystem::path& file, const DocumentEncodin
     std::atomic<std::size_t> read{0};
     FileResult result{true, {}};
     const auto work = [&] { result = ReadInto(reader, file, encoding, loading, codePage, read); };
+    loading.SplitAfterFirstPart(reader.Size() >= TxtSrc::Loading::FirstScreenFrom());
     std::future<void> done;
     try {
       done = std::async(std::launch::async, work);
     } catch (const std::system_error&) {
-      work();  // no thread to be had: read here
+      // No thread to read the rest while the box takes it: read whole here.
+      loading.SplitAfterFirstPart(false);
+      work();
     }
+    // Whatever ends the wait, the reading thread is not left waiting for the box.
+    const struct Dropping {
+      TxtSrc::Loading& loading;
+      ~Dropping() { loading.Drop(); }
+    } dropping{loading};
+    bool growing = false;
     while (done.valid() &&
-           done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+           done.wait_for(growing ? std::chrono::milliseconds(1) : std::chrono::milliseconds(5)) !=
+               std::future_status::ready) {
+      if (!growing && loading.FirstPartReady()) {
+        box.ShowFirstPart(loading);
+        growing = true;
+        shown();
+        // The first screen is painted now, the rest added behind it.
+        QCoreApplication::processEvents();
+      }
+      if (growing && !box.Grow(loading, Clock::now() + kSlice)) {
+        loading.Drop();
+        done.get();
+        return OutOfMemory(file);
+      }
       progress.Report(read, reader.Size());
     }
     if (done.valid()) done.get();
     if (!result.ok) return result;
+    // The windows answered before the document is made whole, a last slice of its own.
+    if (growing) QCoreApplication::processEvents();
     // The snapshot goes first: held as ranges, it would otherwise keep the old text that the
     // load removes.
     conversion.Clear();
-    box.LoadDocument(loading);
+    if (!box.LoadDocument(loading)) return OutOfMemory(file);
+    // And again before the palette takes the document (its hash of the text is a slice too).
+    if (growing) QCoreApplication::processEvents();
   } catch (const std::bad_alloc&) {
     return OutOfMemory(file);
   }
@@ -183,6 +218,38 @@ std::optional<std::string_view> EncodedText(const CodePage& codePage, const TxtS
   return std::string_view(storage);
 }
 
+// While a page is shown before it is whole, a close of the windows waits for the whole of it:
+// asked meanwhile whether the document may go, the program would weigh the text so far, and a
+// save would write it over the file. Each close held is made again once the open has ended.
+class ClosesHeld : public QObject {
+ public:
+  explicit ClosesHeld(std::initializer_list<QWidget*> windows)
+      : windows_(windows.begin(), windows.end()) {
+    for (QWidget* window : windows_) window->installEventFilter(this);
+  }
+  ~ClosesHeld() override {
+    for (const QPointer<QWidget>& window : windows_) {
+      if (window) window->removeEventFilter(this);
+    }
+    for (const QPointer<QWidget>& window : held_) {
+      if (window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();
+    auto* window = static_cast<QWidget*>(watched);
+    if (std::find(held_.begin(), held_.end(), window) == held_.end()) held_.emplace_back(window);
+    return true;
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> windows_;
+  std::vector<QPointer<QWidget>> held_;
+};
+
 // Makes the file the document, shown in the caption as path, then resets the palette; a
 // failure is told in a box modal to owner and changes nothing. Its links are resolved once,
 // here: the overwrite save writes to the file read, whatever is put in its place meanwhile.
@@ -193,9 +260,16 @@ void Open(frmTool& tool, const QString& path, const std::filesystem::path& name,
   // are answered again once the document, its caption and the palette are all in place, so that
   // a page opened as the program starts has its windows painted once, with it.
   ConvertProgress progress(owner, std::chrono::milliseconds(200), kOpenProgress);
-  const FileResult read =
-      ReadDocument(file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage, progress);
+  // A page shown while it is read has its caption with its first screen.
+  const QString captionBefore = tool.Source().windowTitle();
+  std::optional<ClosesHeld> closesHeld;
+  const FileResult read = ReadDocument(
+      file, tool.Encoding(), tool.txtSRC(), tool.Conversion(), &codePage, progress, [&] {
+        tool.Source().setWindowTitle(path);
+        closesHeld.emplace(std::initializer_list<QWidget*>{&tool, &tool.Source()});
+      });
   if (!read.ok) {
+    tool.Source().setWindowTitle(captionBefore);
     progress.Finish();
     tool.Desktop().ShowMessage(owner, ToMessage(read.error));
     return;

@@ -31,6 +31,7 @@ BackgroundWrap::BackgroundWrap(QsciScintillaBase& box) : QObject(&box) {
 
 void BackgroundWrap::Restart() {
   spent_ = std::chrono::nanoseconds(0);
+  held_ = false;
   // A shown box paints its first screen before any of this work: one slice can take seconds
   // (a page of one long line is one line to wrap), and the window may not even be framed and
   // exposed yet. A box not shown paints nothing to wait for.
@@ -38,9 +39,11 @@ void BackgroundWrap::Restart() {
   if (!untilPainted_) Resume();
 }
 
+void BackgroundWrap::Hold() { held_ = true; }
+
 void BackgroundWrap::SetAllowance(std::chrono::nanoseconds allowance) {
   allowance_ = allowance;
-  if (spent_ < allowance_ && !untilPainted_) Resume();
+  if (spent_ < allowance_ && !untilPainted_ && !held_) Resume();
 }
 
 // Scintilla takes its timer to be running still: it is started again here, never by Scintilla.
@@ -60,7 +63,7 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (watched == timer_ && event->type() == QEvent::Timer) {
-    if (spent_ >= allowance_ || untilPainted_) {
+    if (spent_ >= allowance_ || untilPainted_ || held_) {
       timer_->stop();
       stopped_ = true;
       return true;
@@ -73,7 +76,7 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
     if (!timer_.isNull() && !timer_->isActive()) spent_ = std::chrono::nanoseconds(0);
     return true;
   }
-  if (watched == viewport_ && event->type() == QEvent::Paint && untilPainted_) {
+  if (watched == viewport_ && event->type() == QEvent::Paint && untilPainted_ && !held_) {
     // The timer starts after this paint is done.
     untilPainted_ = false;
     Resume();
@@ -86,7 +89,7 @@ bool BackgroundWrap::eventFilter(QObject* watched, QEvent* event) {
       width_ = width;
       // The new rows are wrapped as they are painted; only a new page waits for its paint.
       spent_ = std::chrono::nanoseconds(0);
-      if (!untilPainted_) Resume();
+      if (!untilPainted_ && !held_) Resume();
     }
   }
   return false;

@@ -36,6 +36,9 @@ class BackgroundWrap : public QObject {
 
   // A new page: its lines get the whole allowance again, once the box has painted.
   void Restart();
+  // No background work until the next Restart: a page still being given to the box a piece at a
+  // time is wrapped once it is whole (its rows shown are wrapped as they are painted).
+  void Hold();
   // For tests: how long each stretch of background wrapping may run.
   void SetAllowance(std::chrono::nanoseconds allowance);
   // Whether lines wait to be wrapped in this stretch (not counting those past the allowance).
@@ -59,6 +62,7 @@ class BackgroundWrap : public QObject {
   std::chrono::nanoseconds spent_{0};  // by the stretch under way
   bool stopped_ = false;       // the timer stopped here, while Scintilla takes it to be running
   bool untilPainted_ = false;  // held back until the box's next paint
+  bool held_ = false;          // held back until the next Restart
   int width_ = -1;
 };
 

@@ -262,4 +262,13 @@ void ScintillaStorage::Replace(std::size_t start, std::size_t end, std::string_v
                      bytes.empty() ? "" : bytes.data());
 }
 
+bool ScintillaStorage::Append(std::string_view bytes) {
+  const std::size_t before = Length();
+  sci_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()),
+                     bytes.empty() ? "" : bytes.data());
+  if (Length() == before + bytes.size()) return true;
+  sci_.SendScintilla(QsciScintillaBase::SCI_SETSTATUS, 0L);
+  return false;
+}
+
 }  // namespace tintel

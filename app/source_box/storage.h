@@ -117,6 +117,9 @@ class ScintillaStorage {
 
   // bytes in place of [start, end), as Scintilla edits (NUL bytes pass).
   void Replace(std::size_t start, std::size_t end, std::string_view bytes);
+  // bytes after the text, as Scintilla edits; false when Scintilla ran out of memory for them
+  // (the text is then as it was).
+  bool Append(std::string_view bytes);
 
  private:
   char* Pointer(std::size_t from, std::size_t length) const;

@@ -217,6 +217,20 @@ bool TxtSrc::LoadDocumentText(std::string_view text) {
 }
 
 bool TxtSrc::LoadDocument(Loading& loading) {
+  // A first part made but not shown (the rest was read before the box could take it) is shown
+  // now, the rest added at once.
+  if (loading.split_ && !loading.before_ && loading.document_ != nullptr) ShowFirstPart(loading);
+  if (loading.before_) {
+    if (!FinishGrowing(loading)) return false;
+    // The text before is gone by now: an assistive client is told of the new one.
+    if (clientListens) {
+      const std::string_view text = Text();
+      QAccessibleTextUpdateEvent event(
+          this, 0, QString(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+      QAccessible::updateAccessibility(&event);
+    }
+    return true;
+  }
   if (!loading.Finish()) return false;
   // A new document is no insertion Scintilla tells of: an assistive client is told here.
   const auto whole = [this] {

@@ -3,10 +3,15 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAccessible>
 #include <QMimeData>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,8 +66,22 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   // loading fails or is dropped. Nothing of the text is held twice on the way but the pieces.
   class Loading;
   // Makes loading's text the box's document as LoadDocumentText does; false, with the box as it
-  // was, when memory runs out (or ran out while loading).
+  // was, when memory runs out (or ran out while loading). Called once the bytes have all been
+  // given.
   bool LoadDocument(Loading& loading);
+  // A large page shows its first screen as soon as it is read (Loading::SplitAfterFirstPart): the
+  // first part of the text becomes the box's document at once, the rest is added to it a piece
+  // at a time between the windows' events, and LoadDocument then makes it the document as a
+  // load does. Scintilla's view keeps a record of each line's rows, made whole as the first
+  // line wraps into two rows: 0.2-0.35 s in one call for the 3 million lines of a 300 MiB page,
+  // where the lines given a piece at a time cost it a little each. Until LoadDocument the box is
+  // not to be edited (the windows drop the user's input meanwhile) and tells of no change; the
+  // document before is kept, and comes back, with its selection, undo and cuts, when the loading
+  // is dropped before LoadDocument.
+  void ShowFirstPart(Loading& loading);
+  // Adds what has come of the rest of the text until `until` has gone by or nothing is waiting;
+  // false when memory ran out.
+  bool Grow(Loading& loading, std::chrono::steady_clock::time_point until);
 
   std::string_view Text() const override;
   // The bytes [from, from + length) of Text(), clamped to it, read in place: the box's storage
@@ -209,6 +228,10 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   QsciScintillaBase& LoaderHost();
   // Shows the document loading has made, in place of the box's.
   void Show(Loading& loading);
+  // The end of a load whose first part was shown early: the rest added, the change told.
+  bool FinishGrowing(Loading& loading);
+  // The document shown before a loading's first part, back in place of it.
+  void PutBack(Loading& loading);
   std::unique_ptr<QsciScintillaBase> loaderHost_;
   // Keeps a scroll bar taken to the bottom there while the lines are wrapped (see the .cpp).
   void FollowEndOfScrollBar();
@@ -271,11 +294,50 @@ class TxtSrc::Loading {
   // calls it, cannot fail once it has succeeded.
   bool Finish();
 
+  // Asked before the first bytes are given, by a loading on a thread of its own: once about
+  // FirstPart() bytes are in, they are made a document the box may show at once
+  // (TxtSrc::ShowFirstPart), and what follows is held for the box a few pieces at a time
+  // (TxtSrc::Grow; Took waits while the box has not taken them). Pages of at least
+  // FirstScreenFrom() bytes are worth it.
+  void SplitAfterFirstPart(bool split);
+  static std::size_t FirstScreenFrom();
+  static void SetFirstScreenFrom(std::size_t bytes);  // for tests
+  static constexpr std::size_t FirstPart() { return 256 * 1024; }
+  // Whether the first part is ready to be shown (from any thread).
+  bool FirstPartReady() const { return firstReady_.load(std::memory_order_acquire); }
+  // The box takes nothing more: a Took waiting for it fails at once (from any thread).
+  void Drop();
+
  private:
   friend class TxtSrc;
   bool Hand(bool last);
   void FollowLineEnd(std::string_view bytes, bool last);
   void Release();
+
+  // A piece of the rest of the text, its cuts as line ends (see LongLineCutter).
+  struct Piece {
+    std::string bytes;
+    std::vector<Cut> cuts;
+  };
+  bool Queue(Piece piece);
+  // The next piece waiting, if any; whether every piece has been given and taken.
+  bool Take(Piece& piece);
+  bool AllTaken();
+  // The bytes of a piece the box has added, kept for a piece to come: a block of this size,
+  // fresh from the system each time, cost its pages and their return a tenth of the time the
+  // box spent adding the pieces.
+  void Recycle(std::string bytes);
+
+  // What the box showed before the first part, given back when the loading is dropped.
+  struct Before {
+    void* document = nullptr;  // one reference of the loading's
+    long lineEnd = 0;
+    std::size_t length = 0;
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+    long firstLine = 0;              // the line at the top of the view
+    std::optional<std::size_t> cut;  // one of its cuts, when any line of it was cut
+  };
 
   TxtSrc& box_;
   std::size_t size_;
@@ -289,7 +351,24 @@ class TxtSrc::Loading {
   // The line end Enter is to insert, from the first in the text; CR waits for the next byte.
   long lineEnd_ = -1;
   bool pendingCr_ = false;
-  void* document_ = nullptr;  // made by Finish, until shown
+  void* document_ = nullptr;  // made by Finish (or of the first part), until shown
+  bool whole_ = false;        // Finish has succeeded
+
+  // The first part and the rest: split_ and the cutter are the giving thread's; the pieces are
+  // handed over under the mutex; before_ and scope_ are the box's, from ShowFirstPart on.
+  bool grows_ = false;
+  bool split_ = false;
+  long firstLineEnd_ = -1;  // lineEnd_ as the first part was made
+  std::atomic<bool> firstReady_{false};
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  std::deque<Piece> pieces_;
+  std::vector<std::string> spare_;
+  std::size_t waiting_ = 0;  // bytes in pieces_
+  bool given_ = false;       // the last piece is in pieces_
+  bool dropped_ = false;
+  std::optional<Before> before_;
+  std::optional<ChangeScope> scope_;  // the load's one change, from ShowFirstPart on
 };
 
 // While lines wrap, Scintilla keeps layout data per line and updates it line by line, so a

@@ -10,6 +10,8 @@
 
 #include "app/source_box/txt_src.h"
 
+#include "app/source_box/background_wrap.h"
+
 namespace tintel {
 
 namespace {
@@ -19,6 +21,12 @@ namespace {
 constexpr std::size_t kPiece = 256 * 1024;
 // Room for what the cutter leaves undecided (see LongLineCutter) in front of a piece.
 constexpr std::size_t kHeld = kLongLine + 16;
+// Of a page shown while it is read, the pieces read ahead of the box: enough that the reading
+// seldom waits, few enough to add little to the open's peak.
+constexpr std::size_t kWaiting = 16 * kPiece;
+// At about 100 ns a line in Scintilla's record of rows, a page of 32 MiB (300,000 lines) shown
+// whole costs some 30 ms in its first paint; larger ones are shown as they are read.
+std::size_t firstScreenFrom = 32 * 1024 * 1024;
 
 // What Scintilla keeps per document rather than per view, carried over to a loaded one. The
 // code page above all: in another one, Scintilla would show the UTF-8 text as bytes.
@@ -80,10 +88,58 @@ TxtSrc::Loading::Loading(TxtSrc& box, std::size_t size) : box_(box), size_(size)
 TxtSrc::Loading::~Loading() { Release(); }
 
 void TxtSrc::Loading::Release() {
+  Drop();
+  if (before_) box_.PutBack(*this);
+  scope_.reset();
   if (loader_ != nullptr) loader_->Release();
   loader_ = nullptr;
   if (document_ != nullptr) ReleaseDocument(box_.LoaderHost(), document_);
   document_ = nullptr;
+}
+
+std::size_t TxtSrc::Loading::FirstScreenFrom() { return firstScreenFrom; }
+
+void TxtSrc::Loading::SetFirstScreenFrom(std::size_t bytes) { firstScreenFrom = bytes; }
+
+void TxtSrc::Loading::SplitAfterFirstPart(bool split) { grows_ = split; }
+
+void TxtSrc::Loading::Drop() {
+  {
+    const std::lock_guard lock(mutex_);
+    dropped_ = true;
+  }
+  taken_.notify_all();
+}
+
+bool TxtSrc::Loading::Queue(Piece piece) {
+  std::unique_lock lock(mutex_);
+  taken_.wait(lock, [this] { return dropped_ || waiting_ < kWaiting; });
+  if (dropped_) return false;
+  waiting_ += piece.bytes.size();
+  pieces_.push_back(std::move(piece));
+  return true;
+}
+
+bool TxtSrc::Loading::Take(Piece& piece) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (pieces_.empty()) return false;
+    piece = std::move(pieces_.front());
+    pieces_.pop_front();
+    waiting_ -= piece.bytes.size();
+  }
+  taken_.notify_all();
+  return true;
+}
+
+void TxtSrc::Loading::Recycle(std::string bytes) {
+  const std::lock_guard lock(mutex_);
+  if (spare_.size() < 2) spare_.push_back(std::move(bytes));
+}
+
+bool TxtSrc::Loading::AllTaken() {
+  const std::lock_guard lock(mutex_);
+  return given_ && pieces_.empty();
 }
 
 std::span<char> TxtSrc::Loading::Room() {
@@ -150,7 +206,7 @@ void TxtSrc::Loading::FollowLineEnd(std::string_view bytes, bool last) {
 // text ends with them.
 bool TxtSrc::Loading::Hand(bool last) {
   if (failed_) return false;
-  if (loader_ == nullptr) {
+  if (loader_ == nullptr && !split_) {
     // Room for the text and some typing: Scintilla makes its storage anew, a second copy of the
     // text and of its styles for a moment, whenever an insertion or a read of the whole text
     // would fill it, and the first key after an open did (3.56 bytes per byte of the page).
@@ -163,20 +219,52 @@ bool TxtSrc::Loading::Hand(bool last) {
     }
   }
   try {
-    const std::size_t known = cuts_.size();
+    // Once the first part is made, the cuts of the rest go with their pieces.
+    std::vector<Cut> rest;
+    std::vector<Cut>& cuts = split_ ? rest : cuts_;
+    const std::size_t known = cuts.size();
     const std::size_t settled =
-        cutter_.Feed(std::string_view(buffer_.get(), held_), base_, last, cuts_);
-    for (std::size_t i = known; i < cuts_.size(); ++i) buffer_[cuts_[i].first - base_] = '\n';
+        cutter_.Feed(std::string_view(buffer_.get(), held_), base_, last, cuts);
+    for (std::size_t i = known; i < cuts.size(); ++i) buffer_[cuts[i].first - base_] = '\n';
     const std::size_t handed = settled - base_;
-    if (handed > 0 &&
-        loader_->AddData(buffer_.get(), static_cast<std::ptrdiff_t>(handed)) != SC_STATUS_OK) {
-      failed_ = true;
-      return false;
+    if (handed > 0) {
+      bool given = false;
+      if (split_) {
+        Piece piece{{}, std::move(rest)};
+        {
+          const std::lock_guard lock(mutex_);
+          if (!spare_.empty()) {
+            piece.bytes = std::move(spare_.back());
+            spare_.pop_back();
+          }
+        }
+        piece.bytes.assign(buffer_.get(), handed);
+        given = Queue(std::move(piece));
+      } else {
+        given =
+            loader_->AddData(buffer_.get(), static_cast<std::ptrdiff_t>(handed)) == SC_STATUS_OK;
+      }
+      if (!given) {
+        failed_ = true;
+        return false;
+      }
     }
     // What is still undecided goes in front of the next piece.
     std::memmove(buffer_.get(), buffer_.get() + handed, held_ - handed);
     held_ -= handed;
     base_ = settled;
+    if (grows_ && !split_ && !last && base_ >= FirstPart()) {
+      // The first part, a document of its own for the box to show while the rest comes.
+      document_ = loader_->ConvertToDocument();
+      loader_ = nullptr;
+      if (document_ == nullptr) {
+        failed_ = true;
+        return false;
+      }
+      split_ = true;
+      firstLineEnd_ = lineEnd_;
+      firstReady_.store(true, std::memory_order_release);
+    }
   } catch (const std::bad_alloc&) {
     failed_ = true;
   }
@@ -184,17 +272,25 @@ bool TxtSrc::Loading::Hand(bool last) {
 }
 
 bool TxtSrc::Loading::Finish() {
-  if (document_ != nullptr) return true;
+  if (whole_) return true;
   if (!buffer_ && !failed_ && Room().empty()) return false;
   FollowLineEnd({}, true);
   if (!Hand(true)) return false;
-  document_ = loader_->ConvertToDocument();
-  loader_ = nullptr;
-  if (document_ == nullptr) {
-    failed_ = true;
-    return false;
+  if (split_) {
+    {
+      const std::lock_guard lock(mutex_);
+      given_ = true;
+    }
+  } else {
+    document_ = loader_->ConvertToDocument();
+    loader_ = nullptr;
+    if (document_ == nullptr) {
+      failed_ = true;
+      return false;
+    }
   }
   buffer_.reset();
+  whole_ = true;
   return true;
 }
 
@@ -222,6 +318,119 @@ void TxtSrc::Show(Loading& loading) {
   if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
   notices_.Gather(0, removed, 0);
   notices_.Gather(0, 0, inserted);
+}
+
+void TxtSrc::ShowFirstPart(Loading& loading) {
+  Loading::Before before;
+  before.document = reinterpret_cast<void*>(SendScintilla(SCI_GETDOCPOINTER));
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, before.document);
+  before.lineEnd = SendScintilla(SCI_GETEOLMODE);
+  before.length = Length();
+  before.anchor = Anchor();
+  before.caret = Caret();
+  before.firstLine = SendScintilla(
+      SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+  if (cuts_.Any()) {
+    // No text starts with a cut: the first run of the indicator from 0 ends at the first.
+    constexpr auto kCut = static_cast<unsigned long>(CutMarks::kIndicator);
+    const long first = SendScintilla(SCI_INDICATOREND, kCut, 0L);
+    if (first > 0 && SendScintilla(SCI_INDICATORVALUEAT, kCut, first) != 0)
+      before.cut = static_cast<std::size_t>(first);
+  }
+  loading.before_ = before;
+  // One change of the whole text, told once it is whole: nothing is gathered until then, so a
+  // loading dropped meanwhile has changed nothing.
+  loading.scope_.emplace(notices_);
+  const DocumentSettings settings(*this);
+  cuts_.Forget();
+  runs_.Forget();
+  wrap_->Hold();
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, loading.document_);
+  ReleaseDocument(*this, loading.document_);
+  loading.document_ = nullptr;
+  settings.ApplyTo(*this);
+  SetRecording(false);
+  SendScintilla(SCI_SETEOLMODE,
+                loading.firstLineEnd_ >= 0 ? loading.firstLineEnd_ : static_cast<long>(SC_EOL_LF));
+  if (!loading.cuts_.empty()) TakeCuts(loading.cuts_);
+  // Scintilla makes its record of the lines' rows as a line first takes other than one row:
+  // made now, while the document is small, it then grows by the lines added.
+  SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 0L);
+  SendScintilla(SCI_SETFOLDEXPANDED, 0UL, 1L);
+  GoTo(0);
+}
+
+bool TxtSrc::Grow(Loading& loading, std::chrono::steady_clock::time_point until) {
+  Loading::Piece piece;
+  while (loading.Take(piece)) {
+    // As the load tells of no change until it is whole, and records none.
+    const long events = Notices();
+    SetNotices(0L);
+    const bool added = storage_.Append(piece.bytes);
+    SetNotices(events);
+    if (!added) return false;
+    if (!piece.cuts.empty()) TakeCuts(piece.cuts);
+    loading.Recycle(std::move(piece.bytes));
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return true;
+}
+
+bool TxtSrc::FinishGrowing(Loading& loading) {
+  if (!loading.Finish()) return false;
+  while (!loading.AllTaken()) {
+    if (!Grow(loading, std::chrono::steady_clock::time_point::max())) return false;
+  }
+  const Loading::Before before = *loading.before_;
+  const std::size_t inserted = Length();
+  // The text before is gone already: a listener that reads it on the notice (see
+  // SetBeforeChange) has been told to let go of it before a load.
+  if (before.length > 0) AboutToChange(0, before.length, 0);
+  AboutToChange(0, 0, inserted);
+  runs_.Inserted(inserted);
+  notices_.Gather(0, before.length, 0);
+  notices_.Gather(0, 0, inserted);
+  notices_.LinesSettled();
+  SendScintilla(SCI_SETEOLMODE,
+                loading.lineEnd_ >= 0 ? loading.lineEnd_ : static_cast<long>(SC_EOL_LF));
+  SetRecording(true);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  history_.Forget();
+  SendScintilla(SCI_SETSAVEPOINT);
+  ReleaseDocument(*this, before.document);
+  loading.before_.reset();
+  wrap_->Restart();
+  loading.scope_.reset();  // the change is told
+  return true;
+}
+
+void TxtSrc::PutBack(Loading& loading) {
+  const Loading::Before before = *loading.before_;
+  loading.before_.reset();
+  const DocumentSettings settings(*this);
+  // The box's reference is added, the loading's dropped.
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, before.document);
+  ReleaseDocument(*this, before.document);
+  settings.ApplyTo(*this);
+  SendScintilla(SCI_SETEOLMODE, before.lineEnd);
+  cuts_.Forget();
+  runs_.Forget();
+  if (before.cut) {
+    // Marked where it is marked already, so that the box knows again that lines are cut.
+    const long indicator = SendScintilla(SCI_GETINDICATORCURRENT);
+    const long value = SendScintilla(SCI_GETINDICATORVALUE);
+    SendScintilla(SCI_SETINDICATORCURRENT, static_cast<long>(CutMarks::kIndicator));
+    cuts_.Mark(*before.cut);
+    SendScintilla(SCI_SETINDICATORCURRENT, indicator);
+    SendScintilla(SCI_SETINDICATORVALUE, value);
+  }
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(before.anchor),
+                static_cast<long>(before.caret));
+  SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                static_cast<unsigned long>(SendScintilla(
+                    SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(before.firstLine))));
+  wrap_->Restart();
+  loading.scope_.reset();  // nothing was gathered: no change is told
 }
 
 }  // namespace tintel

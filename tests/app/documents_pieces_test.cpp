@@ -3,16 +3,19 @@
 // and the palette as they were, and the box's settings survive the new document.
 
 #include <unistd.h>
+#include <QCloseEvent>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/source_box/line_cuts.h"
 #include "files/document_file.h"
@@ -51,11 +54,13 @@ std::string PageAcrossPieces() {
   return page;
 }
 
-// A read that fails with EIO once this many bytes have been read.
+// A read that fails with EIO once this many bytes have been read, each call taking readDelay.
 std::size_t failAfter = 0;
 std::size_t readSoFar = 0;
+std::chrono::milliseconds readDelay{0};
 
 ssize_t FailingRead(int fd, void* buffer, std::size_t count) {
+  std::this_thread::sleep_for(readDelay);
   if (readSoFar >= failAfter) {
     errno = EIO;
     return -1;
@@ -71,11 +76,17 @@ ssize_t SlowRead(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
 }
 
+// The size from which a page shows its first screen before it is whole, as the program has it.
+const std::size_t kLargePage = TxtSrc::Loading::FirstScreenFrom();
+
 class DocumentsPiecesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { SetReadCall(&::read); }
+  void cleanup() {
+    SetReadCall(&::read);
+    TxtSrc::Loading::SetFirstScreenFrom(kLargePage);
+  }
   void theFirstOfTwoBytesIsFoundAtEveryLength();
   void cutsFoundPieceByPieceAreThoseOfTheWholeText();
   void whatStraddlesTwoPiecesReadsBackAsItIs();
@@ -83,6 +94,8 @@ class DocumentsPiecesTest : public QObject {
   void aReadFailingPartWayChangesNothing();
   void theBoxKeepsItsSettingsOverANewDocument();
   void aLongOpenAnswersTheWindowsAndDropsTheirInput();
+  void aLargePageShowsItsFirstScreenWhileTheRestIsRead();
+  void aLargePageReadBeforeItsFirstScreenIsShownIsWhole();
 };
 
 // The search for a line end or a blank reads short stretches byte by byte and long ones with
@@ -166,16 +179,22 @@ void DocumentsPiecesTest::whatStraddlesTwoPiecesReadsBackAsItIs() {
   QCOMPARE(box.LineEnd(), std::string_view("\r\n"));
 }
 
+// Also once the page's first screen has been shown (every page is taken for a large one there):
+// the document before comes back with its selection, view, undo and cuts.
 void DocumentsPiecesTest::aReadFailingPartWayChangesNothing_data() {
   QTest::addColumn<std::size_t>("failAt");
-  QTest::newRow("in the first piece") << std::size_t{1000};
-  QTest::newRow("at a piece's end") << kPiece;
-  QTest::newRow("in a long line") << 3 * kPiece + 4000;
-  QTest::newRow("at the last byte") << PageAcrossPieces().size() - 1;
+  QTest::addColumn<bool>("shownFirst");
+  QTest::newRow("in the first piece") << std::size_t{1000} << false;
+  QTest::newRow("at a piece's end") << kPiece << false;
+  QTest::newRow("in a long line") << 3 * kPiece + 4000 << false;
+  QTest::newRow("at the last byte") << PageAcrossPieces().size() - 1 << false;
+  QTest::newRow("shown first, then in a long line") << 3 * kPiece + 4000 << true;
+  QTest::newRow("shown first, then at the last byte") << PageAcrossPieces().size() - 1 << true;
 }
 
 void DocumentsPiecesTest::aReadFailingPartWayChangesNothing() {
   QFETCH(std::size_t, failAt);
+  QFETCH(bool, shownFirst);
   ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
   AppWindows w(folder, Start::Built);
   w.Palette().Source().show();
@@ -195,22 +214,44 @@ void DocumentsPiecesTest::aReadFailingPartWayChangesNothing() {
   QVERIFY(box.SendScintilla(TxtSrc::SCI_CANUNDO) != 0);
   const long top = box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE);
 
-  const QString second = folder.Write(QStringLiteral("second.html"), ToBytes(PageAcrossPieces()));
+  const std::string page = PageAcrossPieces();
+  const QString second = folder.Write(QStringLiteral("second.html"), ToBytes(page));
+  if (shownFirst) TxtSrc::Loading::SetFirstScreenFrom(0);
+  // Slow enough that the first screen is shown before the read fails.
+  readDelay = std::chrono::milliseconds(shownFirst ? 60 : 0);
   failAfter = failAt;
   readSoFar = 0;
+  bool seenFirst = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    seenFirst = seenFirst || box.Text().substr(0, 4000) == std::string_view(page).substr(0, 4000);
+  });
+  look.start(5);
   SetReadCall(&FailingRead);
   w.Open(second);
   SetReadCall(&::read);
+  look.stop();
 
+  QCOMPARE(seenFirst, shownFirst);
   QCOMPARE(w.desktop.messages.size(), 1);
   QVERIFY(w.desktop.messages.front().contains(QStringLiteral("second.html")));
   QCOMPARE(Capture(w.Palette()), before);
   QVERIFY(ShownLines(box) == shown);
+  QCOMPARE(box.LinesMisfit(), std::string());
   QVERIFY(box.isModified());
   QCOMPARE(box.SendScintilla(TxtSrc::SCI_GETFIRSTVISIBLELINE), top);
   // The box's undo goes on from where it was, over the typing.
   box.undo();
   QCOMPARE(ToBytes(box.Text()), ToBytes(beforeTyping));
+  // The long line's cut is still known: a key typed over it joins the line first.
+  const std::size_t cut = beforeTyping.find(' ', 9000);
+  box.SetSelStart(cut - 10);
+  box.SetSelLength(20);
+  QTest::keyClicks(&box, QStringLiteral("z"));
+  std::string typed = beforeTyping;
+  typed.replace(cut - 10, 20, "z");
+  QCOMPARE(ToBytes(box.Text()), ToBytes(typed));
+  QCOMPARE(box.LinesMisfit(), std::string());
 }
 
 void DocumentsPiecesTest::theBoxKeepsItsSettingsOverANewDocument() {
@@ -311,6 +352,98 @@ void DocumentsPiecesTest::aLongOpenAnswersTheWindowsAndDropsTheirInput() {
   PostKey(&box, Qt::Key_E, QStringLiteral("e"));
   QCoreApplication::processEvents();
   QVERIFY(box.Text() == "e" + page);
+}
+
+// A large page shows its first screen, with its caption, as soon as it is read, and the rest is
+// added to it between the windows' events: meanwhile keys and clicks are dropped and a close of
+// the windows waits (asked then, a save would write the part shown over the file); the document
+// is the one a read in one go makes, told as one change.
+void DocumentsPiecesTest::aLargePageShowsItsFirstScreenWhileTheRestIsRead() {
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  const std::string page = PageAcrossPieces();
+  const QString file = folder.Write(QStringLiteral("large.html"), ToBytes(page));
+  TxtSrc& box = w.txtSRC();
+  w.Show("<p color=red>old</p>");
+  box.SetSelStart(3);
+  QTest::keyClicks(&box, QStringLiteral("x"));  // an edit, let go of as the open begins
+  std::vector<std::array<std::size_t, 3>> changes;
+  QObject::connect(&box, &TxtSrc::changed,
+                   [&](std::size_t position, std::size_t removed, std::size_t inserted) {
+                     changes.push_back({position, removed, inserted});
+                   });
+
+  struct Seen {
+    std::size_t length = 0;
+    bool startsThePage = false;
+    QString caption;
+    bool dialog = false;
+  };
+  std::optional<Seen> early;
+  QTimer::singleShot(330, &box, [&] {
+    const std::string_view text = box.Text();
+    const auto* dialog = w.Palette().findChild<QProgressDialog*>();
+    early = Seen{text.size(), page.starts_with(text), w.Source().windowTitle(),
+                 dialog != nullptr && dialog->isVisible()};
+    PostKey(&box, Qt::Key_Q, QStringLiteral("q"));
+    QTest::mouseClick(w.Palette().cmdNextSerch, Qt::LeftButton);
+    w.desktop.saveAnswers.push_back(Desktop::SaveAnswer::kYes);
+    QCoreApplication::postEvent(&w.Source(), new QCloseEvent);
+  });
+  TxtSrc::Loading::SetFirstScreenFrom(0);
+  SetReadCall(&SlowRead);
+  w.Open(file);
+  SetReadCall(&::read);
+
+  QVERIFY2(early, "the windows were not answered while the file was read");
+  QVERIFY(early->startsThePage);
+  QVERIFY2(early->length >= TxtSrc::Loading::FirstPart() && early->length < page.size(),
+           qPrintable(QString::number(early->length)));
+  QCOMPARE(early->caption, file);
+  QVERIFY(early->dialog);
+  QCOMPARE(w.desktop.messages, QStringList());
+  // Only the question before the open, about the edited document.
+  QCOMPARE(w.desktop.saveQuestions, 1);
+  QCOMPARE(w.Source().windowTitle(), file);
+  QCOMPARE(changes.size(), std::size_t{1});
+  QCOMPARE(changes.front(), (std::array<std::size_t, 3>{0, 21, page.size()}));
+
+  // The text, its lines and its line end as the load of the same bytes in one go makes them.
+  QVERIFY(box.Text() == page);
+  QCOMPARE(w.Sel(), (Selection{0, 0}));
+  QVERIFY(!box.isModified());
+  QCOMPARE(box.SendScintilla(TxtSrc::SCI_CANUNDO), 0L);
+  ProgramFolder otherFolder;
+  AppWindows other(otherFolder, Start::Built);
+  QVERIFY(other.txtSRC().LoadDocumentText(page));
+  QVERIFY(ShownLines(box) == ShownLines(other.txtSRC()));
+  QCOMPARE(box.LineEnd(), other.txtSRC().LineEnd());
+  QCOMPARE(box.LinesMisfit(), std::string());
+  QCOMPARE(ReadBytes(file), ToBytes(page));
+
+  // The close held comes now: the page is whole and unedited, so nothing is asked.
+  QCOMPARE(w.processEnds, 0);
+  QTRY_COMPARE(w.processEnds, 1);
+  QCOMPARE(w.desktop.saveQuestions, 1);
+  QCOMPARE(ReadBytes(file), ToBytes(page));
+}
+
+// Read at once, the rest may be in before the box has shown the first part: it is all added then.
+void DocumentsPiecesTest::aLargePageReadBeforeItsFirstScreenIsShownIsWhole() {
+  ProgramFolder folder({.settings = EncodingSettings("UTF-8")});
+  AppWindows w(folder, Start::Built);
+  w.Palette().Source().show();
+  const std::string page = PageAcrossPieces();
+  const QString file = folder.Write(QStringLiteral("large.html"), ToBytes(page));
+  TxtSrc::Loading::SetFirstScreenFrom(0);
+  for (int round = 0; round < 3; ++round) {
+    w.Open(file);
+    QVERIFY(w.txtSRC().Text() == page);
+    QVERIFY(!w.txtSRC().isModified());
+    QCOMPARE(w.txtSRC().LinesMisfit(), std::string());
+    QCOMPARE(w.Source().windowTitle(), file);
+  }
 }
 
 }  // namespace

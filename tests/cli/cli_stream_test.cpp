@@ -118,25 +118,67 @@ TEST_F(CliStream, ALargeDocumentComesOutConvertedThroughAPipeAndIntoAFile) {
   }
 }
 
-// A document of several stretches goes out the same whether one thread walks it or several.
+// A document of several stretches goes out the same whether one thread walks it or several, in
+// either reach: the pieces made on several threads and written in order.
 TEST_F(CliStream, ADocumentWalkedOnSeveralThreadsComesOutAsOnOne) {
   const fs::path page = folder_ / "page.html";
   const fs::path table = folder_ / "table.txt";
   const std::string text = LargeDocument() + LargeDocument() + LargeDocument();
   Put(page, text);
   Put(table, "FF0000:RED\r\n000080:NAVY\r\n123456:\xE8\x89\xB2\r\n");
-  tintel::MemorySourceView view(text);
-  tintel::Conversion conversion;
   tintel::ColorTable colours;
   ASSERT_TRUE(tintel::LoadColorTable(table, colours).ok);
-  ASSERT_GT(conversion.Convert(view, "00FF00", "red", true, tintel::Reach::Color(colours)).replaced,
-            10000u);
-  for (const std::string jobs : {"1", "4", "16"}) {
-    const CliRun piped = Cli({"replace", "-j", jobs, "--table", table.string(), "--from", "red",
-                              "--to", "00FF00", page.string()},
-                             nullptr);
-    EXPECT_EQ(piped.status, 0) << jobs;
-    EXPECT_TRUE(piped.out == view.Text()) << "-j " << jobs << ": " << piped.out.size() << " bytes";
+  struct Case {
+    const char* reach;
+    tintel::Reach engine;
+  };
+  for (const Case& c :
+       {Case{"color", tintel::Reach::Color(colours)}, Case{"css", tintel::Reach::Css(colours)}}) {
+    tintel::MemorySourceView view(text);
+    tintel::Conversion conversion;
+    ASSERT_GT(conversion.Convert(view, "00FF00", "red", true, c.engine).replaced, 10000u)
+        << c.reach;
+    for (const std::string jobs : {"1", "4", "16"}) {
+      const CliRun piped = Cli({"replace", "--reach", c.reach, "-j", jobs, "--table",
+                                table.string(), "--from", "red", "--to", "00FF00", page.string()},
+                               nullptr);
+      EXPECT_EQ(piped.status, 0) << c.reach << " -j " << jobs;
+      EXPECT_TRUE(piped.out == view.Text())
+          << c.reach << " -j " << jobs << ": " << piped.out.size() << " bytes";
+    }
+  }
+}
+
+// Standard output on a full disk: the write that fails stops the walk, and the run says so with
+// the status of a failed write, whatever thread wrote.
+TEST_F(CliStream, AFullDiskBehindStandardOutputIsReported) {
+  const fs::path page = folder_ / "page.html";
+  Put(page, LargeDocument() + LargeDocument());
+  const fs::path full = "/dev/full";
+  for (const std::string reach : {"color", "css"}) {
+    for (const std::string jobs : {"1", "8"}) {
+      int ends[2] = {-1, -1};
+      ASSERT_EQ(::pipe(ends), 0);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, full.c_str(), O_WRONLY, 0);
+      posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+      posix_spawn_file_actions_addclose(&actions, ends[0]);
+      const pid_t pid =
+          tintel::testing::StartCli({"replace", "--reach", reach, "-j", jobs, "--from", "FF0000",
+                                     "--to", "00FF00", page.string()},
+                                    actions, "C.UTF-8");
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(ends[1]);
+      std::string err;
+      char buffer[4096];
+      for (ssize_t got; pid >= 0 && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(got));
+      ::close(ends[0]);
+      ASSERT_GE(pid, 0);
+      EXPECT_EQ(tintel::testing::ExitStatus(pid), 2) << reach << " -j " << jobs;
+      EXPECT_EQ(err, "tintel-cli: cannot write to standard output.\n") << reach << " -j " << jobs;
+    }
   }
 }
 

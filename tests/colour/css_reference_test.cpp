@@ -296,7 +296,7 @@ TEST(CssReference, ConvertedInPartsIsTheWholeScansConversion) {
         std::size_t calls = 0;
         const int ended = ConvertCssInParts(
             text, changes, reach, jobs,
-            [&](std::span<CssConvertedValue> values) {
+            [&](std::vector<CssConvertedValue>& values) {
               ++calls;
               for (CssConvertedValue& v : values)
                 parts.push_back({{v.value.start, v.value.length, std::move(v.written)}, v.change});
@@ -312,8 +312,8 @@ TEST(CssReference, ConvertedInPartsIsTheWholeScansConversion) {
     // A take that stops ends the conversion, which returns what it said.
     std::size_t calls = 0;
     const int stopped = ConvertCssInParts(
-        text, sets[0], reach, 2, [&](std::span<CssConvertedValue>) { return ++calls == 3 ? 7 : 0; },
-        1024);
+        text, sets[0], reach, 2,
+        [&](std::vector<CssConvertedValue>&) { return ++calls == 3 ? 7 : 0; }, 1024);
     EXPECT_EQ(stopped, 7) << "round " << round;
     EXPECT_EQ(calls, 3u) << "round " << round;
   }

@@ -161,6 +161,46 @@ TEST(CssScan, StyleAttributesAreDeclarationLists) {
             "color: «red»; border: 1px solid «#ccc»");
 }
 
+// Which declarations may hold a colour name, in any case; the others' words are never names.
+TEST(CssScan, PropertiesThatTakeAColourName) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"color", true},
+      {"COLOR", true},
+      {"Fill", true},
+      {"stroke", true},
+      {"background", true},
+      {"Background-Image", true},
+      {"border", true},
+      {"BORDER-TOP", true},
+      {"outline", true},
+      {"outline-offset", true},
+      {"column-rule", true},
+      {"text-decoration", true},
+      {"box-shadow", true},
+      {"Text-Shadow", true},
+      {"caret-color", true},
+      {"Accent-Color", true},
+      {"scrollbar-color", true},
+      {"-webkit-text-fill-color", true},
+      {"--brand", true},
+      {"--X", true},
+      {"font-family", false},
+      {"margin", false},
+      {"z-index", false},
+      {"content", false},
+      {"text-align", false},
+      {"backgrounds", false},
+      {"borders", false},
+      {"colors", false},
+      {"fil", false},
+      {"x", false},
+      {"", false},
+      {"-", false},
+  };
+  for (const auto& [property, takes] : cases)
+    EXPECT_EQ(PropertyTakesColourName(property), takes) << property;
+}
+
 TEST(CssScan, AStyleSheetIsToldByItsName) {
   EXPECT_EQ(CssDocumentOf("site/main.css"), CssDocument::kStyleSheet);
   EXPECT_EQ(CssDocumentOf("SITE/MAIN.CSS"), CssDocument::kStyleSheet);
