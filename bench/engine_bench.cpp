@@ -344,20 +344,30 @@ int main(int argc, char** argv) {
   Register("ColourCount/again/with_occurrences/20MiB/all_cores",
            [&p](benchmark::State& s) { CountColours(s, p.page20, p.table, true, false, true); });
 
-  // Twenty colours in one step, beside the one colour of ConvertAll above, on each page.
+  // Twenty colours in one step, beside the one colour of ConvertAll above, on each page, in the
+  // COLOR reach and in the CSS reach (each with its scan kept, one per page).
   std::vector<tintel::ColourChanges> palettes;
-  palettes.reserve(sized.size());
+  std::vector<tintel::Reach> reaches;
+  palettes.reserve(2 * sized.size());
+  reaches.reserve(2 * sized.size());
   for (const SizedPage& page : sized) {
     const std::string& text = *page.text;
-    const tintel::ColourChanges& palette =
-        palettes.emplace_back(tintel::bench::RotatedPalette(text, p.table, 20));
-    Register("ConvertAll/1_colour/" + page.name + "/all_cores", [&text, &p](benchmark::State& s) {
-      tintel::bench::ConvertChanges(s, text, tintel::OneChange("00FF00", "FF0000"), p.table);
-    });
-    Register("ConvertChanges/20_colours/" + page.name + "/all_cores",
-             [&text, &palette, &p](benchmark::State& s) {
-               tintel::bench::ConvertChanges(s, text, palette, p.table);
-             });
+    for (const bool css : {false, true}) {
+      const tintel::Reach& reach =
+          reaches.emplace_back(css ? tintel::Reach::Css(p.table, tintel::CssDocument::kPage)
+                                   : tintel::Reach::Color(p.table));
+      const tintel::ColourChanges& palette =
+          palettes.emplace_back(css ? tintel::bench::RotatedCssPalette(text, p.table, 20)
+                                    : tintel::bench::RotatedPalette(text, p.table, 20));
+      const std::string where = (css ? "css/" : "") + page.name + "/all_cores";
+      Register("ConvertAll/1_colour/" + where, [&text, &reach](benchmark::State& s) {
+        tintel::bench::ConvertChanges(s, text, tintel::OneChange("00FF00", "FF0000"), reach);
+      });
+      Register("ConvertChanges/20_colours/" + where,
+               [&text, &palette, &reach](benchmark::State& s) {
+                 tintel::bench::ConvertChanges(s, text, palette, reach);
+               });
+    }
   }
   // The same twenty keys, only the first of them on the page: what the set costs beside the
   // values it converts.
@@ -365,7 +375,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 19; ++i) absent19.push_back({"ABCD" + std::to_string(10 + i), "00FF00"});
   Register("ConvertChanges/20_colours_1_on_the_page/20MiB/all_cores",
            [&p, absent19](benchmark::State& s) {
-             tintel::bench::ConvertChanges(s, p.page20, absent19, p.table);
+             tintel::bench::ConvertChanges(s, p.page20, absent19, tintel::Reach::Color(p.table));
            });
 
   benchmark::RunSpecifiedBenchmarks();

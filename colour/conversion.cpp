@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <limits>
+#include <memory>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "colour/color_reach.h"
 #include "colour/colour_code.h"
 #include "colour/colour_scan.h"
+#include "colour/css_colour.h"
+#include "colour/css_reach.h"
 #include "colour/find_color.h"
 #include "colour/source_view.h"
 #include "colour/upper_case.h"
@@ -131,33 +137,38 @@ std::vector<Replacement> PlanConvertAll(std::string_view text, const ColourChang
 
 namespace {
 
-// Hands sink the converted values of convert-all's own walk over text that begin at or after
-// from.
-int SinkConvertAllWalk(std::string_view text, const ColourChanges& changes, const Reach& reach,
-                       std::size_t from, const ChangedValuesSink& sink,
+// Hands take the converted values of convert-all's own walk over text that begin at or after
+// from, a batch at a time.
+int HandConvertAllWalk(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                       std::size_t from, const HandedValuesSink& take,
                        const ConvertProgressHook& progress, bool withBytes) {
   constexpr std::size_t kBatch = 4096;
   ConvertAllWalk walk(text, changes, reach, progress);
-  std::vector<ChangedValue> batch;
-  std::string bytes;
+  HandedValues batch;
   while (std::optional<Replacement> next = walk.Next()) {
     if (next->start < from) continue;
-    batch.push_back({{next->start, next->length}, walk.LastChange()});
-    if (withBytes) bytes.append(text.substr(next->start, next->length));
-    if (batch.size() >= kBatch) {
-      if (const int error = sink(batch, bytes)) return error;
-      batch.clear();
-      bytes.clear();
+    batch.values.push_back({next->start, next->length});
+    batch.tags.push_back(walk.LastChange());
+    if (withBytes) batch.bytes.append(text.substr(next->start, next->length));
+    if (batch.values.size() >= kBatch) {
+      if (const int error = take(std::move(batch))) return error;
+      batch = {};
     }
   }
-  return batch.empty() ? 0 : sink(batch, bytes);
+  return batch.values.empty() ? 0 : take(std::move(batch));
 }
 
-}  // namespace
-
-int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
-                         unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
-                         const ConvertProgressHook& progress, bool bytes) {
+// The values of ConvertAllInParallel, each batch handed to tagged (the walk's lists kept for its
+// next stretches, for a caller that streams them) or handed over with the lists that hold it.
+int WalkConverted(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                  unsigned jobs, std::size_t stretchBytes, const TaggedValuesSink* tagged,
+                  const HandedValuesSink* handed, const ConvertProgressHook& progress, bool bytes) {
+  const HandedValuesSink take = [&](HandedValues&& values) {
+    if (handed != nullptr) return (*handed)(std::move(values));
+    return (*tagged)(std::span<const Selection>(values.values).subspan(values.first),
+                     std::span<const std::uint32_t>(values.tags).subspan(values.first),
+                     std::string_view(values.bytes).substr(values.firstByte));
+  };
   // The walk that takes over where the conversion leaves the plain walk starts again from the
   // start of the text: what it tells of the stretch gone out already is not told again.
   std::size_t told = 0;
@@ -179,7 +190,7 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
         plain || (IsColourCode(change.after) && !WrittenAlwaysLeavesPlainWalk(change.after, reach));
   }
   if (matcher.Empty() || !plain || text.empty() || jobs <= 1) {
-    return SinkConvertAllWalk(text, changes, reach, 0, sink, forward, bytes);
+    return HandConvertAllWalk(text, changes, reach, 0, take, forward, bytes);
   }
   std::size_t emittedTo = 0;  // every replaced value that begins before this has gone out
   ParallelWalkRules rules;
@@ -193,21 +204,42 @@ int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, co
   };
   rules.bytes = bytes;
   if (forward) rules.reached = [&](std::size_t reached) { forward(reached, text.size()); };
-  std::vector<ChangedValue> batch;
-  const ParallelWalkEnd end = WalkInParallel(
-      text, reach, jobs, stretchBytes,
-      [&](std::span<const Selection> values, std::span<const std::uint32_t> changed,
-          std::string_view bytes) {
-        emittedTo = values.back().start + 1;
-        batch.clear();
-        for (std::size_t i = 0; i < values.size(); ++i) batch.push_back({values[i], changed[i]});
-        return sink(batch, bytes);
-      },
-      tag, rules, leave);
+  const ParallelWalkEnd end =
+      handed != nullptr ? WalkInParallelHandingOver(
+                              text, reach, jobs, stretchBytes,
+                              [&](HandedValues&& values) {
+                                emittedTo = values.values.back().start + 1;
+                                return (*handed)(std::move(values));
+                              },
+                              tag, rules, leave)
+                        : WalkInParallel(
+                              text, reach, jobs, stretchBytes,
+                              [&](std::span<const Selection> values,
+                                  std::span<const std::uint32_t> changed, std::string_view bytes) {
+                                emittedTo = values.back().start + 1;
+                                return (*tagged)(values, changed, bytes);
+                              },
+                              tag, rules, leave);
   if (end.error != 0) return end.error;
-  if (end.left) return SinkConvertAllWalk(text, changes, reach, emittedTo, sink, forward, bytes);
+  if (end.left) return HandConvertAllWalk(text, changes, reach, emittedTo, take, forward, bytes);
   if (forward) forward(text.size(), text.size());
   return 0;
+}
+
+}  // namespace
+
+int ConvertAllInParallel(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                         unsigned jobs, std::size_t stretchBytes, const ChangedValuesSink& sink,
+                         const ConvertProgressHook& progress, bool bytes) {
+  std::vector<ChangedValue> batch;
+  const TaggedValuesSink tagged = [&](std::span<const Selection> values,
+                                      std::span<const std::uint32_t> changed,
+                                      std::string_view bytes) {
+    batch.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) batch.push_back({values[i], changed[i]});
+    return sink(batch, bytes);
+  };
+  return WalkConverted(text, changes, reach, jobs, stretchBytes, &tagged, nullptr, progress, bytes);
 }
 
 void Conversion::TakeSnapshot(SourceView& view) {
@@ -280,12 +312,301 @@ namespace {
 // The converted values a thread takes on at a time, once the walk has found them all.
 constexpr std::size_t kPartValues = 4096;
 
-// What a part of the converted values gave beside its replacements.
-struct ConvertedPart {
-  std::ptrdiff_t moved = 0;  // how far the text behind its last value moves
-  std::size_t present = 0;   // the bytes of its new values
-  std::vector<std::size_t> replacedBy;
+// The edits of a conversion by a set of changes, made a part of its values at a time on the
+// crew's threads, each into its place among all: the edit of the view (its new text the
+// change's code, or written in the value's form into the part's own bytes) and the range the
+// undo keeps with the value's bytes.
+class ConvertedEdits {
+  // What a part made beside its edits.
+  struct Done {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::ptrdiff_t moved = 0;  // how far the text behind its last value moves
+    std::size_t present = 0;   // the bytes of its new values
+    std::vector<std::size_t> replacedBy;
+    std::string texts;  // the new texts of its values, where they are not the change's code
+  };
+
+ public:
+  ConvertedEdits(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                 EarlierText* earlier, std::size_t parts)
+      : text_(text),
+        changes_(changes),
+        reach_(reach),
+        bare_(WritesBareCode(reach)),
+        earlier_(earlier),
+        parts_(parts) {}
+
+  // Room for count values with earlierBytes of their bytes in all, before any part is made.
+  void Reserve(std::size_t count, std::size_t earlierBytes) {
+    count_ = count;
+    // Left unmade: each is made once, by the thread of its part, which takes its page.
+    edits_.reset(static_cast<RangeEdit*>(::operator new(count * sizeof(RangeEdit))));
+    if (earlier_ != nullptr) room_ = earlier_->Extend(count, earlierBytes);
+  }
+
+  // A part's values, in order, from value first among all, their bytes for the undo kept from
+  // earlierAt on in the bytes of every value.
+  class Part {
+   public:
+    Part(ConvertedEdits& all, std::size_t p, std::size_t first, std::size_t earlierAt)
+        : all_(all), done_(all.parts_[p]), next_(first), offset_(all.room_.bytes + earlierAt) {
+      done_.replacedBy.assign(all.changes_.size(), 0);
+      done_.first = first;
+    }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    // The value converted by change: its new text is the change's code written in its form,
+    // given as written where the caller has it at hand.
+    void Add(Selection value, std::uint32_t change, std::string_view earlier,
+             std::optional<std::string_view> written = std::nullopt) {
+      const std::string_view code = all_.changes_[change].after;
+      RangeEdit* const edit = all_.edits_.get() + next_;
+      std::size_t length = code.size();
+      if (all_.bare_) {
+        ::new (edit) RangeEdit{value.start, code.data(), LengthOfEdit(value.length),
+                               static_cast<std::uint32_t>(code.size())};
+      } else {
+        // Its text is placed once the part's bytes stop growing: here, where in them it begins.
+        const std::size_t at = done_.texts.size();
+        if (written) {
+          done_.texts.append(*written);
+        } else {
+          done_.texts.append(WriteCode(all_.text_, value, code, all_.reach_));
+        }
+        length = done_.texts.size() - at;
+        ::new (edit) RangeEdit{value.start, nullptr, LengthOfEdit(value.length),
+                               static_cast<std::uint32_t>(length)};
+      }
+      if (all_.earlier_ != nullptr) {
+        // Placed as if the parts before this one moved nothing; Placed moves it on.
+        all_.earlier_->Place(
+            all_.room_.ranges + next_,
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + done_.moved),
+            length, offset_, earlier);
+        offset_ += earlier.size();
+      }
+      done_.moved +=
+          static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(value.length);
+      done_.present += length;
+      ++done_.replacedBy[change];
+      ++next_;
+    }
+    ~Part() {
+      done_.end = next_;
+      if (all_.bare_) return;
+      const char* at = done_.texts.data();
+      for (std::size_t i = done_.first; i < next_; ++i) {
+        all_.edits_.get()[i].text = at;
+        at += all_.edits_.get()[i].textLength;
+      }
+    }
+
+   private:
+    ConvertedEdits& all_;
+    Done& done_;
+    std::size_t next_;
+    std::size_t offset_;
+  };
+
+  // Once every part is made: the counts of each change, and the undo's ranges told where the
+  // parts before them moved the text.
+  void Finish(std::vector<std::size_t>& replacedBy) {
+    for (const Done& part : parts_) {
+      for (std::size_t c = 0; c < changes_.size() && c < part.replacedBy.size(); ++c)
+        replacedBy[c] += part.replacedBy[c];
+      if (earlier_ != nullptr && part.end > part.first)
+        earlier_->Placed(room_.ranges + part.end, part.present, part.moved);
+    }
+  }
+
+  std::span<const RangeEdit> Edits() const { return {edits_.get(), count_}; }
+
+ private:
+  std::string_view text_;
+  const ColourChanges& changes_;
+  const Reach& reach_;
+  bool bare_;
+  EarlierText* earlier_;
+  EarlierText::Room room_;
+  std::vector<Done> parts_;
+  // Raw memory the edits are made in (each trivially destroyed).
+  struct Free {
+    void operator()(RangeEdit* edits) const { ::operator delete(edits); }
+  };
+  std::unique_ptr<RangeEdit, Free> edits_;
+  std::size_t count_ = 0;
 };
+
+// The CSS reach: the values are its scan's, held already (made now where they are not), each
+// with its colour. Walked there one after the other, each value's key was its colour found again
+// by a search of the scan, a search per value on each thread at once, 10 times the time of the
+// COLOR search. The parts are read straight from the scan, twice: counted, then converted.
+void ConvertCssValues(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                      const ConvertProgressHook& progress, EarlierText* earlier,
+                      std::optional<ConvertedEdits>& edits) {
+  // A value's key is its colour's code; a change's before key is a code too, or a text that no
+  // value's key equals. The first change of a key converts its values, as ChangeMatcher has it:
+  // the changes of each colour found in a table by colour.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byColour;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!IsColourCode(changes[i].after)) continue;
+    const std::string key = BeforeKey(changes[i].before, reach);
+    const auto colour = ColourOfCode(key);
+    if (!colour || colour->Code() != key) continue;
+    const bool seen = std::any_of(byColour.begin(), byColour.end(),
+                                  [&](const auto& row) { return row.first == colour->Rgb(); });
+    if (!seen) byColour.emplace_back(colour->Rgb(), static_cast<std::uint32_t>(i));
+  }
+  // Each change's new colour, read once rather than at every value.
+  std::vector<std::optional<CssColour>> targets(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) targets[i] = ColourOfCode(changes[i].after);
+  const std::shared_ptr<const CssValues> held =
+      reach.Cache().ValuesOf(text, reach.Table(), reach.Document(), reach.Generation());
+  const CssValueList& values = held->All();
+  const std::size_t parts = byColour.empty() ? 0 : (values.size() + kPartValues - 1) / kPartValues;
+  // A flat table of the colours, open addressed: 20 colours are found in one or two probes.
+  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(4 * byColour.size(), 1));
+  std::vector<std::uint32_t> slotColour(slots, 0), slotChange(slots, ChangeMatcher::kNone);
+  const auto slotOf = [&](std::uint32_t rgb) {
+    return static_cast<std::size_t>((rgb * 0x9E3779B1u) >> 8) & (slots - 1);
+  };
+  for (const auto& [rgb, change] : byColour) {
+    std::size_t i = slotOf(rgb);
+    while (slotChange[i] != ChangeMatcher::kNone) i = (i + 1) & (slots - 1);
+    slotColour[i] = rgb;
+    slotChange[i] = change;
+  }
+  const auto changeOf = [&](const CssValue& value) {
+    const std::uint32_t rgb = value.colour.Rgb();
+    for (std::size_t i = slotOf(rgb);; i = (i + 1) & (slots - 1)) {
+      if (slotChange[i] == ChangeMatcher::kNone || slotColour[i] == rgb) return slotChange[i];
+    }
+  };
+  // Counted: each part's converted values and their bytes.
+  std::vector<std::size_t> counted(parts + 1, 0), bytes(parts + 1, 0);
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    const std::size_t first = p * kPartValues;
+    const std::size_t last = std::min(values.size(), first + kPartValues);
+    auto it = values.IteratorAt(first);
+    for (std::size_t i = first; i < last; ++i, ++it) {
+      const CssValue value = *it;
+      if (changeOf(value) == ChangeMatcher::kNone) continue;
+      ++counted[p + 1];
+      bytes[p + 1] += value.length;
+    }
+  });
+  for (std::size_t p = 0; p < parts; ++p) {
+    counted[p + 1] += counted[p];
+    bytes[p + 1] += bytes[p];
+  }
+  edits.emplace(text, changes, reach, earlier, parts);
+  edits->Reserve(counted[parts], bytes[parts]);
+  // The calling thread tells how far it is as it takes its parts, which come in order.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<std::size_t> told{0};
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    const std::size_t first = p * kPartValues;
+    const std::size_t last = std::min(values.size(), first + kPartValues);
+    auto it = values.IteratorAt(first);
+    if (progress && std::this_thread::get_id() == caller) {
+      const std::size_t done = (*it).start;
+      if (done > told.load(std::memory_order_relaxed)) {
+        told.store(done, std::memory_order_relaxed);
+        progress(done, text.size());
+      }
+    }
+    ConvertedEdits::Part part(*edits, p, counted[p], bytes[p]);
+    for (std::size_t i = first; i < last; ++i, ++it) {
+      const CssValue value = *it;
+      const std::uint32_t change = changeOf(value);
+      if (change == ChangeMatcher::kNone) continue;
+      // As WriteCode writes a value of the scan (WriteCssValue), without looking for it there
+      // again.
+      const std::string_view code = changes[change].after;
+      const std::string_view was = text.substr(value.start, value.length);
+      if (!targets[change]) {
+        part.Add({value.start, value.length}, change, was, code);
+        continue;
+      }
+      const CssFormRow& form = value.Form();
+      const std::optional<std::string> written =
+          form.write(was, form, value.place, CssTarget{*targets[change], code});
+      part.Add({value.start, value.length}, change, was,
+               written ? std::string_view(*written) : code);
+    }
+  });
+  if (progress) progress(text.size(), text.size());
+}
+
+// Every other reach: the walk gathers the converted values, each stretch's lists handed over as
+// they are, with the values' bytes copied on the threads that found them; the edits are then
+// made from them in parts on every core.
+void ConvertWalkedValues(std::string_view text, const ColourChanges& changes, const Reach& reach,
+                         const ConvertProgressHook& progress, EarlierText* earlier,
+                         std::optional<ConvertedEdits>& edits) {
+  std::vector<HandedValues> pieces;
+  const HandedValuesSink take = [&](HandedValues&& values) {
+    pieces.push_back(std::move(values));
+    return 0;
+  };
+  WalkConverted(text, changes, reach, WalkThreads(), kWalkStretchBytes, nullptr, &take, progress,
+                earlier != nullptr);
+  // Each piece in parts: where each part's values begin among all.
+  struct PartOf {
+    std::size_t piece = 0;
+    std::size_t from = 0;  // its values are the piece's [from, to)
+    std::size_t to = 0;
+    std::size_t first = 0;
+  };
+  std::vector<PartOf> parts;
+  std::vector<std::size_t> pieceBytes(pieces.size() + 1, 0);  // where each piece's bytes begin
+  // The parts of each piece not yet made: the piece's lists are let go after its last, so that
+  // the walk's lists and the edits made of them are not all held at once (their 28 and 62 bytes
+  // a value).
+  const std::unique_ptr<std::atomic<std::size_t>[]> left(
+      new std::atomic<std::size_t>[pieces.size()]);
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const HandedValues& piece = pieces[k];
+    std::size_t its = 0;
+    for (std::size_t from = piece.first; from < piece.values.size(); from += kPartValues) {
+      const std::size_t to = std::min(piece.values.size(), from + kPartValues);
+      parts.push_back({k, from, to, count});
+      count += to - from;
+      ++its;
+    }
+    left[k].store(its, std::memory_order_relaxed);
+    pieceBytes[k + 1] =
+        pieceBytes[k] + (earlier != nullptr ? piece.bytes.size() - piece.firstByte : 0);
+  }
+  edits.emplace(text, changes, reach, earlier, parts.size());
+  edits->Reserve(count, pieceBytes.back());
+  WorkCrew::Shared().Run(parts.size(), WalkThreads(), [&](std::size_t p) {
+    const PartOf& at = parts[p];
+    const HandedValues& piece = pieces[at.piece];
+    // Where the part's bytes begin in its piece's: past those of the piece's values before it.
+    std::size_t byte = piece.firstByte;
+    if (earlier != nullptr) {
+      for (std::size_t i = piece.first; i < at.from; ++i) byte += piece.values[i].length;
+    }
+    {
+      ConvertedEdits::Part part(*edits, p, at.first, pieceBytes[at.piece] + byte - piece.firstByte);
+      const std::string_view held = piece.bytes;
+      for (std::size_t i = at.from; i < at.to; ++i) {
+        const Selection value = piece.values[i];
+        std::string_view bytes;
+        if (earlier != nullptr) {
+          bytes = held.substr(byte, value.length);
+          byte += value.length;
+        }
+        part.Add(value, piece.tags[i], bytes);
+      }
+    }
+    if (left[at.piece].fetch_sub(1, std::memory_order_acq_rel) == 1) pieces[at.piece] = {};
+  });
+}
 
 }  // namespace
 
@@ -293,102 +614,34 @@ void Conversion::ConvertAll(SourceView& view, const ColourChanges& changes, cons
                             const ConvertProgressHook& progress, PaletteEffects& effects) {
   const std::string_view text = view.Text();
   effects.replacedBy.assign(changes.size(), 0);
-  // The walk only gathers the converted values; their new texts and the bytes the undo keeps
-  // are made once it has ended, a part at a time on every core. Made on the one thread that
-  // takes the walk's stretches in order, they cost about 100 ns a value (their bytes in other
-  // cores' caches), and a palette of 20 colours on the 20 MB page took 2.5 times one colour.
-  const bool keep = held_ == Held::kRanges;
-  // Each value's replacement, made here with its place while the other threads walk on (made
-  // after the walk, they took a tenth of the time of a map of 20 colours on the 20 MB page),
-  // its text filled in after the walk; and the change that converts it.
-  std::vector<Replacement> replacements;
-  std::vector<std::uint32_t> changeOf;
-  std::string earlier;  // the bytes of the values, for the undo
-  ConvertAllInParallel(
-      text, changes, reach, WalkThreads(), kWalkStretchBytes,
-      [&](std::span<const ChangedValue> values, std::string_view bytes) {
-        if (replacements.empty()) {
-          // Room for as many values as the first stretch promises, with a quarter more: growing
-          // one doubling at a time took a third of a convert-all's time, most of it the system
-          // handing out fresh pages. The first values come as the first stretch's (or as a
-          // batch of the walk going on alone, over at least as many bytes).
-          const std::size_t reached = std::max(values.back().value.start + 1, kWalkStretchBytes);
-          const std::size_t expected = values.size() * (text.size() / reached + 1) * 5 / 4;
-          replacements.reserve(expected);
-          changeOf.reserve(expected);
-          if (keep) earlier.reserve(expected * bytes.size() / values.size());
-        }
-        for (const ChangedValue& changed : values) {
-          replacements.push_back({changed.value.start, changed.value.length, {}});
-          changeOf.push_back(changed.change);
-        }
-        if (keep) earlier.append(bytes);
-        return 0;
-      },
-      progress, keep);
-
-  const std::size_t count = replacements.size();
-  const std::size_t parts = (count + kPartValues - 1) / kPartValues;
-  // Where each part's earlier bytes begin in the undo's pool.
-  std::vector<std::size_t> poolAt(parts + 1, 0);
-  if (keep) {
-    for (std::size_t i = 0; i < count; ++i) poolAt[i / kPartValues + 1] += replacements[i].length;
-    for (std::size_t p = 0; p < parts; ++p) poolAt[p + 1] += poolAt[p];
+  EarlierText* const earlier = held_ == Held::kRanges ? &earlier_ : nullptr;
+  std::optional<ConvertedEdits> made;
+  if (reach.Kind() == ReachKind::kCss) {
+    ConvertCssValues(text, changes, reach, progress, earlier, made);
+  } else {
+    ConvertWalkedValues(text, changes, reach, progress, earlier, made);
   }
-  const EarlierText::Room room =
-      keep ? earlier_.Extend(count, std::move(earlier)) : EarlierText::Room{};
-  std::vector<ConvertedPart> done(parts);
-  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
-    ConvertedPart& part = done[p];
-    part.replacedBy.assign(changes.size(), 0);
-    const std::size_t first = p * kPartValues;
-    const std::size_t last = std::min(count, first + kPartValues);
-    std::size_t offset = room.bytes + poolAt[p];
-    for (std::size_t i = first; i < last; ++i) {
-      Replacement& replacement = replacements[i];
-      const Selection value{replacement.start, replacement.length};
-      replacement.text = WriteCode(text, value, changes[changeOf[i]].after, reach);
-      const std::size_t written = replacement.text.size();
-      if (keep) {
-        // Placed as if the parts before this one moved nothing; Placed below moves it on.
-        earlier_.Place(
-            room.ranges + i,
-            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(value.start) + part.moved),
-            written, offset, value.length);
-        offset += value.length;
-      }
-      part.moved +=
-          static_cast<std::ptrdiff_t>(written) - static_cast<std::ptrdiff_t>(value.length);
-      part.present += written;
-      ++part.replacedBy[changeOf[i]];
-    }
-  });
-  for (std::size_t p = 0; p < parts; ++p) {
-    for (std::size_t c = 0; c < changes.size(); ++c) effects.replacedBy[c] += done[p].replacedBy[c];
-    if (keep) {
-      const std::size_t end = std::min(count, (p + 1) * kPartValues);
-      earlier_.Placed(room.ranges + end, done[p].present, done[p].moved);
-    }
-  }
-  if (!replacements.empty()) {
+  made->Finish(effects.replacedBy);
+  const std::span<const RangeEdit> edits = made->Edits();
+  if (!edits.empty()) {
     // The first replaced value is the one to restore: nothing before it has moved.
-    UndoSelStart_ = ToSnapshotPosition(replacements.front().start);
-    UndoSelLength_ = ToSnapshotPosition(replacements.front().length);
+    UndoSelStart_ = ToSnapshotPosition(edits.front().start);
+    UndoSelLength_ = ToSnapshotPosition(edits.front().length);
     editing_ = true;
-    view.ReplaceRanges(replacements);
+    view.ReplaceRangeEdits(edits);
     editing_ = false;
   }
   view.SetSelStart(0);
   view.SetSelLength(0);
-  if (!replacements.empty()) {
-    view.SetSelStart(replacements.front().start);
+  if (!edits.empty()) {
+    view.SetSelStart(edits.front().start);
     // As long as the value was, as the step-by-step run selected it.
-    view.SetSelLength(replacements.front().length);
+    view.SetSelLength(edits.front().length);
   }
   std::string shown = view.SelText();
   effects.beforeColour = PaintColor(shown);
   effects.beforeText = std::move(shown);
-  effects.replaced = replacements.size();
+  effects.replaced = edits.size();
 }
 
 PaletteEffects Conversion::Undo(SourceView& view, const Reach& reach) {

@@ -34,7 +34,8 @@ struct PaletteEffects {
 
 // How far a convert-all walk is: done of total bytes of the text. Called now and then while
 // the walk goes on, at least every kWalkStretchBytes of text walked, and once at its end with
-// done equal to total.
+// done equal to total. (In the CSS reach, whose values are held already and converted a part at
+// a time on every core, it is called as the calling thread takes its parts, and at the end.)
 using ConvertProgressHook = std::function<void(std::size_t done, std::size_t total)>;
 
 // The set of one change that convert-all with code in txtA and before in txtB makes (both

@@ -18,26 +18,22 @@ void EarlierText::Reset(std::size_t presentSize) {
 void EarlierText::Add(std::size_t start, std::size_t length, std::string_view earlier) {
   Settle(ranges_.size());
   ranges_.push_back({start, length, pool_.size(), earlier.size()});
-  pool_.append(earlier);
+  Append(earlier);
   live_ += earlier.size();
   shiftFrom_ = ranges_.size();
   shiftBy_ = 0;
   earlierSize_ = earlierSize_ - length + earlier.size();
 }
 
-EarlierText::Room EarlierText::Extend(std::size_t count, std::string&& earlier) {
+EarlierText::Room EarlierText::Extend(std::size_t count, std::size_t bytes) {
   Settle(ranges_.size());
   const Room first{ranges_.size(), pool_.size()};
   shiftFrom_ = ranges_.size();
   shiftBy_ = 0;
   ranges_.resize(ranges_.size() + count);
-  live_ += earlier.size();
-  earlierSize_ += earlier.size();
-  if (pool_.empty()) {
-    pool_ = std::move(earlier);
-  } else {
-    pool_.append(earlier);
-  }
+  pool_.resize(pool_.size() + bytes);
+  live_ += bytes;
+  earlierSize_ += bytes;
   return first;
 }
 
@@ -136,7 +132,7 @@ void EarlierText::BeforeChange(std::size_t position, std::string_view removed,
     shiftFrom_ = shiftFrom_ - taken + (keep ? 1 : 0);
   }
   if (keep) {
-    pool_.append(earlier);
+    Append(earlier);
     live_ += earlier.size();
   }
   ShiftFrom(first + (keep ? 1 : 0),
@@ -144,11 +140,12 @@ void EarlierText::BeforeChange(std::size_t position, std::string_view removed,
 
   // Earlier bytes no range uses any more are dropped once they are most of the pool.
   if (pool_.size() > 2 * live_ + 4096) {
-    std::string pool;
+    std::vector<char, UnsetAllocator<char>> pool;
     pool.reserve(live_);
     for (Range& range : ranges_) {
       const std::size_t offset = pool.size();
-      pool.append(Earlier(range));
+      const std::string_view bytes = Earlier(range);
+      pool.insert(pool.end(), bytes.begin(), bytes.end());
       range.offset = offset;
     }
     pool_ = std::move(pool);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "colour/source_view.h"
+#include "colour/unset_allocator.h"
 
 namespace tintel {
 
@@ -32,21 +34,22 @@ class EarlierText {
   void Add(std::size_t start, std::size_t length, std::string_view earlier);
 
   // Ranges found in parts on several threads at once. Extend takes, after every range added
-  // before, room for count ranges and the earlier bytes of them all, one after the other. Each
+  // before, room for count ranges and bytes earlier bytes in all, one after the other. Each range
   // is then given by Place, from any thread, once: range (first.ranges + i) stands in the present
-  // text for the earlier bytes from pool offset (first.bytes + the sizes of the ranges before
-  // it), its start taken as if no part before its own moved the text. Placed is told, in order
-  // and on one thread, of each part once its ranges are placed: the ranges before end hold
-  // present bytes in all, and the part moves the present text behind it by moved bytes. Nothing
-  // else is asked of the text until the last part is told.
+  // text for the earlier bytes earlier, kept from pool offset (first.bytes + the sizes of the
+  // ranges before it), its start taken as if no part before its own moved the text. Placed is
+  // told, in order and on one thread, of each part once its ranges are placed: the ranges before
+  // end hold present bytes in all, and the part moves the present text behind it by moved bytes.
+  // Nothing else is asked of the text until the last part is told.
   struct Room {
     std::size_t ranges = 0;
     std::size_t bytes = 0;
   };
-  Room Extend(std::size_t count, std::string&& earlier);
+  Room Extend(std::size_t count, std::size_t bytes);
   void Place(std::size_t index, std::size_t start, std::size_t length, std::size_t offset,
-             std::size_t size) {
-    ranges_[index] = {start, length, offset, size};
+             std::string_view earlier) {
+    ranges_[index] = {start, length, offset, earlier.size()};
+    std::copy(earlier.begin(), earlier.end(), pool_.begin() + static_cast<std::ptrdiff_t>(offset));
   }
   void Placed(std::size_t end, std::size_t present, std::ptrdiff_t moved);
 
@@ -73,24 +76,6 @@ class EarlierText {
     std::size_t offset;
     std::size_t size;
   };
-  // Makes ranges with no value: those Extend makes room for are written by Place alone, on the
-  // threads that find them (made here as well, each was taken from this thread's cache).
-  template <typename T>
-  struct UnsetAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-      using other = UnsetAllocator<U>;
-    };
-    template <typename U>
-    void construct(U* at) noexcept {
-      ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-  };
-
   // Ranges from shiftFrom_ on are stored shiftBy_ bytes before where they are: a change moves
   // every range after it, and changes made one after the other from the start to the end (the
   // box's own undo of a convert-all) then cost only the ranges between them.
@@ -98,11 +83,15 @@ class EarlierText {
   void Settle(std::size_t upTo);
   void ShiftFrom(std::size_t i, std::ptrdiff_t by);
   std::string_view Earlier(const Range& range) const {
-    return std::string_view(pool_).substr(range.offset, range.size);
+    return std::string_view(pool_.data() + range.offset, range.size);
   }
+  void Append(std::string_view bytes) { pool_.insert(pool_.end(), bytes.begin(), bytes.end()); }
 
+  // Those Extend makes room for are written by Place alone, on the threads that find them (made
+  // here as well, each was taken from this thread's cache).
   std::vector<Range, UnsetAllocator<Range>> ranges_;
-  std::string pool_;
+  // Its bytes, too, are written by Place alone.
+  std::vector<char, UnsetAllocator<char>> pool_;
   std::size_t live_ = 0;  // bytes of pool_ that ranges still use
   std::size_t shiftFrom_ = 0;
   std::ptrdiff_t shiftBy_ = 0;

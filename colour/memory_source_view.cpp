@@ -8,14 +8,17 @@
 
 namespace tintel {
 
-MemorySourceView::MemorySourceView(std::string text, std::size_t selStart, std::size_t selLength)
-    : text_(std::move(text)) {
+MemorySourceView::MemorySourceView(std::string_view text, std::size_t selStart,
+                                   std::size_t selLength)
+    : text_(text.size()) {
+  std::copy(text.begin(), text.end(), text_.data());
   SetSelStart(selStart);
   SetSelLength(selLength);
 }
 
 void MemorySourceView::SetText(std::string_view text) {
-  text_.assign(text.data(), text.size());
+  text_.resize(text.size());
+  std::copy(text.begin(), text.end(), text_.data());
   selStart_ = 0;
   selLength_ = 0;
 }
@@ -29,10 +32,14 @@ void MemorySourceView::SetSelLength(std::size_t length) {
   selLength_ = std::min(length, text_.size() - selStart_);
 }
 
-std::string MemorySourceView::SelText() const { return text_.substr(selStart_, selLength_); }
+std::string MemorySourceView::SelText() const {
+  return std::string(Text().substr(selStart_, selLength_));
+}
 
 void MemorySourceView::SetSelText(std::string_view text) {
-  text_.replace(selStart_, selLength_, text.data(), text.size());
+  const auto at = text_.begin() + static_cast<std::ptrdiff_t>(selStart_);
+  text_.erase(at, at + static_cast<std::ptrdiff_t>(selLength_));
+  text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(selStart_), text.begin(), text.end());
   selStart_ += text.size();
   selLength_ = 0;
 }
@@ -46,7 +53,7 @@ constexpr std::size_t kAhead = 16;
 
 }  // namespace
 
-void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
+void MemorySourceView::ReplaceRangeEdits(std::span<const RangeEdit> edits) {
   selStart_ = 0;
   selLength_ = 0;
   // Ranges sorted, inside the text and apart are what ClampedSpan leaves as they are; where
@@ -54,46 +61,60 @@ void MemorySourceView::ReplaceRanges(const std::vector<Replacement>& ranges) {
   // can be written over on its own.
   bool inPlace = true;
   std::size_t end = 0;
-  for (const Replacement& r : ranges) {
+  for (const RangeEdit& r : edits) {
     inPlace = inPlace && r.start >= end && r.start <= text_.size() &&
-              r.length <= text_.size() - r.start && r.text.size() == r.length;
+              r.length <= text_.size() - r.start && r.textLength == r.length;
     end = r.start + r.length;
   }
   if (!inPlace) {
-    ReplaceRangesInTurn(ranges);
+    ReplaceMoving(edits);
     return;
   }
-  const std::size_t parts = (ranges.size() + kPartRanges - 1) / kPartRanges;
+  const std::size_t parts = (edits.size() + kPartRanges - 1) / kPartRanges;
   WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
-    const std::size_t last = std::min(ranges.size(), (p + 1) * kPartRanges);
+    const std::size_t last = std::min(edits.size(), (p + 1) * kPartRanges);
     for (std::size_t i = p * kPartRanges; i < last; ++i) {
       // The text was read last on the cores that walked it: asked for ahead, a few of its lines
       // come at once.
-      if (i + kAhead < last) __builtin_prefetch(text_.data() + ranges[i + kAhead].start, 1);
-      ranges[i].text.copy(text_.data() + ranges[i].start, ranges[i].length);
+      if (i + kAhead < last) __builtin_prefetch(text_.data() + edits[i + kAhead].start, 1);
+      std::copy_n(edits[i].text, edits[i].length, text_.data() + edits[i].start);
     }
   });
 }
 
-void MemorySourceView::ReplaceRangesInTurn(const std::vector<Replacement>& ranges) {
+void MemorySourceView::ReplaceMoving(std::span<const RangeEdit> edits) {
+  if (edits.empty()) return;
   // Each range clamped so that one past the end or overlapping the one before cannot misbehave.
-  std::size_t size = text_.size();
+  // Where each part's copy begins, in the text as it is (the end of the range before its first)
+  // and in the new text.
+  const std::size_t size = text_.size();
+  const std::size_t parts = (edits.size() + kPartRanges - 1) / kPartRanges;
+  std::vector<std::size_t> from(parts), to(parts);
   std::size_t copied = 0;
-  for (const Replacement& r : ranges) {
-    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    size = size - (span.end - span.start) + r.text.size();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (i % kPartRanges == 0) {
+      from[i / kPartRanges] = copied;
+      to[i / kPartRanges] = written;
+    }
+    const ReplacedSpan span = ClampedSpan(edits[i], copied, size);
+    written += span.start - copied + edits[i].textLength;
     copied = span.end;
   }
-  std::string result;
-  result.reserve(size);
-  copied = 0;  // text_ is copied up to here
-  for (const Replacement& r : ranges) {
-    const ReplacedSpan span = ClampedSpan(r, copied, text_.size());
-    result.append(text_, copied, span.start - copied);
-    result.append(r.text);
-    copied = span.end;
-  }
-  result.append(text_, copied, std::string::npos);
+  // Made as large as it will be without being filled: each part's thread takes its pages.
+  Bytes result(written + (size - copied));
+  WorkCrew::Shared().Run(parts, WalkThreads(), [&](std::size_t p) {
+    std::size_t at = from[p];
+    char* out = result.data() + to[p];
+    const std::size_t last = std::min(edits.size(), (p + 1) * kPartRanges);
+    for (std::size_t i = p * kPartRanges; i < last; ++i) {
+      const ReplacedSpan span = ClampedSpan(edits[i], at, size);
+      out = std::copy(text_.data() + at, text_.data() + span.start, out);
+      out = std::copy(edits[i].text, edits[i].text + edits[i].textLength, out);
+      at = span.end;
+    }
+    if (p + 1 == parts) std::copy(text_.data() + at, text_.data() + size, out);
+  });
   text_ = std::move(result);
 }
 

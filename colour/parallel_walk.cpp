@@ -44,12 +44,14 @@ class ParallelWalk {
  public:
   ParallelWalk(std::string_view text, const Reach& reach, std::size_t chunkBytes,
                const ValuesSink* sink, const TaggedValuesSink* tagged, const ValueTagger* tag,
-               const ParallelWalkRules& rules, const TaggedValueTest* leaveTagged = nullptr)
+               const ParallelWalkRules& rules, const TaggedValueTest* leaveTagged = nullptr,
+               const HandedValuesSink* handed = nullptr)
       : text_(text),
         reach_(reach),
         chunkBytes_(std::max<std::size_t>(chunkBytes, 1)),
         sink_(sink),
         tagged_(tagged),
+        handed_(handed),
         tag_(tag),
         rules_(rules),
         leaveTagged_(leaveTagged != nullptr && *leaveTagged ? leaveTagged : nullptr) {}
@@ -98,6 +100,14 @@ class ParallelWalk {
 
   // Joins stretch i onto the whole walk, and tells how far it has come.
   void Join(std::size_t i, Stretch& stretch) {
+    if (handed_ != nullptr) {
+      // What the sink was handed is its own; this stretch's lists are not kept for another.
+      if (error_ == 0 && !done_) {
+        JoinWalk(i, stretch);
+        if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
+      }
+      return;
+    }
     if (error_ == 0 && !done_) {
       JoinWalk(i, stretch);
       if (error_ == 0 && !left_ && rules_.reached) rules_.reached(stretch.end);
@@ -109,7 +119,7 @@ class ParallelWalk {
 
  private:
   // 0 or what the sink returned.
-  int JoinWalk(std::size_t i, const Stretch& stretch) {
+  int JoinWalk(std::size_t i, Stretch& stretch) {
     if (i == 0) return Take(stretch, 0);
     // The whole walk goes on by itself until it meets the stretch's walk or leaves the stretch.
     std::optional<ValueWalk> own;
@@ -146,7 +156,7 @@ class ParallelWalk {
   }
 
   // The stretch's walk is the whole walk from its value at from on.
-  int Take(const Stretch& stretch, std::size_t from) {
+  int Take(Stretch& stretch, std::size_t from) {
     const auto first = std::lower_bound(
         stretch.kept.begin(), stretch.kept.end(), from,
         [](const Selection& value, std::size_t start) { return value.start < start; });
@@ -154,13 +164,19 @@ class ParallelWalk {
     std::span<const std::uint32_t> tags;
     std::string_view bytes;
     if (tag_) tags = std::span<const std::uint32_t>(stretch.tags).subspan(skipped);
+    std::size_t skippedBytes = 0;
     if (tag_ && rules_.bytes) {
-      std::size_t skippedBytes = 0;
       for (auto it = stretch.kept.begin(); it != first; ++it) skippedBytes += it->length;
       bytes = std::string_view(stretch.bytes).substr(skippedBytes);
     }
-    if (const int error =
-            Emit(std::span<const Selection>(first, stretch.kept.end()), tags, bytes)) {
+    if (handed_ != nullptr) {
+      if (first != stretch.kept.end()) {
+        HandedValues handed{std::move(stretch.kept), std::move(stretch.tags),
+                            std::move(stretch.bytes), skipped, skippedBytes};
+        if (const int error = EmitHanded(std::move(handed))) return error;
+      }
+    } else if (const int error =
+                   Emit(std::span<const Selection>(first, stretch.kept.end()), tags, bytes)) {
       return error;
     }
     if (stretch.leaves) return Leave();
@@ -172,7 +188,16 @@ class ParallelWalk {
   int Emit(std::span<const Selection> values, std::span<const std::uint32_t> tags,
            std::string_view bytes) {
     if (values.empty()) return 0;
+    if (handed_ != nullptr) {
+      return EmitHanded(
+          {{values.begin(), values.end()}, {tags.begin(), tags.end()}, std::string(bytes), 0, 0});
+    }
     error_ = tagged_ ? (*tagged_)(values, tags, bytes) : (*sink_)(values);
+    if (error_ != 0) Stop();
+    return error_;
+  }
+  int EmitHanded(HandedValues&& values) {
+    error_ = (*handed_)(std::move(values));
     if (error_ != 0) Stop();
     return error_;
   }
@@ -219,6 +244,7 @@ class ParallelWalk {
   std::size_t chunkBytes_;
   const ValuesSink* sink_;
   const TaggedValuesSink* tagged_;
+  const HandedValuesSink* handed_;
   const ValueTagger* tag_;
   const ParallelWalkRules& rules_;
   const TaggedValueTest* leaveTagged_;
@@ -315,6 +341,18 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
                                const TaggedValueTest& leave) {
   if (text.empty()) return {};
   ParallelWalk walk(text, reach, chunkBytes, nullptr, &sink, &tag, rules, &leave);
+  RunInOrder<Stretch>(
+      walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
+      [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });
+  return walk.End();
+}
+
+ParallelWalkEnd WalkInParallelHandingOver(std::string_view text, const Reach& reach, unsigned jobs,
+                                          std::size_t chunkBytes, const HandedValuesSink& sink,
+                                          const ValueTagger& tag, const ParallelWalkRules& rules,
+                                          const TaggedValueTest& leave) {
+  if (text.empty()) return {};
+  ParallelWalk walk(text, reach, chunkBytes, nullptr, nullptr, &tag, rules, &leave, &sink);
   RunInOrder<Stretch>(
       walk.Count(), jobs, [&](std::size_t i) { return walk.Walk(i); },
       [&](std::size_t i, Stretch& stretch) { walk.Join(i, stretch); });

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "colour/find_color.h"
 
@@ -77,5 +79,27 @@ ParallelWalkEnd WalkInParallel(std::string_view text, const Reach& reach, unsign
                                std::size_t chunkBytes, const TaggedValuesSink& sink,
                                const ValueTagger& tag, const ParallelWalkRules& rules = {},
                                const TaggedValueTest& leave = {});
+
+// The values of a walk handed over with the lists that hold them, for a caller that keeps them:
+// values[first..] with their tags and their bytes from bytes[firstByte] on (where asked for).
+struct HandedValues {
+  std::vector<Selection> values;
+  std::vector<std::uint32_t> tags;
+  std::string bytes;
+  std::size_t first = 0;
+  std::size_t firstByte = 0;
+
+  std::size_t size() const { return values.size() - first; }
+};
+using HandedValuesSink = std::function<int(HandedValues&&)>;
+
+// The same walk as the one with a TaggedValuesSink, each stretch's lists handed to sink as they
+// are: taken in order on one thread, copied there one value at a time, the values of a palette
+// of 20 colours cost that thread a fresh page every 170 values and a tenth of the step.
+ParallelWalkEnd WalkInParallelHandingOver(std::string_view text, const Reach& reach, unsigned jobs,
+                                          std::size_t chunkBytes, const HandedValuesSink& sink,
+                                          const ValueTagger& tag,
+                                          const ParallelWalkRules& rules = {},
+                                          const TaggedValueTest& leave = {});
 
 }  // namespace tintel

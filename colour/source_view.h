@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,22 @@ struct Replacement {
   std::size_t length = 0;
   std::string text;
 };
+
+// The same range held in 24 bytes, its new text held elsewhere (a change's code, or a pool of a
+// conversion's): made for each of a convert-all's values, a Replacement with its string took
+// twice the memory and a fresh page from the system every 85 values. A length of 4 GiB or more
+// is held as 4 GiB - 1, which a text box clamps to the rest of its text as it would the length.
+struct RangeEdit {
+  std::size_t start = 0;
+  const char* text = nullptr;
+  std::uint32_t length = 0;
+  std::uint32_t textLength = 0;
+  std::string_view Text() const { return {text, textLength}; }
+};
+
+inline std::uint32_t LengthOfEdit(std::size_t length) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
+}
 
 // The bytes [start, end) of the text that a replacement takes, as a text box takes ranges
 // given in order: its start clamped to the text and to the end of the range before
@@ -31,6 +49,10 @@ inline ReplacedSpan ClampedSpan(std::size_t start, std::size_t length, std::size
 inline ReplacedSpan ClampedSpan(const Replacement& replacement, std::size_t previousEnd,
                                 std::size_t textSize) {
   return ClampedSpan(replacement.start, replacement.length, previousEnd, textSize);
+}
+inline ReplacedSpan ClampedSpan(const RangeEdit& edit, std::size_t previousEnd,
+                                std::size_t textSize) {
+  return ClampedSpan(edit.start, edit.length, previousEnd, textSize);
 }
 
 // The text box the searches and the conversion work on.
@@ -60,8 +82,19 @@ class SourceView {
 
   // Replaces the given ranges (sorted by start, not overlapping; taken as ClampedSpan says) as
   // one edit, so that a text box with its own undo takes it as a single step. The selection
-  // afterwards is unspecified; callers set it.
-  virtual void ReplaceRanges(const std::vector<Replacement>& ranges) = 0;
+  // afterwards is unspecified; callers set it. The texts edits point to are only read during
+  // the call.
+  virtual void ReplaceRangeEdits(std::span<const RangeEdit> edits) = 0;
+  // The same for ranges that hold their own texts (each shorter than 4 GiB).
+  void ReplaceRanges(const std::vector<Replacement>& ranges) {
+    std::vector<RangeEdit> edits;
+    edits.reserve(ranges.size());
+    for (const Replacement& r : ranges) {
+      edits.push_back({r.start, r.text.data(), LengthOfEdit(r.length),
+                       static_cast<std::uint32_t>(r.text.size())});
+    }
+    ReplaceRangeEdits(edits);
+  }
 };
 
 }  // namespace tintel

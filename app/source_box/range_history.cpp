@@ -25,7 +25,7 @@ std::size_t RangeHistory::Record::Caret(bool back) const {
   return back ? last.position + last.before : pieces_.front().position + pieces_.front().after;
 }
 
-std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replacement>& ranges,
+std::optional<RangeHistory::Record> RangeHistory::Make(std::span<const RangeEdit> ranges,
                                                        std::size_t removed,
                                                        std::size_t inserted) const {
   constexpr std::size_t kLongest = std::numeric_limits<std::uint32_t>::max();
@@ -41,22 +41,22 @@ std::optional<RangeHistory::Record> RangeHistory::Make(const std::vector<Replace
   constexpr std::size_t kAhead = 16;
   std::size_t end = 0;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const Replacement& range = ranges[i];
+    const RangeEdit& range = ranges[i];
     if (i + kAhead < ranges.size()) sides.Prefetch(ranges[i + kAhead].start);
     const ReplacedSpan span = ClampedSpan(range, end, length);
     end = span.end;
     const std::size_t bytes = span.end - span.start;
-    if (bytes > kLongest || range.text.size() > kLongest) return std::nullopt;
+    if (bytes > kLongest) return std::nullopt;
     // Scintilla records nothing of a range that changes nothing, so its undo tells of none.
-    if (bytes == 0 && range.text.empty()) continue;
-    record.pieces_.push_back({span.start, static_cast<std::uint32_t>(bytes),
-                              static_cast<std::uint32_t>(range.text.size())});
+    if (bytes == 0 && range.textLength == 0) continue;
+    record.pieces_.push_back({span.start, static_cast<std::uint32_t>(bytes), range.textLength});
     const std::string_view was = sides.Peek(span.start, bytes, scratch);
-    record.cutsMade_ = record.cutsMade_ || line_cuts::MayNeedCuts(was, range.text);
-    record.cutsUndone_ = record.cutsUndone_ || line_cuts::MayNeedCuts(range.text, was);
-    record.inPlace_ = record.inPlace_ && ScintillaStorage::SameLines(was, range.text);
+    const std::string_view text = range.Text();
+    record.cutsMade_ = record.cutsMade_ || line_cuts::MayNeedCuts(was, text);
+    record.cutsUndone_ = record.cutsUndone_ || line_cuts::MayNeedCuts(text, was);
+    record.inPlace_ = record.inPlace_ && ScintillaStorage::SameLines(was, text);
     record.before_.append(was);
-    record.after_.append(range.text);
+    record.after_.append(text);
   }
   return record;
 }

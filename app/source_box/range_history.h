@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,7 @@ class RangeHistory {
 
   // The record of ranges (taken as ClampedSpan says) about to be made, removing and inserting
   // that many bytes in all, read from the text as it is; nothing if a range is too long (rule 5).
-  std::optional<Record> Make(const std::vector<Replacement>& ranges, std::size_t removed,
+  std::optional<Record> Make(std::span<const RangeEdit> ranges, std::size_t removed,
                              std::size_t inserted) const;
   // Rule 4, before a new record is made.
   void DropUndone();

@@ -103,7 +103,7 @@ class TxtSrc : public QsciScintilla, public SourceView, private QAccessible::Act
   void SetSelLength(std::size_t length) override;
   std::string SelText() const override;
   void SetSelText(std::string_view text) override;
-  void ReplaceRanges(const std::vector<Replacement>& ranges) override;
+  void ReplaceRangeEdits(std::span<const RangeEdit> ranges) override;
 
   // Called before each single insertion or deletion that a changed() is made of, while the
   // bytes to be removed are still in the text (read them with Peek(), which leaves the gap where

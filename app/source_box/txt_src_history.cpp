@@ -21,7 +21,7 @@ void TxtSrc::Unannounced(long notices, Edit&& edit) {
   emit textChanged();
 }
 
-void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
+void TxtSrc::ReplaceRangeEdits(std::span<const RangeEdit> ranges) {
   if (ranges.empty()) return;
   const ChangeScope scope(notices_);
   const std::size_t length = Length();
@@ -32,12 +32,12 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
   std::size_t removed = 0;
   std::size_t inserted = 0;
   bool changes = false;
-  for (const Replacement& range : ranges) {
+  for (const RangeEdit& range : ranges) {
     const ReplacedSpan span = ClampedSpan(range, last, length);
     last = span.end;
     removed += span.end - span.start;
-    inserted += range.text.size();
-    changes = changes || span.end > span.start || !range.text.empty();
+    inserted += range.textLength;
+    changes = changes || span.end > span.start || range.textLength > 0;
   }
   const bool alone = !notices_.Gathered();
   std::optional<RangeHistory::Record> record;
@@ -62,21 +62,21 @@ void TxtSrc::ReplaceRanges(const std::vector<Replacement>& ranges) {
     // Nothing to record, or a range too long for the record: Scintilla records what it does.
     std::vector<ReplacedSpan> spans;
     spans.reserve(ranges.size());
-    for (const Replacement& range : ranges) {
+    for (const RangeEdit& range : ranges) {
       spans.push_back(ClampedSpan(range, spans.empty() ? 0 : spans.back().end, length));
     }
     SendScintilla(SCI_BEGINUNDOACTION);
     EditSpans(
         spans.size(), [&](std::size_t i) { return spans[i]; },
-        [&](std::size_t i) { return std::string_view(ranges[i].text); }, false);
+        [&](std::size_t i) { return ranges[i].Text(); }, false);
     SendScintilla(SCI_ENDUNDOACTION);
 #ifndef QT_NO_DEBUG
     std::ptrdiff_t moved = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(spans[i].start) + moved);
-      Q_ASSERT_X(storage_.HoldsAt(at, ranges[i].text), "TxtSrc::ReplaceRanges",
+      Q_ASSERT_X(storage_.HoldsAt(at, ranges[i].Text()), "TxtSrc::ReplaceRangeEdits",
                  "the text read back differs from the ranges made");
-      moved += static_cast<std::ptrdiff_t>(ranges[i].text.size()) -
+      moved += static_cast<std::ptrdiff_t>(ranges[i].textLength) -
                static_cast<std::ptrdiff_t>(spans[i].end - spans[i].start);
     }
 #endif

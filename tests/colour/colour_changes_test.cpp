@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +15,11 @@
 #include "colour/color_table.h"
 #include "colour/colour_changes.h"
 #include "colour/conversion.h"
+#include "colour/css_scan.h"
 #include "colour/memory_source_view.h"
 #include "colour/reach.h"
 #include "tests/colour/reference/changes_reference.h"
+#include "tests/colour/reference/css_reference.h"
 #include "tests/colour/reference/find_reference.h"
 #include "tests/colour/reference/random_documents.h"
 
@@ -210,6 +214,72 @@ TEST(ColourChanges, ALargePageConvertsInPartsAndIsUndoneWhole) {
     ASSERT_EQ(conversion.UndoText(), page);
     conversion.Undo(view, Reach::Color(Table()));
     EXPECT_EQ(view.Text(), page);
+  }
+}
+
+// The CSS reach converts from its held scan, a part of its values at a time: the same values,
+// new texts and counts as its walk gives one value after another (ConvertAllWalk), with swaps,
+// a colour twice, a before written as a name and as #code, an absent colour and an after that is
+// no code; and the undo, held as ranges or as a copy, gives the page back.
+TEST(ColourChanges, TheCssReachConvertsAsItsWalkDoes) {
+  const ColorTable table({"FF0000:RED", "000080:NAVY", "FF6347:TOMATO", "00FF00:LIME"});
+  for (const bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "style sheet" : "page");
+    const CssDocument document = sheet ? CssDocument::kStyleSheet : CssDocument::kPage;
+    // Random documents one after the other, each kept only where the scan stands at the top of
+    // the text behind it (an unclosed comment or string would hide every value after it).
+    const std::string probe = sheet ? "\np { color: red }\n" : "\n<b style=\"color: red\">x</b>\n";
+    const std::size_t probeAt = probe.find("red");
+    std::string text;
+    for (std::uint32_t seed = 0; text.size() < 1'000'000; ++seed) {
+      const std::string piece = RandomCssDocument(seed * 2 + (sheet ? 1 : 0), sheet) + probe;
+      const std::vector<CssValue> found = ScanCssValues(piece, table, document);
+      if (!found.empty() && found.back().start == piece.size() - probe.size() + probeAt)
+        text += piece;
+    }
+    std::map<std::string, std::size_t> counted;
+    const std::vector<CssValue> scanned = ScanCssValues(text, table, document);
+    for (const CssValue& v : scanned) ++counted[v.colour.Code()];
+    ASSERT_GT(scanned.size(), 3 * 4096u);  // several parts
+    std::vector<std::pair<std::size_t, std::string>> common;
+    for (const auto& [code, n] : counted) common.emplace_back(n, code);
+    std::sort(common.rbegin(), common.rend());
+    ASSERT_GE(common.size(), 4u);
+    const std::string& a = common[0].second;
+    const std::string& b = common[1].second;
+    const std::string& c = common[2].second;
+    const std::vector<ColourChanges> sets = {
+        {{a, "00AA00"}},
+        {{a, b}, {b, a}, {"#" + c, "123456"}, {c, "654321"}, {"lime", "ABCDEF"}},
+        {{"red", "0000FF"}, {"ABCDE1", "FFFFFF"}, {b, "not a code"}, {common[3].second, c}},
+    };
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+      SCOPED_TRACE("set " + std::to_string(set));
+      const ColourChanges& changes = sets[set];
+      const Reach reach = Reach::Css(table, document);
+      std::string expected;
+      std::vector<std::size_t> replacedBy(changes.size(), 0);
+      std::size_t copied = 0;
+      ConvertAllWalk walk(text, changes, reach);
+      while (const std::optional<Replacement> r = walk.Next()) {
+        expected += text.substr(copied, r->start - copied) + r->text;
+        copied = r->start + r->length;
+        ++replacedBy[walk.LastChange()];
+      }
+      expected += text.substr(copied);
+      ASSERT_NE(expected, text);
+      for (const bool follow : {true, false}) {
+        Conversion conversion;
+        MemorySourceView view(text, 0, 0);
+        if (follow) conversion.FollowEdits(view);
+        const PaletteEffects effects = conversion.ConvertChanges(view, changes, reach);
+        ASSERT_EQ(view.Text(), expected) << (follow ? "followed" : "copied");
+        EXPECT_EQ(effects.replacedBy, replacedBy);
+        ASSERT_EQ(conversion.UndoText(), text);
+        conversion.Undo(view, reach);
+        EXPECT_EQ(view.Text(), text);
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,18 @@ class ReportingView : public MemorySourceView {
     Report(SelStart(), SelLength(), text.size());
     MemorySourceView::SetSelText(text);
   }
-  void ReplaceRanges(const std::vector<Replacement>& ranges) override {
+  void ReplaceRangeEdits(std::span<const RangeEdit> ranges) override {
     // From the last range, as the box makes them, each in the text as it then is.
     std::vector<ReplacedSpan> spans;
-    for (const Replacement& r : ranges) {
+    for (const RangeEdit& r : ranges) {
       spans.push_back(ClampedSpan(r, spans.empty() ? 0 : spans.back().end, Text().size()));
     }
     std::string text(Text());
     for (std::size_t i = ranges.size(); i-- > 0;) {
-      Report(spans[i].start, spans[i].end - spans[i].start, ranges[i].text.size(), text);
-      text.replace(spans[i].start, spans[i].end - spans[i].start, ranges[i].text);
+      Report(spans[i].start, spans[i].end - spans[i].start, ranges[i].textLength, text);
+      text.replace(spans[i].start, spans[i].end - spans[i].start, ranges[i].Text());
     }
-    MemorySourceView::ReplaceRanges(ranges);
+    MemorySourceView::ReplaceRangeEdits(ranges);
   }
 
  private:

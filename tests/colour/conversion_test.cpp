@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,9 +57,9 @@ class CountingView : public MemorySourceView {
     ++selTextEdits;
     MemorySourceView::SetSelText(text);
   }
-  void ReplaceRanges(const std::vector<Replacement>& ranges) override {
+  void ReplaceRangeEdits(std::span<const RangeEdit> ranges) override {
     ++rangeEdits;
-    MemorySourceView::ReplaceRanges(ranges);
+    MemorySourceView::ReplaceRangeEdits(ranges);
   }
   int selTextEdits = 0;
   int rangeEdits = 0;

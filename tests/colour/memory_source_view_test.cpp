@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace tintel::testing {
 namespace {
 
@@ -66,6 +71,44 @@ TEST(MemorySourceView, ReplaceRangesEditsEveryRangeOfTheOldText) {
   MemorySourceView none("abc", 1, 1);
   none.ReplaceRanges({});
   EXPECT_EQ(none.Text(), "abc");
+}
+
+// Many thousands of ranges that move the text, some overlapping the one before or past the end:
+// the new text is made in parts, each copied into its place, and reads as the ranges made one
+// after the other, each clamped as ClampedSpan says.
+TEST(MemorySourceView, ManyRangesThatMoveTheTextAreMadeInParts) {
+  std::mt19937 random(20270102);
+  const auto uniform = [&](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  for (int round = 0; round < 6; ++round) {
+    std::string text;
+    for (std::size_t i = 0; i < 200'000; ++i) text += static_cast<char>('a' + i % 26);
+    std::vector<Replacement> ranges;
+    for (std::size_t at = 0; ranges.size() < 12'000;) {
+      // Mostly in order and apart; now and then back into the range before.
+      const std::size_t start = uniform(0, 9) == 0 && at > 3 ? at - 3 : at + uniform(0, 12);
+      const std::size_t length = uniform(0, 8);
+      ranges.push_back({start, length, std::string(uniform(0, 9), static_cast<char>('A' + round))});
+      at = start + length;
+    }
+    ASSERT_LT(ranges.back().start + ranges.back().length, text.size());
+    // The last ones past the end: one over it, one beyond it.
+    ranges.push_back({text.size() - 2, 10, "<"});
+    ranges.push_back({text.size() + 5, 1, ">"});
+    std::string expected;
+    std::size_t copied = 0;
+    for (const Replacement& r : ranges) {
+      const ReplacedSpan span = ClampedSpan(r, copied, text.size());
+      expected += text.substr(copied, span.start - copied) + r.text;
+      copied = span.end;
+    }
+    expected += text.substr(copied);
+    MemorySourceView view(text, 5, 3);
+    view.ReplaceRanges(ranges);
+    ASSERT_EQ(view.Text(), expected) << "round " << round;
+    EXPECT_EQ(view.SelStart(), 0u);
+  }
 }
 
 }  // namespace

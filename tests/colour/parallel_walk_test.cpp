@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colour/color_table.h"
@@ -95,6 +98,79 @@ TEST(ParallelWalk, EndsWhereTheSinkStopsItOrTheWalkIsLeft) {
     EXPECT_TRUE(left.left);
     EXPECT_EQ(found, std::vector<Selection>(all.begin(), all.begin() + 251));
   }
+}
+
+// The walk that hands its stretches' lists over gives, from where each list's values begin, the
+// values, tags and bytes the walk that keeps its lists hands out, wherever the stretches are cut,
+// the join goes on past a stretch's first values, or the walk is left.
+TEST(ParallelWalk, HandsOverWhatTheTaggedWalkGives) {
+  RandomDocuments documents(20270102);
+  struct Walked {
+    std::vector<Selection> values;
+    std::vector<std::uint32_t> tags;
+    std::string bytes;
+    bool left = false;
+  };
+  const auto show = [](const Walked& w) {
+    std::string text = Describe(w.values) + (w.left ? "left\n" : "\n");
+    for (const std::uint32_t tag : w.tags) text += std::to_string(tag) + " ";
+    return text + "\n" + w.bytes;
+  };
+  int joinedPast = 0;  // rounds in which a list was handed over from past its first value
+  int leftRounds = 0;
+  for (int round = 0; round < 1000; ++round) {
+    RandomCase c = documents.Next();
+    for (int more = 0; more < 3; ++more) c.text += documents.Next().text;
+    const std::size_t chunkBytes = documents.Uniform(1, 96);
+    const auto jobs = static_cast<unsigned>(documents.Uniform(1, 4));
+    bool past = false;
+    const ValueTagger tag = [](Selection value) {
+      return value.length % 3 == 0 ? kNotTagged : static_cast<std::uint32_t>(value.start % 5);
+    };
+    // Left at the first value tagged 4 that begins past a third of the text, in half the rounds.
+    const std::size_t third = documents.Uniform(0, 1) == 0 ? c.text.size() / 3 : c.text.size();
+    const TaggedValueTest leave = [&](Selection value, std::uint32_t t) {
+      return t == 4 && value.start >= third;
+    };
+    ParallelWalkRules rules;
+    rules.bytes = documents.Uniform(0, 1) == 0;
+    Walked expected;
+    const ParallelWalkEnd kept = WalkInParallel(
+        c.text, Reach::Color(c.table), jobs, chunkBytes,
+        [&](std::span<const Selection> values, std::span<const std::uint32_t> tags,
+            std::string_view bytes) {
+          expected.values.insert(expected.values.end(), values.begin(), values.end());
+          expected.tags.insert(expected.tags.end(), tags.begin(), tags.end());
+          expected.bytes += bytes;
+          return 0;
+        },
+        tag, rules, leave);
+    expected.left = kept.left;
+    Walked handed;
+    const ParallelWalkEnd end = WalkInParallelHandingOver(
+        c.text, Reach::Color(c.table), jobs, chunkBytes,
+        [&](HandedValues&& values) {
+          EXPECT_GT(values.size(), 0u);
+          past = past || values.first > 0;
+          EXPECT_EQ(values.tags.size(), values.values.size());
+          handed.values.insert(handed.values.end(), values.values.begin() + values.first,
+                               values.values.end());
+          handed.tags.insert(handed.tags.end(), values.tags.begin() + values.first,
+                             values.tags.end());
+          handed.bytes += std::string_view(values.bytes).substr(values.firstByte);
+          return 0;
+        },
+        tag, rules, leave);
+    ASSERT_EQ(end.error, 0);
+    handed.left = end.left;
+    ASSERT_EQ(show(handed), show(expected))
+        << "round " << round << ", stretches of " << chunkBytes << ", " << jobs << " threads";
+    joinedPast += past ? 1 : 0;
+    leftRounds += end.left ? 1 : 0;
+  }
+  // Seldom: where a stretch's own walk went otherwise than the whole walk at its first values.
+  EXPECT_GT(joinedPast, 0);
+  EXPECT_GT(leftRounds, 50);
 }
 
 }  // namespace
